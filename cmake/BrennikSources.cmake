@@ -1,0 +1,64 @@
+# The shared code: every subsystem but the format wrappers.
+set(BRENNIK_ROOT_DIR "${CMAKE_CURRENT_LIST_DIR}/..")
+set(BRENNIK_SOURCE_DIRS engine processor presets chipimport ui services)
+
+set(BRENNIK_SOURCES)
+foreach(dir IN LISTS BRENNIK_SOURCE_DIRS)
+    file(GLOB _dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/../source/${dir}/*.cpp")
+    list(APPEND BRENNIK_SOURCES ${_dir_sources})
+endforeach()
+
+file(GLOB BRENNIK_RESOURCE_FILES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/../resources/*.ttf")
+
+set(BRENNIK_JUCE_MODULES
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_audio_formats
+    juce::juce_audio_devices
+    juce::juce_audio_basics
+    juce::juce_gui_extra
+    juce::juce_gui_basics
+    juce::juce_graphics
+    juce::juce_data_structures
+    juce::juce_events
+    juce::juce_core
+    juce::juce_cryptography
+    juce::juce_dsp)
+
+set(BRENNIK_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Adds our sources and JUCE to a juce_add_plugin shared-code target and makes its
+# include paths and definitions visible to the tests and the CLAP wrapper that link it.
+function(brennik_add_shared_code target)
+    target_sources(${target} PRIVATE ${BRENNIK_SOURCES})
+    target_include_directories(${target} PUBLIC "${BRENNIK_ROOT_DIR}/source")
+    target_compile_definitions(${target} PUBLIC ${BRENNIK_JUCE_DEFINITIONS})
+    target_compile_options(${target} PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+    target_link_libraries(${target}
+        PRIVATE ${BRENNIK_JUCE_MODULES}
+        PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+    if(BRENNIK_LTO)
+        target_link_libraries(${target} PUBLIC juce::juce_recommended_lto_flags)
+    endif()
+    if(BRENNIK_RESOURCE_FILES)
+        juce_add_binary_data(BrennikResources NAMESPACE BrennikBinaryData SOURCES ${BRENNIK_RESOURCE_FILES})
+        set_target_properties(BrennikResources PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+        target_link_libraries(${target} PRIVATE BrennikResources)
+    endif()
+    target_include_directories(${target} INTERFACE
+        $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} INTERFACE
+        $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+endfunction()

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything with the tests and runs them: unit suites, the deliverables through
+# their hosts, the ThreadSanitizer suite and bounded fuzz runs.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/deps.sh"
+source "$root/scripts/ccache-env.sh"
+jobs="$(nproc)"
+
+build="$root/build-tests"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=ON -DBRENNIK_BENCH=ON
+cmake --build "$build" --parallel "$jobs"
+(cd "$build" && xvfb-run -a ctest --output-on-failure --parallel "$jobs" --timeout 900)
+
+if [ -f "$root/scripts/test-extra.sh" ]; then
+    bash "$root/scripts/test-extra.sh"
+fi
