@@ -12,6 +12,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS
 cmake --build "$build" --parallel "$jobs"
 (cd "$build" && xvfb-run -a ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
-if [ -f "$root/scripts/test-extra.sh" ]; then
-    bash "$root/scripts/test-extra.sh"
-fi
+bash "$root/scripts/fuzz.sh"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded number of inputs,
+# starting from its seed corpus in fuzz/corpus/<name>/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/ccache-env.sh"
+runs="${BRENNIK_FUZZ_RUNS:-20000}"
+
+shopt -s nullglob
+sources=("$root"/fuzz/*.cpp)
+if [ ${#sources[@]} -eq 0 ]; then
+    echo "fuzz: no targets"
+    exit 0
+fi
+
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_FUZZ=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target brennik_fuzz_all
+
+passed=0
+failed=0
+for src in "${sources[@]}"; do
+    name="$(basename "$src" .cpp)"
+    work="$build/corpus-work/$name"
+    rm -rf "$work"
+    mkdir -p "$work"
+    seeds="$root/fuzz/corpus/$name"
+    [ -d "$seeds" ] || seeds=""
+    echo "fuzz: $name ($runs inputs)"
+    if (cd "$build" && ASAN_OPTIONS=detect_leaks=0 "./fuzz/fuzz_$name" -runs="$runs" -max_len=65536 \
+            -rss_limit_mb=2048 -timeout=20 -seed=1 "$work" $seeds >"$build/fuzz-$name.log" 2>&1); then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        tail -n 40 "$build/fuzz-$name.log"
+    fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
