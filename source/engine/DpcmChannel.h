@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -7,20 +8,29 @@
 namespace vesk
 {
 
-extern const uint16_t DPCM_RATE_NTSC[16];
-extern const uint16_t DPCM_RATE_PAL[16];
+// The 2A03 delta-modulation rate tables, in CPU cycles per bit.
+inline constexpr std::array<uint16_t, 16> DPCM_RATE_NTSC = {428, 380, 340, 320, 286, 254, 226, 214,
+                                                            190, 160, 142, 128, 106, 84,  72,  54};
+inline constexpr std::array<uint16_t, 16> DPCM_RATE_PAL = {398, 354, 316, 298, 276, 236, 210, 198,
+                                                           176, 148, 132, 118, 98,  78,  66,  50};
 
-// The 2A03 delta-modulation voice: 1-bit deltas move a 7-bit level by 2 at the chip's bit rate.
+// The 2A03 delta-modulation channel: 1-bit deltas move a 7-bit level by 2.
 class DpcmChannel
 {
 public:
-    DpcmChannel() = default;
+    static constexpr size_t maxSampleBytes = 65536;
+
+    DpcmChannel();
 
     void reset();
     void setSampleRate (double sr);
     void setRateIndex (int index, bool ntsc);
+
+    // Copies at most maxSampleBytes into the channel's own buffer; never allocates.
     void loadSample (const std::vector<uint8_t>& bytes);
+    // References the bytes in place; they must outlive the reference.
     void loadSampleRef (const std::vector<uint8_t>& bytes);
+
     void setEnabled (bool on);
     void noteOn();
     void noteOff();
