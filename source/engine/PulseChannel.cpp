@@ -1,0 +1,102 @@
+#include "engine/PulseChannel.h"
+
+#include "engine/ChannelMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+
+PulseChannel::PulseChannel (int channel)
+{
+    envelope.constantVolume = true;
+    envelope.volume = 15;
+    sweep.channel = channel;
+}
+
+void PulseChannel::reset()
+{
+    noteActive = false;
+    pendingDuty = -1.0f;
+    gate = 0.0f;
+    phase = 0.0;
+    phaseIncrement = 0.0;
+    envelope.reset();
+    length.reset();
+    sweep.reset();
+}
+
+void PulseChannel::setSampleRate (double sr)
+{
+    if (!channelmath::isUsableSampleRate (sr))
+        return;
+    sampleRate = sr;
+    phaseIncrement = frequency / sr;
+    gateCoeff = channelmath::gateCoefficient (sr);
+}
+
+void PulseChannel::setFrequency (float hz)
+{
+    frequency = hz;
+    phaseIncrement = hz / sampleRate;
+    if (hz > 0.0f)
+    {
+        // The hardware timer always follows the NTSC CPU clock.
+        const double t = 1789772.5 / (16.0 * static_cast<double> (hz)) - 1.0;
+        timerPeriod = t < 0.0 ? 0 : (t > 2047.0 ? 2047 : static_cast<uint16_t> (t));
+    }
+}
+
+void PulseChannel::setDuty (int index)
+{
+    const float v = DUTY_RATIOS[static_cast<std::size_t> (std::clamp (index, 0, 3))];
+    channelmath::setDutyOrDefer (v, noteActive, duty, pendingDuty);
+}
+
+void PulseChannel::setEnabled (bool on)
+{
+    length.enabled = on;
+    if (!on)
+    {
+        length.counter = 0;
+        noteActive = false;
+    }
+}
+
+void PulseChannel::noteOn()
+{
+    noteActive = true;
+    envelope.start();
+    length.halt = true;
+    length.load (31);
+    sweep.reloadFlag = true;
+}
+
+void PulseChannel::clockHalfFrame()
+{
+    length.clock();
+    sweep.clock (timerPeriod);
+}
+
+float PulseChannel::process()
+{
+    if (!(phaseIncrement > 0.0))
+        return 0.0f;
+
+    const bool active = noteActive && length.counter != 0 && !sweep.isMuting (timerPeriod);
+    if (!active && gate <= 0.0001f)
+    {
+        gate = 0.0f;
+        return 0.0f;
+    }
+
+    const float s = channelmath::polyBlepSquare (static_cast<float> (phase), static_cast<float> (phaseIncrement), duty);
+
+    channelmath::advanceSquarePhase (phase, phaseIncrement, duty, pendingDuty);
+
+    gate += ((active ? 1.0f : 0.0f) - gate) * gateCoeff;
+    return s * channelmath::volumeScale[envelope.output() & 15u] * gate;
+}
+
+} // namespace vesk
