@@ -1,24 +1,12 @@
 #include "engine/Portamento.h"
 
-#include <cmath>
-
 namespace vesk
 {
 
-void Portamento::updateCoeff()
+void Portamento::updateCoeff() noexcept
 {
-    const auto sr = static_cast<float> (sampleRate);
+    const float sr = (float)sampleRate;
     coeff = (sr > 0.0f && time > 0.0f) ? 1.0f - std::exp (-1.0f / (sr * time)) : 1.0f;
-}
-
-bool Portamento::step()
-{
-    if (!(std::abs (target - current) >= 0.001f))
-        return false;
-    current += (target - current) * coeff;
-    if (std::abs (target - current) < 0.01f)
-        current = target;
-    return true;
 }
 
 } // namespace vesk
