@@ -1,5 +1,7 @@
 #include "processor/StepSequenceData.h"
 
+#include <cstddef>
+
 namespace vesk
 {
 namespace
