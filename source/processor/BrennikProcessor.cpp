@@ -15,42 +15,143 @@ namespace
 {
 // Ids of the cached raw values, in the order of BrennikProcessor::CachedParam.
 const char* const kCachedParamIds[] = {
-    "masterVolume", "masterTune", "region",
-    "p1Enabled", "p1Duty", "p1Volume", "p1ConstVol", "p1EnvLoop", "p1SweepEnable", "p1SweepPeriod", "p1SweepNegate",
-    "p1SweepShift", "p1Mix",
-    "p2Enabled", "p2Duty", "p2Volume", "p2ConstVol", "p2EnvLoop", "p2SweepEnable", "p2SweepPeriod", "p2SweepNegate",
-    "p2SweepShift", "p2Mix",
-    "triEnabled", "triLinearReload", "triLinearControl", "triMix",
-    "noiseEnabled", "noiseMode", "noisePeriod", "noisePitchTrack", "noiseVolume", "noiseConstVol", "noiseEnvLoop",
+    "masterVolume",
+    "masterTune",
+    "region",
+    "p1Enabled",
+    "p1Duty",
+    "p1Volume",
+    "p1ConstVol",
+    "p1EnvLoop",
+    "p1SweepEnable",
+    "p1SweepPeriod",
+    "p1SweepNegate",
+    "p1SweepShift",
+    "p1Mix",
+    "p2Enabled",
+    "p2Duty",
+    "p2Volume",
+    "p2ConstVol",
+    "p2EnvLoop",
+    "p2SweepEnable",
+    "p2SweepPeriod",
+    "p2SweepNegate",
+    "p2SweepShift",
+    "p2Mix",
+    "triEnabled",
+    "triLinearReload",
+    "triLinearControl",
+    "triMix",
+    "noiseEnabled",
+    "noiseMode",
+    "noisePeriod",
+    "noisePitchTrack",
+    "noiseVolume",
+    "noiseConstVol",
+    "noiseEnvLoop",
     "noiseMix",
-    "dpcmEnabled", "dpcmRate", "dpcmLoop", "dpcmMix", "dpcmSample",
-    "vrc6Enabled", "vrc6P1Enabled", "vrc6P2Enabled", "vrc6SawEnabled", "vrc6P1Duty", "vrc6P1Volume", "vrc6P1Mix",
-    "vrc6P2Duty", "vrc6P2Volume", "vrc6P2Mix", "vrc6SawRate", "vrc6SawMix",
-    "p1Transpose", "p2Transpose", "triTranspose", "vrc6P1Transpose", "vrc6P2Transpose", "vrc6SawTranspose",
-    "velocitySens", "pitchBendRange", "midiMode",
-    "arpEnabled", "arpPattern", "arpRate", "arpOctaves", "arpGate", "portaEnabled", "portaTime",
-    "lfoEnabled", "lfoRate", "lfoVibratoDepth", "lfoTremoloDepth",
-    "engineMode", "modWaveform", "modVoices", "modAttack", "modDecay", "modSustain", "modRelease", "modUnison",
-    "modDetune", "modPortaEnabled", "modPortaTime", "modVelToFilter", "modFilterCutoff", "modFilterReso",
-    "modFilterType", "modFilterEnvAmt", "modFilterKeytrack", "modFilterAttack", "modFilterDecay", "modFilterSustain",
-    "modFilterRelease", "modFilterDrive", "modVolume", "modOscAEnabled", "modOscBEnabled", "modWaveformB",
-    "modOscBLevel", "modOscBDetune", "modOscCrossMode", "modOscCrossAmt",
-    "userCC1Num", "userCC1Target", "userCC2Num", "userCC2Target", "userCC3Num", "userCC3Target", "userCC4Num",
+    "dpcmEnabled",
+    "dpcmRate",
+    "dpcmLoop",
+    "dpcmMix",
+    "dpcmSample",
+    "vrc6Enabled",
+    "vrc6P1Enabled",
+    "vrc6P2Enabled",
+    "vrc6SawEnabled",
+    "vrc6P1Duty",
+    "vrc6P1Volume",
+    "vrc6P1Mix",
+    "vrc6P2Duty",
+    "vrc6P2Volume",
+    "vrc6P2Mix",
+    "vrc6SawRate",
+    "vrc6SawMix",
+    "p1Transpose",
+    "p2Transpose",
+    "triTranspose",
+    "vrc6P1Transpose",
+    "vrc6P2Transpose",
+    "vrc6SawTranspose",
+    "velocitySens",
+    "pitchBendRange",
+    "midiMode",
+    "arpEnabled",
+    "arpPattern",
+    "arpRate",
+    "arpOctaves",
+    "arpGate",
+    "portaEnabled",
+    "portaTime",
+    "lfoEnabled",
+    "lfoRate",
+    "lfoVibratoDepth",
+    "lfoTremoloDepth",
+    "engineMode",
+    "modWaveform",
+    "modVoices",
+    "modAttack",
+    "modDecay",
+    "modSustain",
+    "modRelease",
+    "modUnison",
+    "modDetune",
+    "modPortaEnabled",
+    "modPortaTime",
+    "modVelToFilter",
+    "modFilterCutoff",
+    "modFilterReso",
+    "modFilterType",
+    "modFilterEnvAmt",
+    "modFilterKeytrack",
+    "modFilterAttack",
+    "modFilterDecay",
+    "modFilterSustain",
+    "modFilterRelease",
+    "modFilterDrive",
+    "modVolume",
+    "modOscAEnabled",
+    "modOscBEnabled",
+    "modWaveformB",
+    "modOscBLevel",
+    "modOscBDetune",
+    "modOscCrossMode",
+    "modOscCrossAmt",
+    "userCC1Num",
+    "userCC1Target",
+    "userCC2Num",
+    "userCC2Target",
+    "userCC3Num",
+    "userCC3Target",
+    "userCC4Num",
     "userCC4Target",
-    "tuningSystem", "arpSyncEnabled", "arpSyncDiv", "dlSyncEnabled", "dlSyncDiv", "seqEnabled", "seqRate",
-    "seqSyncEnabled", "seqSyncDiv",
-    "p1Pan", "p2Pan", "triPan", "noisePan", "dpcmPan", "vrc6P1Pan", "vrc6P2Pan", "vrc6SawPan",
+    "tuningSystem",
+    "arpSyncEnabled",
+    "arpSyncDiv",
+    "dlSyncEnabled",
+    "dlSyncDiv",
+    "seqEnabled",
+    "seqRate",
+    "seqSyncEnabled",
+    "seqSyncDiv",
+    "p1Pan",
+    "p2Pan",
+    "triPan",
+    "noisePan",
+    "dpcmPan",
+    "vrc6P1Pan",
+    "vrc6P2Pan",
+    "vrc6SawPan",
 };
 
-const char* const kSplitRoutingIds[] = { "splitChP1",   "splitChP2",     "splitChTri",    "splitChNoise",
-                                         "splitChDpcm", "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw" };
+const char* const kSplitRoutingIds[] = {"splitChP1",   "splitChP2",     "splitChTri",    "splitChNoise",
+                                        "splitChDpcm", "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw"};
 
-const char* const ccNumIDs[] = { "userCC1Num", "userCC2Num", "userCC3Num", "userCC4Num" };
+const char* const ccNumIDs[] = {"userCC1Num", "userCC2Num", "userCC3Num", "userCC4Num"};
 
-const char* const targetParams[] = { nullptr,     "masterVolume", "p1Volume",     "p2Volume",   "noiseVolume",
-                                     "vrc6P1Volume", "vrc6P2Volume", "fltCutoff",    "fltResonance", "chMix",
-                                     "dlMix",        "rvMix",        "lfoRate",      "lfoVibratoDepth",
-                                     "lfoTremoloDepth" };
+const char* const targetParams[] = {nullptr,        "masterVolume", "p1Volume",  "p2Volume",        "noiseVolume",
+                                    "vrc6P1Volume", "vrc6P2Volume", "fltCutoff", "fltResonance",    "chMix",
+                                    "dlMix",        "rvMix",        "lfoRate",   "lfoVibratoDepth", "lfoTremoloDepth"};
 
 constexpr const char* kMasterVolumeId = "masterVolume";
 constexpr const char* kFltCutoffId = "fltCutoff";
@@ -70,7 +171,7 @@ constexpr float kDpcmReloadMarker = -999.0f;
 
 constexpr float kQuarterPi = 0.7853982f;
 
-const vesk::ChipWaveform dutyWaveforms[] = { vesk::Pulse25, vesk::Pulse50, vesk::Pulse75, vesk::Pulse12 };
+const vesk::ChipWaveform dutyWaveforms[] = {vesk::Pulse25, vesk::Pulse50, vesk::Pulse75, vesk::Pulse12};
 
 bool sameBits (float a, float b) noexcept
 {
@@ -92,11 +193,11 @@ static_assert (sizeof (kCachedParamIds) / sizeof (kCachedParamIds[0]) == 127, "1
 BrennikProcessor::BrennikProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
-    , midiVoiceManager (apu)
+    , midiVoiceManager (&apu)
     , modernVoiceManager (modernEngine)
 {
     for (int n = 0; n < 128; ++n)
-        noteFrequencies[(size_t) n] = 440.0f * std::pow (2.0f, (float) (n - 69) / 12.0f);
+        noteFrequencies[(size_t)n] = 440.0f * std::pow (2.0f, (float)(n - 69) / 12.0f);
 
     stepGain.fill (1.0f);
     stepGainTarget.fill (1.0f);
@@ -117,12 +218,12 @@ BrennikProcessor::BrennikProcessor()
         return p != nullptr ? plainDefaultOf (*p) : 0.0f;
     };
 
-    for (size_t i = 0; i < (size_t) numCachedParams; ++i)
+    for (size_t i = 0; i < (size_t)numCachedParams; ++i)
     {
         params[i] = rawValueOf (kCachedParamIds[i]);
         paramDefaults[i] = defaultOf (kCachedParamIds[i]);
     }
-    for (size_t i = 0; i < (size_t) numChannels; ++i)
+    for (size_t i = 0; i < (size_t)numChannels; ++i)
     {
         splitChParams[i] = rawValueOf (kSplitRoutingIds[i]);
         splitDefaults[i] = defaultOf (kSplitRoutingIds[i]);
@@ -131,11 +232,11 @@ BrennikProcessor::BrennikProcessor()
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             if (auto* value = apvts.getRawParameterValue (ranged->paramID))
-                guardedParams.push_back ({ value, ranged, plainDefaultOf (*ranged) });
+                guardedParams.push_back ({value, ranged, plainDefaultOf (*ranged)});
 
     abCompare.slotA = apvts.copyState();
     abCompare.slotB = apvts.copyState();
-    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
     {
         abCompare.stepsB[ch] = stepData[ch];
         abCompare.stepsA[ch] = abCompare.stepsB[ch];
@@ -150,7 +251,7 @@ BrennikProcessor::BrennikProcessor()
     midiVoiceManager.noteUserData = this;
     modernVoiceManager.noteUserData = this;
 
-    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         seqPlayback[ch].data = &audioStepData[ch];
 }
 
@@ -159,7 +260,10 @@ BrennikProcessor::~BrennikProcessor()
     cancelPendingUpdate();
 }
 
-const juce::String BrennikProcessor::getName() const { return "Brennik"; }
+const juce::String BrennikProcessor::getName() const
+{
+    return "Brennik";
+}
 
 //==============================================================================
 void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -179,13 +283,13 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     midiVoiceManager.setSampleRateForPorta (rate);
 
     lfo.sampleRate = rate;
-    lfo.phaseIncrement = (double) lfo.rate / rate;
+    lfo.phaseIncrement = (double)lfo.rate / rate;
     lfo.modWheelIncrement = 5.5 / rate;
 
     for (auto& s : seqPlayback)
         s.sampleRate = rate;
 
-    stepGainCoeff = 1.0f - std::exp (-1.0f / (float) (rate * 0.002));
+    stepGainCoeff = 1.0f - std::exp (-1.0f / (float)(rate * 0.002));
 
     for (auto& s : scopeBuffer.samples)
         s.store (0.0f, std::memory_order_relaxed);
@@ -211,34 +315,77 @@ void BrennikProcessor::releaseResources()
 }
 
 //==============================================================================
-double BrennikProcessor::getTailLengthSeconds() const { return 5.0; }
-bool BrennikProcessor::acceptsMidi() const { return true; }
-bool BrennikProcessor::producesMidi() const { return false; }
-bool BrennikProcessor::isMidiEffect() const { return false; }
+double BrennikProcessor::getTailLengthSeconds() const
+{
+    return 5.0;
+}
+bool BrennikProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool BrennikProcessor::producesMidi() const
+{
+    return false;
+}
+bool BrennikProcessor::isMidiEffect() const
+{
+    return false;
+}
 
-juce::AudioProcessorEditor* BrennikProcessor::createEditor() { return new BrennikEditor (*this); }
-bool BrennikProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* BrennikProcessor::createEditor()
+{
+    return new BrennikEditor (*this);
+}
+bool BrennikProcessor::hasEditor() const
+{
+    return true;
+}
 
-int BrennikProcessor::getNumPrograms() { return juce::jmax (1, (int) presetManager.presets.size()); }
-int BrennikProcessor::getCurrentProgram() { return currentProgram; }
+#if BRENNIK_HAS_PRESETS
+int BrennikProcessor::getNumPrograms()
+{
+    return juce::jmax (1, (int)presetManager.presets.size());
+}
+int BrennikProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
 
 void BrennikProcessor::setCurrentProgram (int index)
 {
-    if (index < 0 || index >= (int) presetManager.presets.size())
+    if (index < 0 || index >= (int)presetManager.presets.size())
         return;
 
     currentProgram = index;
     presetManager.applyPreset (index, apvts);
     repairNonFiniteParameters();
 
-    std::array<vesk::StepSequenceData, numChannels> steps {};
+    std::array<vesk::StepSequenceData, numChannels> steps{};
     presetManager.getPresetStepSeqData (index, steps);
     publishStepData (steps);
     abCompare.storeInBoth (apvts.copyState(), steps);
     resetRequested.exchange (true);
 }
 
-const juce::String BrennikProcessor::getProgramName (int index) { return presetManager.getPresetName (index); }
+const juce::String BrennikProcessor::getProgramName (int index)
+{
+    return presetManager.getPresetName (index);
+}
+#else
+int BrennikProcessor::getNumPrograms()
+{
+    return 1;
+}
+int BrennikProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
+void BrennikProcessor::setCurrentProgram (int) {}
+const juce::String BrennikProcessor::getProgramName (int index)
+{
+    return index == 0 ? "Init" : juce::String();
+}
+#endif
 void BrennikProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -266,7 +413,7 @@ bool BrennikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void BrennikProcessor::publishStepData (const std::array<vesk::StepSequenceData, numChannels>& steps)
 {
     vesk::StepDataWriteWindow window (stepDataWriteLock, stepSeqGeneration);
-    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         stepData[ch].storeSharedFrom (steps[ch]);
 }
 
@@ -283,14 +430,14 @@ void BrennikProcessor::handleCC (int cc, float value)
     const int learning = midiLearnSlot.exchange (-1);
     if (learning >= 0 && learning <= 3)
     {
-        pushCC (ccNumIDs[learning], (float) cc, false);
+        pushCC (ccNumIDs[learning], (float)cc, false);
         return;
     }
 
-    static constexpr CachedParam slotParams[4][2] = { { userCC1Num, userCC1Target },
-                                                      { userCC2Num, userCC2Target },
-                                                      { userCC3Num, userCC3Target },
-                                                      { userCC4Num, userCC4Target } };
+    static constexpr CachedParam slotParams[4][2] = {{userCC1Num, userCC1Target},
+                                                     {userCC2Num, userCC2Target},
+                                                     {userCC3Num, userCC3Target},
+                                                     {userCC4Num, userCC4Target}};
     for (const auto& slot : slotParams)
     {
         const int number = truncated (slot[0]);
@@ -339,9 +486,9 @@ void BrennikProcessor::pushCC (const char* paramId, float value, bool normalised
     {
         const auto scope = ccFifo.write (1);
         if (scope.blockSize1 > 0)
-            ccQueue[(size_t) scope.startIndex1] = { paramId, value, normalised };
+            ccQueue[(size_t)scope.startIndex1] = {paramId, value, normalised};
         else if (scope.blockSize2 > 0)
-            ccQueue[(size_t) scope.startIndex2] = { paramId, value, normalised };
+            ccQueue[(size_t)scope.startIndex2] = {paramId, value, normalised};
     }
     triggerAsyncUpdate();
 }
@@ -355,7 +502,7 @@ void BrennikProcessor::handleAsyncUpdate()
         if (index < 0)
             break;
 
-        const auto& change = ccQueue[(size_t) index];
+        const auto& change = ccQueue[(size_t)index];
         if (change.paramId == nullptr || !std::isfinite (change.value))
             continue;
         if (auto* p = apvts.getParameter (change.paramId))
@@ -389,8 +536,8 @@ void BrennikProcessor::repairNonFiniteParameters()
     for (auto& g : guardedParams)
     {
         const float normalised = g.parameter->getValue();
-        if (!std::isfinite (normalised) || !std::isfinite (g.parameter->convertFrom0to1 (normalised))
-            || !std::isfinite (g.raw->load()))
+        if (!std::isfinite (normalised) || !std::isfinite (g.parameter->convertFrom0to1 (normalised)) ||
+            !std::isfinite (g.raw->load()))
         {
             g.parameter->setValueNotifyingHost (g.parameter->getDefaultValue());
             if (!std::isfinite (g.raw->load()))
@@ -409,7 +556,7 @@ void BrennikProcessor::invalidateParamCache() noexcept
 
 bool BrennikProcessor::gatedChanged (int slot, float value) noexcept
 {
-    auto& remembered = lastParamValues[(size_t) slot];
+    auto& remembered = lastParamValues[(size_t)slot];
     if (sameBits (remembered, value))
         return false;
     remembered = value;
@@ -418,13 +565,13 @@ bool BrennikProcessor::gatedChanged (int slot, float value) noexcept
 
 double BrennikProcessor::divisionToBeats (int index) noexcept
 {
-    static constexpr double beats[] = { 4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0 };
+    static constexpr double beats[] = {4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0};
     return index >= 0 && index <= 8 ? beats[index] : 1.0;
 }
 
 void BrennikProcessor::updateDspFromParameters() noexcept
 {
-    auto changed = [this] (CachedParam p) { return gatedChanged ((int) p, raw (p)); };
+    auto changed = [this] (CachedParam p) { return gatedChanged ((int)p, raw (p)); };
     auto toByte = [] (int v) { return static_cast<std::uint8_t> (v); };
 
     // 1. Region.
@@ -495,7 +642,7 @@ void BrennikProcessor::updateDspFromParameters() noexcept
     if (changed (noiseMode))
         apu.noise.shortMode = truncated (noiseMode) == 1;
     if (changed (noisePeriod) || regionChanged)
-        apu.noise.setPeriodIndex (static_cast<int> (lastParamValues[(size_t) noisePeriod]), ntsc);
+        apu.noise.setPeriodIndex (static_cast<int> (lastParamValues[(size_t)noisePeriod]), ntsc);
     if (changed (noiseVolume))
         apu.noise.envelope.volume = toByte (truncated (noiseVolume) & 15);
     if (changed (noiseConstVol))
@@ -511,7 +658,7 @@ void BrennikProcessor::updateDspFromParameters() noexcept
     if (changed (dpcmEnabled))
         apu.dpcm.setEnabled (isOn (dpcmEnabled));
     if (changed (dpcmRate) || regionChanged)
-        apu.dpcm.setRateIndex (static_cast<int> (lastParamValues[(size_t) dpcmRate]), ntsc);
+        apu.dpcm.setRateIndex (static_cast<int> (lastParamValues[(size_t)dpcmRate]), ntsc);
     if (changed (dpcmLoop))
         apu.dpcm.loop = isOn (dpcmLoop);
     if (changed (dpcmMix))
@@ -521,7 +668,7 @@ void BrennikProcessor::updateDspFromParameters() noexcept
     // 7. VRC6: its voice settings are compared and applied only while it is on.
     if (changed (vrc6Enabled))
         apu.vrc6Enabled = isOn (vrc6Enabled);
-    const bool vrc6On = lastParamValues[(size_t) vrc6Enabled] > 0.5f;
+    const bool vrc6On = lastParamValues[(size_t)vrc6Enabled] > 0.5f;
     if (vrc6On)
     {
         if (changed (vrc6P1Duty))
@@ -577,8 +724,8 @@ void BrennikProcessor::updateDspFromParameters() noexcept
     }
     arpeggiator.enabled = arpOn;
     arpeggiator.pattern = truncated (arpPattern);
-    arpeggiator.rate = isOn (arpSyncEnabled) ? (float) (bpm / (60.0 * divisionToBeats (truncated (arpSyncDiv))))
-                                             : raw (arpRate);
+    arpeggiator.rate =
+        isOn (arpSyncEnabled) ? (float)(bpm / (60.0 * divisionToBeats (truncated (arpSyncDiv)))) : raw (arpRate);
     arpeggiator.octaves = juce::jlimit (1, 4, truncated (arpOctaves));
     arpeggiator.gate = juce::jlimit (0.1f, 1.0f, raw (arpGate));
 
@@ -593,7 +740,7 @@ void BrennikProcessor::updateDspFromParameters() noexcept
     lfo.rate = raw (lfoRate);
     if (lfo.sampleRate > 0.0)
     {
-        lfo.phaseIncrement = (double) lfo.rate / lfo.sampleRate;
+        lfo.phaseIncrement = (double)lfo.rate / lfo.sampleRate;
         lfo.modWheelIncrement = 5.5 / lfo.sampleRate;
     }
     lfo.vibratoDepth = raw (lfoVibratoDepth);
@@ -601,9 +748,8 @@ void BrennikProcessor::updateDspFromParameters() noexcept
 
     // 16.-18. Step-sequencer clock and data.
     const bool seqOn = isOn (seqEnabled);
-    const float seqStepRate = isOn (seqSyncEnabled)
-                                  ? (float) (bpm / (60.0 * divisionToBeats (truncated (seqSyncDiv))))
-                                  : raw (seqRate);
+    const float seqStepRate =
+        isOn (seqSyncEnabled) ? (float)(bpm / (60.0 * divisionToBeats (truncated (seqSyncDiv)))) : raw (seqRate);
     takeStepDataSnapshot();
     for (auto& s : seqPlayback)
     {
@@ -613,14 +759,14 @@ void BrennikProcessor::updateDspFromParameters() noexcept
 
     // 19. Tuning.
     if (gatedChanged (gTuningSystem, raw (tuningSystem)))
-        vesk::TuningTable::build (truncated (tuningSystem), noteFrequencies.data());
+        vesk::TuningTable::build (truncated (tuningSystem), noteFrequencies);
     midiVoiceManager.tuningTable = noteFrequencies.data();
     modernVoiceManager.tuningTable = noteFrequencies.data();
 
     // 20. Slot availability.
-    static constexpr CachedParam slotEnables[] = { p1Enabled, p2Enabled, triEnabled, noiseEnabled, dpcmEnabled };
+    static constexpr CachedParam slotEnables[] = {p1Enabled, p2Enabled, triEnabled, noiseEnabled, dpcmEnabled};
     for (int slot = 0; slot < 5; ++slot)
-        midiVoiceManager.slotEnabled[slot] = lastParamValues[(size_t) slotEnables[slot]] > 0.5f;
+        midiVoiceManager.slotEnabled[slot] = lastParamValues[(size_t)slotEnables[slot]] > 0.5f;
     changed (vrc6P1Enabled);
     changed (vrc6P2Enabled);
     changed (vrc6SawEnabled);
@@ -632,11 +778,11 @@ void BrennikProcessor::updateDspFromParameters() noexcept
 void BrennikProcessor::applyChannelVolumes() noexcept
 {
     // A note's volume is its channel's volume parameter scaled by velocity.
-    midiVoiceManager.channelVolume[0] = truncated (p1Volume) & 15;
-    midiVoiceManager.channelVolume[1] = truncated (p2Volume) & 15;
-    midiVoiceManager.channelVolume[3] = truncated (noiseVolume) & 15;
-    midiVoiceManager.channelVolume[5] = truncated (vrc6P1Volume) & 15;
-    midiVoiceManager.channelVolume[6] = truncated (vrc6P2Volume) & 15;
+    midiVoiceManager.setChannelVolume (0, (float)(truncated (p1Volume) & 15));
+    midiVoiceManager.setChannelVolume (1, (float)(truncated (p2Volume) & 15));
+    midiVoiceManager.setChannelVolume (3, (float)(truncated (noiseVolume) & 15));
+    midiVoiceManager.setChannelVolume (5, (float)(truncated (vrc6P1Volume) & 15));
+    midiVoiceManager.setChannelVolume (6, (float)(truncated (vrc6P2Volume) & 15));
 }
 
 void BrennikProcessor::selectDpcmSample() noexcept
@@ -646,7 +792,7 @@ void BrennikProcessor::selectDpcmSample() noexcept
     const int index = static_cast<int> (value);
 
     // A user sample loaded into the slot already selected must take effect too.
-    bool reload = gatedChanged ((int) dpcmSample, value);
+    bool reload = gatedChanged ((int)dpcmSample, value);
     if (!reload && index > 3 && generation != lastDpcmGeneration)
         reload = true;
     if (!reload)
@@ -661,7 +807,7 @@ void BrennikProcessor::selectDpcmSample() noexcept
 
     apu.dpcm.loadSample (dpcmSampleManager.getSample (index));
     if ((generation & 1) != 0 || dpcmSampleManager.generation.load (std::memory_order_acquire) != generation)
-        lastParamValues[(size_t) dpcmSample] = kDpcmReloadMarker;
+        lastParamValues[(size_t)dpcmSample] = kDpcmReloadMarker;
     else
         lastDpcmGeneration = generation;
 }
@@ -672,7 +818,7 @@ void BrennikProcessor::takeStepDataSnapshot() noexcept
     if (g == lastStepSeqGeneration || (g & 1) != 0)
         return;
 
-    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         stepDataScratch[ch].loadSharedFrom (stepData[ch]);
     std::atomic_thread_fence (std::memory_order_acquire);
 
@@ -712,7 +858,7 @@ void BrennikProcessor::pushModernSettings() noexcept
     e.setUnisonDetune (raw (modDetune));
     e.setPortamento (isOn (modPortaEnabled), raw (modPortaTime));
     e.setFilter (raw (modFilterCutoff), raw (modFilterReso),
-                 static_cast<vesk::VoiceFilter::Type> (truncated (modFilterType)), raw (modFilterEnvAmt),
+                 static_cast<decltype (modernEngine.filterType)> (truncated (modFilterType)), raw (modFilterEnvAmt),
                  raw (modFilterKeytrack), raw (modVelToFilter));
     e.setFilterAdsr (raw (modFilterAttack), raw (modFilterDecay), raw (modFilterSustain), raw (modFilterRelease));
     e.setFilterDrive (raw (modFilterDrive));
@@ -744,7 +890,7 @@ void BrennikProcessor::applyPendingReset() noexcept
         s.restartSequence();
         s.gate = false;
     }
-    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
     {
         lastStepPitch[ch] = 0.0f;
         midiVoiceManager.stepPitch[ch] = 0.0f;
@@ -757,11 +903,11 @@ void BrennikProcessor::applyPendingReset() noexcept
 
 void BrennikProcessor::readHostTempo() noexcept
 {
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
             if (const auto tempo = position->getBpm())
                 if (std::isfinite (*tempo))
-                    bpm = juce::jlimit (20.0f, 999.0f, (float) *tempo);
+                    bpm = juce::jlimit (20.0f, 999.0f, (float)*tempo);
 }
 
 void BrennikProcessor::sanitiseDcBlockers() noexcept
@@ -773,7 +919,7 @@ void BrennikProcessor::sanitiseDcBlockers() noexcept
     };
     for (auto& v : masterDcState)
         clearIfNotFinite (v);
-    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
     {
         // A channel's input and output belong together: clear both when either went bad.
         if (!std::isfinite (channelDcIn[ch]) || !std::isfinite (channelDcOut[ch]))
@@ -816,7 +962,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         double t = 60000.0 / bpm * divisionToBeats (truncated (dlSyncDiv));
         while (t > 2000.0)
             t *= 0.5;
-        effectsChain.delay.timeMs = (float) juce::jmax (10.0, t);
+        effectsChain.delay.timeMs = (float)juce::jmax (10.0, t);
     }
 
     keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
@@ -826,10 +972,10 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         releaseEverything();
     holdWasEnabled = holdThisBlock;
 
-    std::array<float, numChannels> leftGain {}, rightGain {};
-    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    std::array<float, numChannels> leftGain{}, rightGain{};
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
     {
-        const float theta = (raw (static_cast<CachedParam> (p1Pan + (int) ch)) + 1.0f) * kQuarterPi;
+        const float theta = (raw (static_cast<CachedParam> (p1Pan + (int)ch)) + 1.0f) * kQuarterPi;
         leftGain[ch] = std::cos (theta);
         rightGain[ch] = std::sin (theta);
     }
@@ -866,14 +1012,14 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             lfo.phase += lfo.phaseIncrement;
             if (lfo.phase >= 1.0)
                 lfo.phase -= 1.0;
-            lfo.value = std::sin ((float) (juce::MathConstants<double>::twoPi * lfo.phase));
+            lfo.value = std::sin ((float)(juce::MathConstants<double>::twoPi * lfo.phase));
         }
         if (lfo.modWheel > 0.0f)
         {
             lfo.modWheelPhase += lfo.modWheelIncrement;
             if (lfo.modWheelPhase >= 1.0)
                 lfo.modWheelPhase -= 1.0;
-            lfo.modWheelValue = std::sin ((float) (juce::MathConstants<double>::twoPi * lfo.modWheelPhase));
+            lfo.modWheelValue = std::sin ((float)(juce::MathConstants<double>::twoPi * lfo.modWheelPhase));
         }
         float vibrato = 0.0f;
         if (lfo.enabled && lfo.vibratoDepth != 0.0f)
@@ -909,7 +1055,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             apu.processIndividual (x);
 
             float sumLeft = 0.0f, sumRight = 0.0f;
-            for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
             {
                 const float y = x[ch] - channelDcIn[ch] + 0.999f * channelDcOut[ch];
                 channelDcIn[ch] = x[ch];
@@ -940,7 +1086,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     sanitiseDcBlockers();
 
-    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         channelActive[ch].store (!modern && midiVoiceManager.slotNote[ch] >= 0, std::memory_order_relaxed);
 
     if (fadeInRemaining > 0)
@@ -948,7 +1094,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         int remaining = fadeInRemaining;
         for (int n = 0; n < numSamples && remaining > 0; ++n, --remaining)
         {
-            const float gain = remaining > 512 ? 0.0f : (float) (512 - remaining) / 512.0f;
+            const float gain = remaining > 512 ? 0.0f : (float)(512 - remaining) / 512.0f;
             for (int c = 0; c < numOutputs; ++c)
                 buffer.getWritePointer (c)[n] *= gain;
         }
@@ -969,7 +1115,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 void BrennikProcessor::writeScope (float value) noexcept
 {
     const int index = scopeBuffer.writeIndex.load (std::memory_order_relaxed);
-    scopeBuffer.samples[(size_t) index].store (value, std::memory_order_relaxed);
+    scopeBuffer.samples[(size_t)index].store (value, std::memory_order_relaxed);
     scopeBuffer.writeIndex.store ((index + 1) % vesk::WaveformBuffer::size, std::memory_order_relaxed);
 }
 
@@ -1015,13 +1161,13 @@ void BrennikProcessor::dispatchMidiEvent (const juce::MidiMessage& message) noex
         {
             if (holdThisBlock || sustainDown.load())
             {
-                heldNoteChannels[(size_t) note] = static_cast<std::uint16_t> (heldNoteChannels[(size_t) note] | bit);
+                heldNoteChannels[(size_t)note] = static_cast<std::uint16_t> (heldNoteChannels[(size_t)note] | bit);
                 return;
             }
         }
         else
         {
-            heldNoteChannels[(size_t) note] = static_cast<std::uint16_t> (heldNoteChannels[(size_t) note] & ~bit);
+            heldNoteChannels[(size_t)note] = static_cast<std::uint16_t> (heldNoteChannels[(size_t)note] & ~bit);
         }
 
         if (arpeggiator.enabled)
@@ -1041,10 +1187,10 @@ void BrennikProcessor::releaseDeferredNotes() noexcept
 {
     for (int note = 0; note < 128; ++note)
     {
-        const auto bits = heldNoteChannels[(size_t) note];
+        const auto bits = heldNoteChannels[(size_t)note];
         if (bits == 0)
             continue;
-        heldNoteChannels[(size_t) note] = 0;
+        heldNoteChannels[(size_t)note] = 0;
 
         for (int channel = 1; channel <= 16; ++channel)
         {
@@ -1053,7 +1199,7 @@ void BrennikProcessor::releaseDeferredNotes() noexcept
             if (arpeggiator.enabled)
                 arpeggiator.noteOff (note);
             else
-                sendToActiveVoiceManager (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0));
+                sendToActiveVoiceManager (juce::MidiMessage::noteOff (channel, note, (juce::uint8)0));
         }
     }
 }
@@ -1073,7 +1219,7 @@ void BrennikProcessor::clockArpeggiator() noexcept
     {
         if (arpNote >= 0)
         {
-            sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8) 0));
+            sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8)0));
             arpNote = -1;
         }
         return;
@@ -1084,18 +1230,18 @@ void BrennikProcessor::clockArpeggiator() noexcept
     if (result == 1)
     {
         if (arpNote >= 0)
-            sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8) 0));
+            sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8)0));
         arpNote = -1;
         // Octave transposition can leave the MIDI range; such a step stays silent.
         if (note >= 0 && note <= 127)
         {
-            sendToActiveVoiceManager (juce::MidiMessage::noteOn (1, note, (juce::uint8) arpeggiator.velocity));
+            sendToActiveVoiceManager (juce::MidiMessage::noteOn (1, note, (juce::uint8)arpeggiator.velocity));
             arpNote = note;
         }
     }
     else if (result == 2 && arpNote >= 0)
     {
-        sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8) 0));
+        sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8)0));
         arpNote = -1;
     }
 }
@@ -1107,7 +1253,7 @@ void BrennikProcessor::classicNoteCallback (void* userData, int slot, bool on)
 {
     if (slot < 0 || slot >= numChannels)
         return;
-    auto& state = static_cast<BrennikProcessor*> (userData)->seqPlayback[(size_t) slot];
+    auto& state = static_cast<BrennikProcessor*> (userData)->seqPlayback[(size_t)slot];
     if (on)
     {
         state.restartSequence();
@@ -1148,7 +1294,7 @@ bool BrennikProcessor::advanceSequence (vesk::SeqPlaybackState& s, int& v, float
 
     if (!s.restart)
     {
-        s.phase += (double) s.rate / s.sampleRate;
+        s.phase += (double)s.rate / s.sampleRate;
         if (s.phase >= 1.0)
         {
             s.phase -= 1.0;
@@ -1161,10 +1307,10 @@ bool BrennikProcessor::advanceSequence (vesk::SeqPlaybackState& s, int& v, float
 
     // A snapshot may have shortened a lane under a running position: read only inside the record.
     auto laneValue = [] (const std::array<int, vesk::StepSequenceData::maxSteps>& lane, int pos)
-    { return lane[(size_t) juce::jlimit (0, vesk::StepSequenceData::maxSteps - 1, pos)]; };
+    { return lane[(size_t)juce::jlimit (0, vesk::StepSequenceData::maxSteps - 1, pos)]; };
 
     v = data.numVol > 0 && !s.volDone ? laneValue (data.vol, s.volPos) : -1;
-    p = data.numPitch > 0 && !s.pitchDone ? (float) laneValue (data.pitch, s.pitchPos) : 0.0f;
+    p = data.numPitch > 0 && !s.pitchDone ? (float)laneValue (data.pitch, s.pitchPos) : 0.0f;
     d = data.numDuty > 0 && !s.dutyDone ? laneValue (data.duty, s.dutyPos) : -1;
     return true;
 }
@@ -1184,7 +1330,7 @@ int BrennikProcessor::currentStepOf (const vesk::SeqPlaybackState& s) noexcept
 
 void BrennikProcessor::clearStepPitch (int channel) noexcept
 {
-    const auto ch = (size_t) channel;
+    const auto ch = (size_t)channel;
     if (lastStepPitch[ch] == 0.0f)
         return;
     lastStepPitch[ch] = 0.0f;
@@ -1200,14 +1346,14 @@ void BrennikProcessor::runClassicStep() noexcept
         for (int ch = 0; ch < numChannels; ++ch)
         {
             clearStepPitch (ch);
-            stepGainTarget[(size_t) ch] = 1.0f;
+            stepGainTarget[(size_t)ch] = 1.0f;
         }
         return;
     }
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto& s = seqPlayback[(size_t) ch];
+        auto& s = seqPlayback[(size_t)ch];
         const bool runs = s.enabled && s.data != nullptr && s.gate;
         if (runs)
         {
@@ -1216,11 +1362,11 @@ void BrennikProcessor::runClassicStep() noexcept
             advanceSequence (s, v, p, d);
 
             if (v >= 0 && (ch == 0 || ch == 1 || ch == 3 || ch == 5 || ch == 6))
-                stepGainTarget[(size_t) ch] = (float) v / 15.0f;
+                stepGainTarget[(size_t)ch] = (float)v / 15.0f;
 
-            if (p != lastStepPitch[(size_t) ch])
+            if (p != lastStepPitch[(size_t)ch])
             {
-                lastStepPitch[(size_t) ch] = p;
+                lastStepPitch[(size_t)ch] = p;
                 midiVoiceManager.stepPitch[ch] = p;
                 if (midiVoiceManager.slotNote[ch] >= 0)
                     midiVoiceManager.recomputeFrequency (ch);
@@ -1244,7 +1390,7 @@ void BrennikProcessor::runClassicStep() noexcept
         }
 
         if (s.enabled && s.gate)
-            seqCurrentStep[(size_t) ch].store (currentStepOf (s), std::memory_order_relaxed);
+            seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
     }
 }
 
@@ -1272,7 +1418,7 @@ float BrennikProcessor::runModernStep() noexcept
         advanceSequence (s, v, p, d);
 
         if (v >= 0)
-            gain = (float) v / 15.0f;
+            gain = (float)v / 15.0f;
         if (p != 0.0f)
             modernEngine.applyPitchMultiplier (std::exp2 (p / 12.0f));
         if (d >= 0 && d <= 3)

@@ -7,7 +7,10 @@
 #include "engine/MidiVoiceManager.h"
 #include "engine/ModernEngine.h"
 #include "engine/ModernVoiceManager.h"
+#if __has_include("presets/PresetManager.h")
 #include "presets/PresetManager.h"
+#define BRENNIK_HAS_PRESETS 1
+#endif
 #include "processor/ABCompare.h"
 #include "processor/CcChange.h"
 #include "processor/LfoState.h"
@@ -63,14 +66,16 @@ public:
     static double divisionToBeats (int index) noexcept;
 
     // Members the editor side reads and writes directly.
-    std::atomic<int> stepSeqGeneration { 0 };
-    std::array<std::atomic<int>, numChannels> seqCurrentStep {};
+    std::atomic<int> stepSeqGeneration{0};
+    std::array<std::atomic<int>, numChannels> seqCurrentStep{};
     vesk::ABCompare abCompare;
-    std::array<std::atomic<bool>, numChannels> channelActive {};
+    std::array<std::atomic<bool>, numChannels> channelActive{};
     vesk::WaveformBuffer scopeBuffer;
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
+#if BRENNIK_HAS_PRESETS
     vesk::PresetManager presetManager;
+#endif
 
 private:
     friend struct BrennikProcessorTestAccess;
@@ -83,26 +88,26 @@ private:
     vesk::EffectsChain effectsChain;
     vesk::Arpeggiator arpeggiator;
     vesk::LfoState lfo;
-    std::array<float, 128> noteFrequencies {};
+    std::array<float, 128> noteFrequencies{};
 
 public:
     vesk::DpcmSampleManager dpcmSampleManager;
 
 private:
-    std::array<vesk::SeqPlaybackState, numChannels> seqPlayback {};
+    std::array<vesk::SeqPlaybackState, numChannels> seqPlayback{};
 
 public:
-    std::array<vesk::StepSequenceData, numChannels> stepData {};
+    std::array<vesk::StepSequenceData, numChannels> stepData{};
     // Serialises the writers of stepData; the audio thread never takes it.
     std::mutex stepDataWriteLock;
 
 private:
-    std::array<vesk::StepSequenceData, numChannels> audioStepData {};
-    std::array<vesk::StepSequenceData, numChannels> stepDataScratch {};
+    std::array<vesk::StepSequenceData, numChannels> audioStepData{};
+    std::array<vesk::StepSequenceData, numChannels> stepDataScratch{};
     int lastStepSeqGeneration = -1;
-    std::array<float, numChannels> lastStepPitch {};
-    std::array<float, numChannels> stepGain {};
-    std::array<float, numChannels> stepGainTarget {};
+    std::array<float, numChannels> lastStepPitch{};
+    std::array<float, numChannels> stepGain{};
+    std::array<float, numChannels> stepGainTarget{};
     float stepGainCoeff = 1.0f;
     int lastModernDuty = -1;
     bool wasModern = false;
@@ -110,64 +115,168 @@ private:
     int fadeInRemaining = 0;
 
 public:
-    std::atomic<bool> holdEnabled { false };
+    std::atomic<bool> holdEnabled{false};
 
 private:
     bool holdWasEnabled = false;
     bool holdThisBlock = false;
-    std::atomic<bool> sustainDown { false };
+    std::atomic<bool> sustainDown{false};
     float modWheel = 0.0f;
     float lastPitchMultiplier = 1.0f;
-    std::array<std::uint16_t, 128> heldNoteChannels {};
+    std::array<std::uint16_t, 128> heldNoteChannels{};
 
 public:
-    std::atomic<bool> resetRequested { false };
-    std::atomic<int> midiLearnSlot { -1 };
+    std::atomic<bool> resetRequested{false};
+    std::atomic<int> midiLearnSlot{-1};
 
 private:
     float bpm = 120.0f;
-    std::array<vesk::CcChange, 64> ccQueue {};
-    juce::AbstractFifo ccFifo { 64 };
-    std::array<float, 4> masterDcState {};
-    std::array<float, numChannels> channelDcIn {};
-    std::array<float, numChannels> channelDcOut {};
+    std::array<vesk::CcChange, 64> ccQueue{};
+    juce::AbstractFifo ccFifo{64};
+    std::array<float, 4> masterDcState{};
+    std::array<float, numChannels> channelDcIn{};
+    std::array<float, numChannels> channelDcOut{};
 
     // Raw parameter values read on the audio thread, cached once by the constructor.
     enum CachedParam
     {
-        masterVolume, masterTune, region,
-        p1Enabled, p1Duty, p1Volume, p1ConstVol, p1EnvLoop, p1SweepEnable, p1SweepPeriod, p1SweepNegate,
-        p1SweepShift, p1Mix,
-        p2Enabled, p2Duty, p2Volume, p2ConstVol, p2EnvLoop, p2SweepEnable, p2SweepPeriod, p2SweepNegate,
-        p2SweepShift, p2Mix,
-        triEnabled, triLinearReload, triLinearControl, triMix,
-        noiseEnabled, noiseMode, noisePeriod, noisePitchTrack, noiseVolume, noiseConstVol, noiseEnvLoop, noiseMix,
-        dpcmEnabled, dpcmRate, dpcmLoop, dpcmMix, dpcmSample,
-        vrc6Enabled, vrc6P1Enabled, vrc6P2Enabled, vrc6SawEnabled, vrc6P1Duty, vrc6P1Volume, vrc6P1Mix, vrc6P2Duty,
-        vrc6P2Volume, vrc6P2Mix, vrc6SawRate, vrc6SawMix,
-        p1Transpose, p2Transpose, triTranspose, vrc6P1Transpose, vrc6P2Transpose, vrc6SawTranspose,
-        velocitySens, pitchBendRange, midiMode,
-        arpEnabled, arpPattern, arpRate, arpOctaves, arpGate, portaEnabled, portaTime,
-        lfoEnabled, lfoRate, lfoVibratoDepth, lfoTremoloDepth,
-        engineMode, modWaveform, modVoices, modAttack, modDecay, modSustain, modRelease, modUnison, modDetune,
-        modPortaEnabled, modPortaTime, modVelToFilter, modFilterCutoff, modFilterReso, modFilterType,
-        modFilterEnvAmt, modFilterKeytrack, modFilterAttack, modFilterDecay, modFilterSustain, modFilterRelease,
-        modFilterDrive, modVolume, modOscAEnabled, modOscBEnabled, modWaveformB, modOscBLevel, modOscBDetune,
-        modOscCrossMode, modOscCrossAmt,
-        userCC1Num, userCC1Target, userCC2Num, userCC2Target, userCC3Num, userCC3Target, userCC4Num, userCC4Target,
-        tuningSystem, arpSyncEnabled, arpSyncDiv, dlSyncEnabled, dlSyncDiv, seqEnabled, seqRate, seqSyncEnabled,
+        masterVolume,
+        masterTune,
+        region,
+        p1Enabled,
+        p1Duty,
+        p1Volume,
+        p1ConstVol,
+        p1EnvLoop,
+        p1SweepEnable,
+        p1SweepPeriod,
+        p1SweepNegate,
+        p1SweepShift,
+        p1Mix,
+        p2Enabled,
+        p2Duty,
+        p2Volume,
+        p2ConstVol,
+        p2EnvLoop,
+        p2SweepEnable,
+        p2SweepPeriod,
+        p2SweepNegate,
+        p2SweepShift,
+        p2Mix,
+        triEnabled,
+        triLinearReload,
+        triLinearControl,
+        triMix,
+        noiseEnabled,
+        noiseMode,
+        noisePeriod,
+        noisePitchTrack,
+        noiseVolume,
+        noiseConstVol,
+        noiseEnvLoop,
+        noiseMix,
+        dpcmEnabled,
+        dpcmRate,
+        dpcmLoop,
+        dpcmMix,
+        dpcmSample,
+        vrc6Enabled,
+        vrc6P1Enabled,
+        vrc6P2Enabled,
+        vrc6SawEnabled,
+        vrc6P1Duty,
+        vrc6P1Volume,
+        vrc6P1Mix,
+        vrc6P2Duty,
+        vrc6P2Volume,
+        vrc6P2Mix,
+        vrc6SawRate,
+        vrc6SawMix,
+        p1Transpose,
+        p2Transpose,
+        triTranspose,
+        vrc6P1Transpose,
+        vrc6P2Transpose,
+        vrc6SawTranspose,
+        velocitySens,
+        pitchBendRange,
+        midiMode,
+        arpEnabled,
+        arpPattern,
+        arpRate,
+        arpOctaves,
+        arpGate,
+        portaEnabled,
+        portaTime,
+        lfoEnabled,
+        lfoRate,
+        lfoVibratoDepth,
+        lfoTremoloDepth,
+        engineMode,
+        modWaveform,
+        modVoices,
+        modAttack,
+        modDecay,
+        modSustain,
+        modRelease,
+        modUnison,
+        modDetune,
+        modPortaEnabled,
+        modPortaTime,
+        modVelToFilter,
+        modFilterCutoff,
+        modFilterReso,
+        modFilterType,
+        modFilterEnvAmt,
+        modFilterKeytrack,
+        modFilterAttack,
+        modFilterDecay,
+        modFilterSustain,
+        modFilterRelease,
+        modFilterDrive,
+        modVolume,
+        modOscAEnabled,
+        modOscBEnabled,
+        modWaveformB,
+        modOscBLevel,
+        modOscBDetune,
+        modOscCrossMode,
+        modOscCrossAmt,
+        userCC1Num,
+        userCC1Target,
+        userCC2Num,
+        userCC2Target,
+        userCC3Num,
+        userCC3Target,
+        userCC4Num,
+        userCC4Target,
+        tuningSystem,
+        arpSyncEnabled,
+        arpSyncDiv,
+        dlSyncEnabled,
+        dlSyncDiv,
+        seqEnabled,
+        seqRate,
+        seqSyncEnabled,
         seqSyncDiv,
-        p1Pan, p2Pan, triPan, noisePan, dpcmPan, vrc6P1Pan, vrc6P2Pan, vrc6SawPan,
+        p1Pan,
+        p2Pan,
+        triPan,
+        noisePan,
+        dpcmPan,
+        vrc6P1Pan,
+        vrc6P2Pan,
+        vrc6SawPan,
         numCachedParams
     };
 
-    std::array<std::atomic<float>*, numCachedParams> params {};
-    std::array<std::atomic<float>*, numChannels> splitChParams {};
-    std::array<float, numCachedParams> paramDefaults {};
-    std::array<float, numChannels> splitDefaults {};
-    std::atomic<float> missingParameter { 0.0f };
-    std::array<int, numChannels> routingDefault { 1, 2, 3, 10, 4, 5, 6, 7 };
-    std::array<float, numGatedParams> lastParamValues {};
+    std::array<std::atomic<float>*, numCachedParams> params{};
+    std::array<std::atomic<float>*, numChannels> splitChParams{};
+    std::array<float, numCachedParams> paramDefaults{};
+    std::array<float, numChannels> splitDefaults{};
+    std::atomic<float> missingParameter{0.0f};
+    std::array<int, numChannels> routingDefault{1, 2, 3, 10, 4, 5, 6, 7};
+    std::array<float, numGatedParams> lastParamValues{};
 
     // Every host parameter with its raw value and default, for replacing values that are not finite.
     struct GuardedParam
@@ -177,7 +286,7 @@ private:
         float defaultValue = 0.0f;
     };
     std::vector<GuardedParam> guardedParams;
-    std::atomic<bool> nonFiniteRepairPending { false };
+    std::atomic<bool> nonFiniteRepairPending{false};
 
     double currentSampleRate = 44100.0;
     int lastDpcmGeneration = 0;
@@ -185,16 +294,22 @@ private:
     // A value that is not finite never reaches an engine or a float-to-int conversion.
     float raw (CachedParam p) const noexcept
     {
-        const float v = params[(size_t) p]->load (std::memory_order_relaxed);
-        return std::isfinite (v) ? v : paramDefaults[(size_t) p];
+        const float v = params[(size_t)p]->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : paramDefaults[(size_t)p];
     }
     float splitValue (int slot) const noexcept
     {
-        const float v = splitChParams[(size_t) slot]->load (std::memory_order_relaxed);
-        return std::isfinite (v) ? v : splitDefaults[(size_t) slot];
+        const float v = splitChParams[(size_t)slot]->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : splitDefaults[(size_t)slot];
     }
-    bool isOn (CachedParam p) const noexcept { return raw (p) > 0.5f; }
-    int truncated (CachedParam p) const noexcept { return static_cast<int> (raw (p)); }
+    bool isOn (CachedParam p) const noexcept
+    {
+        return raw (p) > 0.5f;
+    }
+    int truncated (CachedParam p) const noexcept
+    {
+        return static_cast<int> (raw (p));
+    }
 
     void handleAsyncUpdate() override;
     void handleCC (int cc, float value);

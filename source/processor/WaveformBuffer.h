@@ -11,7 +11,7 @@ struct WaveformBuffer
 {
     static constexpr int size = 2048;
 
-    std::array<std::atomic<float>, size> samples {};
-    std::atomic<int> writeIndex { 0 };
+    std::array<std::atomic<float>, size> samples{};
+    std::atomic<int> writeIndex{0};
 };
 } // namespace vesk

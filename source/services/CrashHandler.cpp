@@ -41,7 +41,10 @@ void install (const char* version, bool enabled)
     juce::SystemStats::setApplicationCrashHandler (crashHandler);
 }
 
-const char* installedVersion() { return versionBuf; }
+const char* installedVersion()
+{
+    return versionBuf;
+}
 
 juce::File crashDirectory()
 {
