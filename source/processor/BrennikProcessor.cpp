@@ -341,7 +341,6 @@ bool BrennikProcessor::hasEditor() const
     return true;
 }
 
-#if BRENNIK_HAS_PRESETS
 int BrennikProcessor::getNumPrograms()
 {
     return juce::jmax (1, (int)presetManager.presets.size());
@@ -371,21 +370,6 @@ const juce::String BrennikProcessor::getProgramName (int index)
 {
     return presetManager.getPresetName (index);
 }
-#else
-int BrennikProcessor::getNumPrograms()
-{
-    return 1;
-}
-int BrennikProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
-void BrennikProcessor::setCurrentProgram (int) {}
-const juce::String BrennikProcessor::getProgramName (int index)
-{
-    return index == 0 ? "Init" : juce::String();
-}
-#endif
 void BrennikProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -7,10 +7,7 @@
 #include "engine/MidiVoiceManager.h"
 #include "engine/ModernEngine.h"
 #include "engine/ModernVoiceManager.h"
-#if __has_include("presets/PresetManager.h")
 #include "presets/PresetManager.h"
-#define BRENNIK_HAS_PRESETS 1
-#endif
 #include "processor/ABCompare.h"
 #include "processor/CcChange.h"
 #include "processor/LfoState.h"
@@ -73,9 +70,7 @@ public:
     vesk::WaveformBuffer scopeBuffer;
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
-#if BRENNIK_HAS_PRESETS
     vesk::PresetManager presetManager;
-#endif
 
 private:
     friend struct BrennikProcessorTestAccess;

@@ -1,7 +1,5 @@
 #include "processor/StepSequenceData.h"
 
-#include <cstddef>
-
 namespace vesk
 {
 namespace
@@ -17,13 +15,6 @@ template <typename T> void storeRelaxed (T& target, T v) noexcept
 }
 } // namespace
 
-StepSequenceData::StepSequenceData() noexcept
-{
-    vol.fill (15);
-    pitch.fill (0);
-    duty.fill (0);
-}
-
 bool StepSequenceData::operator== (const StepSequenceData& other) const noexcept
 {
     return vol == other.vol && pitch == other.pitch && duty == other.duty && numVol == other.numVol &&
@@ -33,11 +24,11 @@ bool StepSequenceData::operator== (const StepSequenceData& other) const noexcept
 
 void StepSequenceData::loadSharedFrom (const StepSequenceData& shared) noexcept
 {
-    for (int i = 0; i < maxSteps; ++i)
+    for (std::size_t i = 0; i < (std::size_t)maxSteps; ++i)
     {
-        vol[(size_t)i] = loadRelaxed (shared.vol[(size_t)i]);
-        pitch[(size_t)i] = loadRelaxed (shared.pitch[(size_t)i]);
-        duty[(size_t)i] = loadRelaxed (shared.duty[(size_t)i]);
+        vol[i] = loadRelaxed (shared.vol[i]);
+        pitch[i] = loadRelaxed (shared.pitch[i]);
+        duty[i] = loadRelaxed (shared.duty[i]);
     }
     numVol = loadRelaxed (shared.numVol);
     numPitch = loadRelaxed (shared.numPitch);
@@ -49,11 +40,11 @@ void StepSequenceData::loadSharedFrom (const StepSequenceData& shared) noexcept
 
 void StepSequenceData::storeSharedFrom (const StepSequenceData& source) noexcept
 {
-    for (int i = 0; i < maxSteps; ++i)
+    for (std::size_t i = 0; i < (std::size_t)maxSteps; ++i)
     {
-        storeRelaxed (vol[(size_t)i], source.vol[(size_t)i]);
-        storeRelaxed (pitch[(size_t)i], source.pitch[(size_t)i]);
-        storeRelaxed (duty[(size_t)i], source.duty[(size_t)i]);
+        storeRelaxed (vol[i], source.vol[i]);
+        storeRelaxed (pitch[i], source.pitch[i]);
+        storeRelaxed (duty[i], source.duty[i]);
     }
     storeRelaxed (numVol, source.numVol);
     storeRelaxed (numPitch, source.numPitch);
@@ -61,5 +52,84 @@ void StepSequenceData::storeSharedFrom (const StepSequenceData& source) noexcept
     storeRelaxed (volLoop, source.volLoop);
     storeRelaxed (pitchLoop, source.pitchLoop);
     storeRelaxed (dutyLoop, source.dutyLoop);
+}
+
+namespace
+{
+constexpr int numChannels = 8;
+
+juce::String joinSteps (const std::array<int, StepSequenceData::maxSteps>& steps, int count)
+{
+    juce::String text;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            text << ",";
+        text << steps[(size_t)i];
+    }
+    return text;
+}
+
+void readSteps (const juce::XmlElement& e, const char* attribute, std::array<int, StepSequenceData::maxSteps>& steps,
+                int lo, int hi)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (e.getStringAttribute (attribute), ",", "");
+    const int count = juce::jmin (tokens.size(), StepSequenceData::maxSteps);
+    for (int j = 0; j < count; ++j)
+        steps[(size_t)j] = juce::jlimit (lo, hi, tokens[j].getIntValue());
+}
+} // namespace
+
+void writeStepSeqXml (juce::XmlElement& parent, const StepSequenceData* data)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto& s = data[ch];
+        if (!s.hasSteps())
+            continue;
+
+        auto* e = parent.createNewChildElement ("StepSeq");
+        e->setAttribute ("ch", ch);
+        e->setAttribute ("numVol", s.numVol);
+        e->setAttribute ("numPitch", s.numPitch);
+        e->setAttribute ("numDuty", s.numDuty);
+        e->setAttribute ("volLoop", s.volLoop ? 1 : 0);
+        e->setAttribute ("pitchLoop", s.pitchLoop ? 1 : 0);
+        e->setAttribute ("dutyLoop", s.dutyLoop ? 1 : 0);
+        if (s.numVol > 0)
+            e->setAttribute ("vol", joinSteps (s.vol, s.numVol));
+        if (s.numPitch > 0)
+            e->setAttribute ("pitch", joinSteps (s.pitch, s.numPitch));
+        if (s.numDuty > 0)
+            e->setAttribute ("duty", joinSteps (s.duty, s.numDuty));
+    }
+}
+
+bool readStepSeqXml (const juce::XmlElement& parent, StepSequenceData* data)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        data[ch].reset();
+
+    bool readAny = false;
+    for (auto* e : parent.getChildWithTagNameIterator ("StepSeq"))
+    {
+        const int ch = e->getIntAttribute ("ch", -1);
+        if (ch < 0 || ch >= numChannels)
+            continue;
+
+        auto& s = data[ch];
+        s.numVol = juce::jlimit (0, StepSequenceData::maxSteps, e->getIntAttribute ("numVol", 0));
+        s.numPitch = juce::jlimit (0, StepSequenceData::maxSteps, e->getIntAttribute ("numPitch", 0));
+        s.numDuty = juce::jlimit (0, StepSequenceData::maxSteps, e->getIntAttribute ("numDuty", 0));
+        s.volLoop = e->getBoolAttribute ("volLoop", false);
+        s.pitchLoop = e->getBoolAttribute ("pitchLoop", false);
+        s.dutyLoop = e->getBoolAttribute ("dutyLoop", false);
+        readSteps (*e, "vol", s.vol, 0, 15);
+        readSteps (*e, "pitch", s.pitch, -12, 12);
+        readSteps (*e, "duty", s.duty, 0, 7);
+        readAny = true;
+    }
+    return readAny;
 }
 } // namespace vesk
