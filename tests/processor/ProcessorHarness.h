@@ -108,7 +108,8 @@ public:
         return buffer;
     }
 
-    // Renders whole blocks for about the given time and collects the given output channel.
+    // Renders whole blocks for about the given time and collects the given output channel
+    // (-1: the larger magnitude of all channels).
     std::vector<float> renderSeconds (double seconds, int channel = 0)
     {
         std::vector<float> out;
@@ -116,7 +117,17 @@ public:
         for (int b = 0; b < blocks; ++b)
         {
             auto& buf = render();
-            out.insert (out.end(), buf.getReadPointer (channel), buf.getReadPointer (channel) + block);
+            for (int n = 0; n < block; ++n)
+            {
+                float v = 0.0f;
+                if (channel >= 0)
+                    v = buf.getSample (channel, n);
+                else
+                    for (int c = 0; c < buf.getNumChannels(); ++c)
+                        if (!(std::abs (buf.getSample (c, n)) <= std::abs (v)))
+                            v = buf.getSample (c, n);
+                out.push_back (v);
+            }
         }
         return out;
     }
