@@ -15,8 +15,11 @@ bool Portamento::step()
 {
     if (!(std::abs (target - current) >= 0.001f))
         return false;
+    const float previous = current;
     current += (target - current) * coeff;
-    if (std::abs (target - current) < 0.01f)
+    // In single precision a small step can round away to nothing and the glide would stall short of
+    // its target for good (far short at high sample rates with long glides); arrive instead.
+    if (std::abs (target - current) < 0.01f || current == previous)
         current = target;
     return true;
 }
