@@ -79,9 +79,13 @@ void Apu::processIndividual (float* out)
     const float tri = triangle.process();
     const float noi = noise.process();
     const float dmc = dpcm.process();
-    mixer.mixIndividual (p1, p2, tri, noi, dmc, out);
-    for (int i = 0; i < 5; ++i)
-        out[i] *= masterVolume;
+    float levels[5];
+    mixer.mixIndividual (p1, p2, tri, noi, dmc, levels);
+    out[0] = levels[0] * masterVolume;
+    out[1] = levels[1] * masterVolume;
+    out[2] = levels[2] * masterVolume;
+    out[3] = levels[3] * masterVolume;
+    out[4] = levels[4] * masterVolume;
 
     if (vrc6Enabled)
     {

@@ -43,23 +43,4 @@ void Vrc6PulseChannel::noteOn (float hz)
     noteActive = true;
 }
 
-float Vrc6PulseChannel::process()
-{
-    if (!(phaseIncrement > 0.0))
-        return 0.0f;
-
-    if (!noteActive && gate <= 0.0001f)
-    {
-        gate = 0.0f;
-        return 0.0f;
-    }
-
-    const float s = channelmath::polyBlepSquare (static_cast<float> (phase), static_cast<float> (phaseIncrement), duty);
-
-    channelmath::advanceSquarePhase (phase, phaseIncrement, duty, pendingDuty);
-
-    gate += ((noteActive ? 1.0f : 0.0f) - gate) * gateCoeff;
-    return s * channelmath::volumeScale[volume & 15u] * gate;
-}
-
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChannelMath.h"
+
 #include <cstdint>
 
 namespace vesk
@@ -28,5 +30,24 @@ public:
     float gate = 0.0f;
     float gateCoeff = 1.0f;
 };
+
+inline float Vrc6PulseChannel::process()
+{
+    if (!(phaseIncrement > 0.0))
+        return 0.0f;
+
+    if (!noteActive && gate <= 0.0001f)
+    {
+        gate = 0.0f;
+        return 0.0f;
+    }
+
+    const float s = channelmath::polyBlepSquare (static_cast<float> (phase), static_cast<float> (phaseIncrement), duty);
+
+    channelmath::advanceSquarePhase (phase, phaseIncrement, duty, pendingDuty);
+
+    gate += ((noteActive ? 1.0f : 0.0f) - gate) * gateCoeff;
+    return s * channelmath::volumeScale[volume & 15u] * gate;
+}
 
 } // namespace vesk
