@@ -5,14 +5,14 @@
 namespace vesk
 {
 
-uint16_t Cpu6502::addrIndX()
+VESK_CPU_INLINE uint16_t Cpu6502::addrIndX()
 {
     const uint8_t pointer = (uint8_t)(fetch() + x);
     const uint8_t low = read (pointer);
     return (uint16_t)(low | (read ((uint8_t)(pointer + 1)) << 8));
 }
 
-uint16_t Cpu6502::addrIndY()
+VESK_CPU_INLINE uint16_t Cpu6502::addrIndY()
 {
     const uint8_t pointer = fetch();
     const uint8_t low = read (pointer);
@@ -20,7 +20,7 @@ uint16_t Cpu6502::addrIndY()
     return (uint16_t)(base + y);
 }
 
-void Cpu6502::branch (bool taken)
+VESK_CPU_INLINE void Cpu6502::branch (bool taken)
 {
     const auto offset = (int8_t)fetch();
     if (taken)
@@ -30,7 +30,7 @@ void Cpu6502::branch (bool taken)
     }
 }
 
-void Cpu6502::opAdc (uint8_t value)
+VESK_CPU_INLINE void Cpu6502::opAdc (uint8_t value)
 {
     // Never decimal, whatever D says: the 2A03 has no BCD adder.
     const unsigned sum = (unsigned)a + value + (p & flagC);
@@ -41,13 +41,13 @@ void Cpu6502::opAdc (uint8_t value)
     setZN (a);
 }
 
-void Cpu6502::opCmp (uint8_t reg, uint8_t value)
+VESK_CPU_INLINE void Cpu6502::opCmp (uint8_t reg, uint8_t value)
 {
     setFlag (flagC, reg >= value);
     setZN ((uint8_t)(reg - value));
 }
 
-uint8_t Cpu6502::opAsl (uint8_t value)
+VESK_CPU_INLINE uint8_t Cpu6502::opAsl (uint8_t value)
 {
     setFlag (flagC, (value & 0x80) != 0);
     const auto result = (uint8_t)(value << 1);
@@ -55,7 +55,7 @@ uint8_t Cpu6502::opAsl (uint8_t value)
     return result;
 }
 
-uint8_t Cpu6502::opLsr (uint8_t value)
+VESK_CPU_INLINE uint8_t Cpu6502::opLsr (uint8_t value)
 {
     setFlag (flagC, (value & 0x01) != 0);
     const auto result = (uint8_t)(value >> 1);
@@ -63,7 +63,7 @@ uint8_t Cpu6502::opLsr (uint8_t value)
     return result;
 }
 
-uint8_t Cpu6502::opRol (uint8_t value)
+VESK_CPU_INLINE uint8_t Cpu6502::opRol (uint8_t value)
 {
     const auto result = (uint8_t)((value << 1) | (p & flagC));
     setFlag (flagC, (value & 0x80) != 0);
@@ -71,7 +71,7 @@ uint8_t Cpu6502::opRol (uint8_t value)
     return result;
 }
 
-uint8_t Cpu6502::opRor (uint8_t value)
+VESK_CPU_INLINE uint8_t Cpu6502::opRor (uint8_t value)
 {
     const auto result = (uint8_t)((value >> 1) | ((p & flagC) << 7));
     setFlag (flagC, (value & 0x01) != 0);
@@ -79,14 +79,47 @@ uint8_t Cpu6502::opRor (uint8_t value)
     return result;
 }
 
-#if defined(__GNUC__)
-#define VESK_ALWAYS_INLINE __attribute__ ((always_inline)) inline
-#else
-#define VESK_ALWAYS_INLINE inline
-#endif
-
 // The interpreter loop of call() gets its own inlined copy of the dispatch.
-VESK_ALWAYS_INLINE bool Cpu6502::execute()
+VESK_CPU_INLINE uint8_t Cpu6502::opInc (uint8_t value)
+{
+    setZN ((uint8_t)(value + 1));
+    return (uint8_t)(value + 1);
+}
+
+VESK_CPU_INLINE uint8_t Cpu6502::opDec (uint8_t value)
+{
+    setZN ((uint8_t)(value - 1));
+    return (uint8_t)(value - 1);
+}
+
+// Read-modify-write: one read of the old value, one write of the new one.
+VESK_CPU_INLINE uint8_t Cpu6502::modify (uint16_t address, uint8_t (Cpu6502::*operation) (uint8_t))
+{
+    const uint8_t result = (this->*operation) (read (address));
+    write (address, result);
+    return result;
+}
+
+VESK_CPU_INLINE void Cpu6502::bit (uint8_t value)
+{
+    p = (uint8_t)((p & ~(flagZ | flagV | flagN)) | ((a & value) == 0 ? flagZ : 0) | (value & (flagV | flagN)));
+}
+
+VESK_CPU_INLINE void Cpu6502::dcp (uint16_t address)
+{
+    const auto value = (uint8_t)(read (address) - 1);
+    write (address, value);
+    opCmp (a, value);
+}
+
+VESK_CPU_INLINE void Cpu6502::isc (uint16_t address)
+{
+    const auto value = (uint8_t)(read (address) + 1);
+    write (address, value);
+    sbc (value);
+}
+
+VESK_CPU_INLINE bool Cpu6502::execute()
 {
     // Base cycles per opcode, undocumented ones included; no page-crossing extras, 2 for the JAM opcodes.
     static constexpr uint8_t kCycles[256] = {
@@ -114,62 +147,6 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
     const uint8_t op = fetch();
     cycles += kCycles[op];
 
-    const auto zp = [this] { return (uint16_t)fetch(); };
-    const auto zpx = [this] { return (uint16_t)(uint8_t)(fetch() + x); };
-    const auto zpy = [this] { return (uint16_t)(uint8_t)(fetch() + y); };
-    const auto abs = [this] { return fetch16(); };
-    const auto absx = [this] { return (uint16_t)(fetch16() + x); };
-    const auto absy = [this] { return (uint16_t)(fetch16() + y); };
-
-    const auto ora = [this] (uint8_t v) { setZN (a |= v); };
-    const auto andA = [this] (uint8_t v) { setZN (a &= v); };
-    const auto eor = [this] (uint8_t v) { setZN (a ^= v); };
-    const auto lda = [this] (uint8_t v) { setZN (a = v); };
-    const auto ldx = [this] (uint8_t v) { setZN (x = v); };
-    const auto ldy = [this] (uint8_t v) { setZN (y = v); };
-    const auto lax = [this] (uint8_t v) { setZN (a = x = v); };
-    const auto sbc = [this] (uint8_t v) { opAdc ((uint8_t)~v); };
-    const auto bit = [this] (uint8_t v)
-    { p = (uint8_t)((p & ~(flagZ | flagV | flagN)) | ((a & v) == 0 ? flagZ : 0) | (v & (flagV | flagN))); };
-
-    // Read-modify-write: one read of the old value, one write of the new one.
-    const auto modify = [this] (uint16_t address, auto&& operation)
-    {
-        const auto result = (uint8_t)operation (read (address));
-        write (address, result);
-        return result;
-    };
-    const auto asl = [this] (uint8_t v) { return opAsl (v); };
-    const auto lsr = [this] (uint8_t v) { return opLsr (v); };
-    const auto rol = [this] (uint8_t v) { return opRol (v); };
-    const auto ror = [this] (uint8_t v) { return opRor (v); };
-    const auto inc = [this] (uint8_t v)
-    {
-        setZN ((uint8_t)(v + 1));
-        return (uint8_t)(v + 1);
-    };
-    const auto dec = [this] (uint8_t v)
-    {
-        setZN ((uint8_t)(v - 1));
-        return (uint8_t)(v - 1);
-    };
-    const auto slo = [&] (uint16_t address) { ora (modify (address, asl)); };
-    const auto rla = [&] (uint16_t address) { andA (modify (address, rol)); };
-    const auto sre = [&] (uint16_t address) { eor (modify (address, lsr)); };
-    const auto rra = [&] (uint16_t address) { opAdc (modify (address, ror)); };
-    const auto dcp = [&] (uint16_t address)
-    {
-        const auto v = (uint8_t)(read (address) - 1);
-        write (address, v);
-        opCmp (a, v);
-    };
-    const auto isc = [&] (uint16_t address)
-    {
-        const auto v = (uint8_t)(read (address) + 1);
-        write (address, v);
-        sbc (v);
-    };
-
     switch (op)
     {
         // ORA, AND, EOR, ADC, LDA, CMP, SBC
@@ -183,7 +160,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             ora (fetch());
             break;
         case 0x0D:
-            ora (read (abs()));
+            ora (read (absolute()));
             break;
         case 0x11:
             ora (read (addrIndY()));
@@ -207,7 +184,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             andA (fetch());
             break;
         case 0x2D:
-            andA (read (abs()));
+            andA (read (absolute()));
             break;
         case 0x31:
             andA (read (addrIndY()));
@@ -231,7 +208,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             eor (fetch());
             break;
         case 0x4D:
-            eor (read (abs()));
+            eor (read (absolute()));
             break;
         case 0x51:
             eor (read (addrIndY()));
@@ -255,7 +232,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             opAdc (fetch());
             break;
         case 0x6D:
-            opAdc (read (abs()));
+            opAdc (read (absolute()));
             break;
         case 0x71:
             opAdc (read (addrIndY()));
@@ -279,7 +256,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             lda (fetch());
             break;
         case 0xAD:
-            lda (read (abs()));
+            lda (read (absolute()));
             break;
         case 0xB1:
             lda (read (addrIndY()));
@@ -303,7 +280,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             opCmp (a, fetch());
             break;
         case 0xCD:
-            opCmp (a, read (abs()));
+            opCmp (a, read (absolute()));
             break;
         case 0xD1:
             opCmp (a, read (addrIndY()));
@@ -328,7 +305,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             sbc (fetch());
             break;
         case 0xED:
-            sbc (read (abs()));
+            sbc (read (absolute()));
             break;
         case 0xF1:
             sbc (read (addrIndY()));
@@ -351,7 +328,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             write (zp(), a);
             break;
         case 0x8D:
-            write (abs(), a);
+            write (absolute(), a);
             break;
         case 0x91:
             write (addrIndY(), a);
@@ -369,7 +346,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             write (zp(), x);
             break;
         case 0x8E:
-            write (abs(), x);
+            write (absolute(), x);
             break;
         case 0x96:
             write (zpy(), x);
@@ -378,7 +355,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             write (zp(), y);
             break;
         case 0x8C:
-            write (abs(), y);
+            write (absolute(), y);
             break;
         case 0x94:
             write (zpx(), y);
@@ -390,7 +367,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             write (zp(), (uint8_t)(a & x));
             break;
         case 0x8F:
-            write (abs(), (uint8_t)(a & x));
+            write (absolute(), (uint8_t)(a & x));
             break;
         case 0x97:
             write (zpy(), (uint8_t)(a & x));
@@ -404,7 +381,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             ldx (read (zp()));
             break;
         case 0xAE:
-            ldx (read (abs()));
+            ldx (read (absolute()));
             break;
         case 0xB6:
             ldx (read (zpy()));
@@ -419,7 +396,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             ldy (read (zp()));
             break;
         case 0xAC:
-            ldy (read (abs()));
+            ldy (read (absolute()));
             break;
         case 0xB4:
             ldy (read (zpx()));
@@ -434,7 +411,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             lax (read (zp()));
             break;
         case 0xAF:
-            lax (read (abs()));
+            lax (read (absolute()));
             break;
         case 0xB3:
             lax (read (addrIndY()));
@@ -454,7 +431,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             opCmp (x, read (zp()));
             break;
         case 0xEC:
-            opCmp (x, read (abs()));
+            opCmp (x, read (absolute()));
             break;
         case 0xC0:
             opCmp (y, fetch());
@@ -463,13 +440,13 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             opCmp (y, read (zp()));
             break;
         case 0xCC:
-            opCmp (y, read (abs()));
+            opCmp (y, read (absolute()));
             break;
         case 0x24:
             bit (read (zp()));
             break;
         case 0x2C:
-            bit (read (abs()));
+            bit (read (absolute()));
             break;
 
         // Shifts, rotates, increments and decrements
@@ -486,76 +463,76 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             a = opRor (a);
             break;
         case 0x06:
-            modify (zp(), asl);
+            modify (zp(), &Cpu6502::opAsl);
             break;
         case 0x0E:
-            modify (abs(), asl);
+            modify (absolute(), &Cpu6502::opAsl);
             break;
         case 0x16:
-            modify (zpx(), asl);
+            modify (zpx(), &Cpu6502::opAsl);
             break;
         case 0x1E:
-            modify (absx(), asl);
+            modify (absx(), &Cpu6502::opAsl);
             break;
         case 0x46:
-            modify (zp(), lsr);
+            modify (zp(), &Cpu6502::opLsr);
             break;
         case 0x4E:
-            modify (abs(), lsr);
+            modify (absolute(), &Cpu6502::opLsr);
             break;
         case 0x56:
-            modify (zpx(), lsr);
+            modify (zpx(), &Cpu6502::opLsr);
             break;
         case 0x5E:
-            modify (absx(), lsr);
+            modify (absx(), &Cpu6502::opLsr);
             break;
         case 0x26:
-            modify (zp(), rol);
+            modify (zp(), &Cpu6502::opRol);
             break;
         case 0x2E:
-            modify (abs(), rol);
+            modify (absolute(), &Cpu6502::opRol);
             break;
         case 0x36:
-            modify (zpx(), rol);
+            modify (zpx(), &Cpu6502::opRol);
             break;
         case 0x3E:
-            modify (absx(), rol);
+            modify (absx(), &Cpu6502::opRol);
             break;
         case 0x66:
-            modify (zp(), ror);
+            modify (zp(), &Cpu6502::opRor);
             break;
         case 0x6E:
-            modify (abs(), ror);
+            modify (absolute(), &Cpu6502::opRor);
             break;
         case 0x76:
-            modify (zpx(), ror);
+            modify (zpx(), &Cpu6502::opRor);
             break;
         case 0x7E:
-            modify (absx(), ror);
+            modify (absx(), &Cpu6502::opRor);
             break;
         case 0xE6:
-            modify (zp(), inc);
+            modify (zp(), &Cpu6502::opInc);
             break;
         case 0xEE:
-            modify (abs(), inc);
+            modify (absolute(), &Cpu6502::opInc);
             break;
         case 0xF6:
-            modify (zpx(), inc);
+            modify (zpx(), &Cpu6502::opInc);
             break;
         case 0xFE:
-            modify (absx(), inc);
+            modify (absx(), &Cpu6502::opInc);
             break;
         case 0xC6:
-            modify (zp(), dec);
+            modify (zp(), &Cpu6502::opDec);
             break;
         case 0xCE:
-            modify (abs(), dec);
+            modify (absolute(), &Cpu6502::opDec);
             break;
         case 0xD6:
-            modify (zpx(), dec);
+            modify (zpx(), &Cpu6502::opDec);
             break;
         case 0xDE:
-            modify (absx(), dec);
+            modify (absx(), &Cpu6502::opDec);
             break;
         case 0xE8:
             setZN (++x);
@@ -578,7 +555,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             slo (zp());
             break;
         case 0x0F:
-            slo (abs());
+            slo (absolute());
             break;
         case 0x13:
             slo (addrIndY());
@@ -599,7 +576,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             rla (zp());
             break;
         case 0x2F:
-            rla (abs());
+            rla (absolute());
             break;
         case 0x33:
             rla (addrIndY());
@@ -620,7 +597,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             sre (zp());
             break;
         case 0x4F:
-            sre (abs());
+            sre (absolute());
             break;
         case 0x53:
             sre (addrIndY());
@@ -641,7 +618,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             rra (zp());
             break;
         case 0x6F:
-            rra (abs());
+            rra (absolute());
             break;
         case 0x73:
             rra (addrIndY());
@@ -662,7 +639,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             dcp (zp());
             break;
         case 0xCF:
-            dcp (abs());
+            dcp (absolute());
             break;
         case 0xD3:
             dcp (addrIndY());
@@ -683,7 +660,7 @@ VESK_ALWAYS_INLINE bool Cpu6502::execute()
             isc (zp());
             break;
         case 0xEF:
-            isc (abs());
+            isc (absolute());
             break;
         case 0xF3:
             isc (addrIndY());
