@@ -134,8 +134,7 @@ TEST (BitCrush, DisabledPassesAndResetClearsTheHold)
     auto untouched = testsupport::noise (2, 16);
     const auto input = untouched;
     crusher.process (untouched);
-    for (int c = 0; c < 2; ++c)
-        EXPECT_EQ (0, std::memcmp (untouched.getReadPointer (c), input.getReadPointer (c), 16 * sizeof (float)));
+    EXPECT_TRUE (testsupport::identical (untouched, input));
 
     crusher.reset();
     EXPECT_EQ (crusher.heldValues[0], 0.0f);

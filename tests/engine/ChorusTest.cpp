@@ -41,7 +41,7 @@ TEST (Chorus, MonoOrEmptyBuffersAreLeftAlone)
     auto mono = testsupport::noise (1, 256);
     const auto input = mono;
     chorus->process (mono);
-    EXPECT_EQ (0, std::memcmp (mono.getReadPointer (0), input.getReadPointer (0), 256 * sizeof (float)));
+    EXPECT_TRUE (testsupport::identical (mono, input));
     EXPECT_EQ (chorus->writeIndex, 0);
 
     juce::AudioBuffer<float> empty (2, 0);

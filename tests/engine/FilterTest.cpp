@@ -112,8 +112,8 @@ TEST (Filter, FiltersAtMostTheTwoChannelsItHasStateFor)
 
     EXPECT_LT (rms (buffer, 0, 0), 0.5f * rms (input, 0, 0));
     // Each channel has its own state: identical inputs give identical outputs.
-    EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (0), buffer.getReadPointer (1), 512 * sizeof (float)));
-    EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (2), input.getReadPointer (2), 512 * sizeof (float)));
+    EXPECT_TRUE (testsupport::sameChannel (buffer, 0, buffer, 1));
+    EXPECT_TRUE (testsupport::sameChannel (buffer, 2, input, 2));
 }
 
 TEST (Filter, DisabledPassesUnchanged)
@@ -123,8 +123,7 @@ TEST (Filter, DisabledPassesUnchanged)
     auto buffer = testsupport::noise (2, 128);
     const auto input = buffer;
     filter.process (buffer);
-    for (int c = 0; c < 2; ++c)
-        EXPECT_EQ (0, std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), 128 * sizeof (float)));
+    EXPECT_TRUE (testsupport::identical (buffer, input));
 }
 
 TEST (Filter, UnusableSampleRateKeepsTheLastValidOne)

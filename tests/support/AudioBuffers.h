@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace testsupport
@@ -36,6 +37,25 @@ inline bool allFiniteAndNormal (const juce::AudioBuffer<float>& buffer)
             if (!std::isfinite (x) || (x != 0.0f && std::fpclassify (x) == FP_SUBNORMAL))
                 return false;
         }
+    return true;
+}
+
+inline bool sameChannel (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b,
+                         int channelB)
+{
+    return a.getNumSamples() == b.getNumSamples() &&
+           std::memcmp (a.getReadPointer (channelA), b.getReadPointer (channelB),
+                        sizeof (float) * (size_t)a.getNumSamples()) == 0;
+}
+
+// Bit-identical buffers.
+inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (!sameChannel (a, c, b, c))
+            return false;
     return true;
 }
 
