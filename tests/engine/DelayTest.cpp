@@ -143,6 +143,64 @@ TEST (Delay, FeedbackLoopStaysStableAtLowSampleRates)
     }
 }
 
+// The echo path as plainly defined, with the library tanh.
+struct ReferenceDelay
+{
+    vesk::Delay::Line lineL{98400}, lineR{98400};
+    juce::dsp::IIR::Filter<float> dampL, dampR;
+    float feedback, mix;
+
+    ReferenceDelay (double sampleRate, float timeMs, float fb, float m)
+        : feedback (fb)
+        , mix (m)
+    {
+        const juce::dsp::ProcessSpec spec{sampleRate, 512, 1};
+        lineL.prepare (spec);
+        lineR.prepare (spec);
+        lineL.setDelay ((float)(timeMs * 0.001 * sampleRate));
+        lineR.setDelay ((float)(timeMs * 0.001 * sampleRate));
+        auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, 8000.0f);
+        dampL.coefficients = coefficients;
+        dampR.coefficients = coefficients;
+    }
+
+    void process (float& l, float& r)
+    {
+        const float yL = lineL.popSample (0), yR = lineR.popSample (0);
+        const float fL = std::tanh (dampL.processSample (yL) * feedback);
+        const float fR = std::tanh (dampR.processSample (yR) * feedback);
+        lineL.pushSample (0, l + fR);
+        lineR.pushSample (0, r + fL);
+        l += yL * mix;
+        r += yR * mix;
+    }
+};
+
+TEST (Delay, SaturatedFeedbackMatchesTheLibraryTanh)
+{
+    // Loud input drives the saturation hard; quiet input keeps it near linear.
+    for (float amplitude : {4.0f, 0.05f})
+    {
+        auto delay = makeDelay (48000.0, 3.3f, 0.95f, 0.8f);
+        ReferenceDelay reference (48000.0, 3.3f, 0.95f, 0.8f);
+        float worst = 0.0f;
+        for (int block = 0; block < 100; ++block)
+        {
+            auto buffer = testsupport::noise (2, 480, block < 50 ? amplitude : 0.0f, block);
+            auto expected = buffer;
+            delay->process (buffer);
+            for (int i = 0; i < 480; ++i)
+            {
+                float l = expected.getSample (0, i), r = expected.getSample (1, i);
+                reference.process (l, r);
+                worst =
+                    std::max ({worst, std::abs (l - buffer.getSample (0, i)), std::abs (r - buffer.getSample (1, i))});
+            }
+        }
+        EXPECT_LT (worst, 2e-5f * std::max (1.0f, amplitude)) << "amplitude " << amplitude;
+    }
+}
+
 TEST (Delay, UnusableSampleRateKeepsTheLastValidOne)
 {
     for (double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
