@@ -2,25 +2,13 @@
 // "xRealTime" counter is the real-time factor: seconds of audio per second of CPU.
 #include "engine/EffectsChain.h"
 
-#include "../tests/support/ParameterTreeHost.h"
+#include "../tests/support/EffectSettings.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-
-void allEffectsOn (testsupport::ParameterTreeHost& host)
-{
-    for (const char* id : {"bcEnabled", "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled"})
-        host.set (id, 1.0f);
-    host.set ("bcBitDepth", 8.0f);
-    host.set ("bcRateReduce", 2.0f);
-    host.set ("fltCutoff", 4000.0f);
-    host.set ("chDepth", 0.5f);
-    host.set ("dlFeedback", 0.5f);
-    host.set ("rvMix", 0.3f);
-}
 
 void fillInput (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
@@ -34,7 +22,7 @@ void effectsChain (benchmark::State& state, bool inputIsStereo)
     juce::ScopedNoDenormals noDenormals;
     const int blockSize = (int)state.range (0);
     testsupport::ParameterTreeHost host;
-    allEffectsOn (host);
+    testsupport::switchOnAllEffects (host);
     auto chain = std::make_unique<vesk::EffectsChain>();
     chain->prepare (sampleRate, blockSize);
     chain->inputIsStereo = inputIsStereo;

@@ -1,7 +1,7 @@
 #include "engine/EffectsChain.h"
 
 #include "support/AudioBuffers.h"
-#include "support/ParameterTreeHost.h"
+#include "support/EffectSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +23,6 @@ struct ChainFixture
     std::unique_ptr<vesk::EffectsChain> chain = std::make_unique<vesk::EffectsChain>();
 
     explicit ChainFixture (double sampleRate = 48000.0, int blockSize = 512) { chain->prepare (sampleRate, blockSize); }
-
-    void allOn()
-    {
-        for (const char* id : {"bcEnabled", "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled"})
-            host.set (id, 1.0f);
-        host.set ("bcBitDepth", 6.0f);
-        host.set ("bcRateReduce", 2.5f);
-        host.set ("bcMix", 0.8f);
-        host.set ("fltCutoff", 3000.0f);
-        host.set ("fltResonance", 2.0f);
-        host.set ("dlTime", 30.0f);
-        host.set ("dlFeedback", 0.6f);
-        host.set ("chDepth", 0.7f);
-        host.set ("rvMix", 0.4f);
-    }
 
     void run (juce::AudioBuffer<float>& buffer)
     {
@@ -151,7 +136,7 @@ TEST (EffectsChain, RunsTheEffectsInOrderAndCopiesMonoAfterTheFilter)
     for (bool stereo : {false, true})
     {
         ChainFixture f;
-        f.allOn();
+        testsupport::switchOnAllEffects (f.host);
         f.chain->inputIsStereo = stereo;
         f.chain->updateFromParams (f.host.apvts);
 
@@ -203,7 +188,7 @@ TEST (EffectsChain, MonoSignalIsCopiedEvenWithEveryEffectOff)
 TEST (EffectsChain, MonoOutputBufferRunsFilterDelayAndReverbOnChannelZero)
 {
     ChainFixture f;
-    f.allOn();
+    testsupport::switchOnAllEffects (f.host);
     f.host.set ("bcEnabled", 0.0f);
     f.chain->updateFromParams (f.host.apvts);
 
@@ -223,7 +208,7 @@ TEST (EffectsChain, MonoOutputBufferRunsFilterDelayAndReverbOnChannelZero)
 TEST (EffectsChain, ResetClearsEveryTail)
 {
     ChainFixture f;
-    f.allOn();
+    testsupport::switchOnAllEffects (f.host);
     auto buffer = testsupport::noise (2, 4800);
     f.run (buffer);
     f.chain->reset();
