@@ -128,24 +128,41 @@ TEST (Arpeggiator, UpDownWithTwoEntriesAlternates)
     EXPECT_EQ (playedNotes (arp, 6), (std::vector<int>{60, 62, 60, 62, 60, 62}));
 }
 
-TEST (Arpeggiator, RandomDrawsFromTheSequenceAndContinuesAcrossReset)
+TEST (Arpeggiator, RandomDrawsUniformlyFromEveryOctaveWithTheFixedSeed)
 {
-    auto arp = makeArp (3, 2);
+    for (int octaves = 1; octaves <= 4; ++octaves)
+    {
+        auto arp = makeArp (3, octaves);
+        for (int n : {64, 60, 67})
+            arp.noteOn (n, 100);
+        const auto notes = playedNotes (arp, 400);
+
+        std::set<int> allowed;
+        for (int k = 0; k < octaves; ++k)
+            for (int n : {60, 64, 67})
+                allowed.insert (n + 12 * k);
+        EXPECT_EQ (std::set<int> (notes.begin(), notes.end()), allowed) << octaves << " octaves";
+        EXPECT_EQ (arp.position, 0);
+
+        // Seeded with 0x2A03 and fed to the standard uniform distribution.
+        std::mt19937 rng (0x2A03);
+        std::uniform_int_distribution<int> pick (0, 3 * octaves - 1);
+        for (size_t i = 0; i < 20; ++i)
+            EXPECT_EQ (notes[i], arp.sequence[(size_t)pick (rng)]) << "draw " << i;
+    }
+}
+
+TEST (Arpeggiator, ResetDoesNotReseedTheRandomPattern)
+{
+    auto arp = makeArp (3, 4);
     for (int n : {60, 64, 67})
         arp.noteOn (n, 100);
-    const auto notes = playedNotes (arp, 200);
-    const std::set<int> allowed{60, 64, 67, 72, 76, 79};
-    EXPECT_EQ (std::set<int> (notes.begin(), notes.end()), allowed);
-
-    // The same seed gives the same stream; a reset does not reseed.
-    auto twin = makeArp (3, 2);
-    for (int n : {60, 64, 67})
-        twin.noteOn (n, 100);
-    EXPECT_EQ (playedNotes (twin, 200), notes);
-
-    auto first = arp.rng;
+    playedNotes (arp, 5);
+    auto continued = arp;
     arp.reset();
-    EXPECT_EQ (arp.rng, first);
+    for (int n : {60, 64, 67})
+        arp.noteOn (n, 100);
+    EXPECT_EQ (playedNotes (arp, 50), playedNotes (continued, 50));
 }
 
 TEST (Arpeggiator, StepsFallOnTheRateWithoutDrift)
