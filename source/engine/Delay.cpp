@@ -9,8 +9,9 @@ namespace vesk
 {
 namespace
 {
-// tanh from a single exponential: about three times cheaper than the library's tanhf and
-// within 2e-7 of it. The clamp keeps the exponential finite; tanh (10) is 1 in floats.
+// tanh from a single exponential, much cheaper than the library's tanhf and never more
+// than 2e-7 from the exact value. The clamp keeps the exponential finite (tanh (10) is 1
+// in single precision).
 inline float saturate (float x) noexcept
 {
     const float e = std::exp (2.0f * std::clamp (x, -10.0f, 10.0f));
