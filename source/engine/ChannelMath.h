@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -29,7 +30,12 @@ inline constexpr std::array<float, 16> volumeScale = {0.0f / 15.0f,  1.0f / 15.0
 inline float polyBlepSquare (float t, float dt, float duty)
 {
     float s = t < duty ? 1.0f : -1.0f;
-    if (dt <= 0.0f)
+    float u = t - duty;
+    if (u < 0.0f)
+        u += 1.0f;
+
+    // Most samples are more than one step away from both edges: one test covers them.
+    if (!(dt > 0.0f) || std::min (std::min (t, 1.0f - t), std::min (u, 1.0f - u)) >= dt)
         return s;
 
     if (t < dt)
@@ -43,9 +49,6 @@ inline float polyBlepSquare (float t, float dt, float duty)
         s += x * x + 2.0f * x + 1.0f;
     }
 
-    float u = t - duty;
-    if (u < 0.0f)
-        u += 1.0f;
     if (u < dt)
     {
         const float x = u / dt;
