@@ -548,9 +548,12 @@ void ClapPluginWrapper::markPending (int index, std::uint8_t bits) noexcept
         return;
 
     pendingParameters[(std::size_t)index].fetch_or (bits);
-    anyParameterPending.store (true);
 
-    // While the host processes, the next block carries the change; otherwise ask for a flush.
+    if (anyParameterPending.exchange (true))
+        return;
+
+    // While the host processes, the next block carries the change; otherwise ask for a flush
+    // (the message timer asks again while changes wait).
     const bool onAudioThread = audioThread.load() == juce::Thread::getCurrentThreadId();
 
     if (!onAudioThread && hostParams != nullptr && hostParams->requestFlush != nullptr)

@@ -86,6 +86,91 @@ double otherValue (const ParamSummary& p)
     return p.info.defaultValue < 0.5 ? 0.75 : 0.25;
 }
 
+// A top-level X11 window standing for the host's plug-in window.
+class HostWindow
+{
+public:
+    HostWindow()
+    {
+#if BRENNIK_CLAP_TEST_X11
+        // Like desktop hosts, this one survives X protocol errors of the windows it embeds instead of
+        // letting Xlib's default handler end the process.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        display = XOpenDisplay (nullptr);
+
+        if (display != nullptr)
+        {
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1400, 1000, 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
+        }
+#endif
+    }
+
+    ~HostWindow()
+    {
+#if BRENNIK_CLAP_TEST_X11
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+#endif
+    }
+
+    bool isOpen() const
+    {
+        return display != nullptr;
+    }
+
+    unsigned int countChildren() const
+    {
+        unsigned int count = 0;
+#if BRENNIK_CLAP_TEST_X11
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        XSync (display, False);
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
+            XFree (children);
+#endif
+        return count;
+    }
+
+#if BRENNIK_CLAP_TEST_X11
+    Display* display = nullptr;
+    ::Window window = 0;
+#else
+    void* display = nullptr;
+    unsigned long window = 0;
+#endif
+};
+
+// Opens the editor inside the host's window, lets the message loop run, and closes it again.
+void openAndCloseEditor (ClapTestHost& host, const clap::Plugin* plugin, const HostWindow& parent)
+{
+    const auto* gui = host.extension<clap::PluginGui> (plugin, clap::extGui);
+    ASSERT_TRUE (gui->create (plugin, clap::windowApiX11, false));
+    EXPECT_FALSE (gui->create (plugin, clap::windowApiX11, false)) << "one editor at a time";
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+    EXPECT_GT (width, 0u);
+    EXPECT_GT (height, 0u);
+
+    clap::Window window{};
+    window.api = clap::windowApiX11;
+    window.x11 = parent.window;
+    ASSERT_TRUE (gui->setParent (plugin, &window));
+    EXPECT_TRUE (gui->show (plugin));
+    host.runTimers (plugin, 10);
+    EXPECT_EQ (parent.countChildren(), 1u) << "the editor's window is a child of the host's";
+
+    EXPECT_TRUE (gui->hide (plugin));
+    gui->destroy (plugin);
+    host.runTimers (plugin, 3);
+    EXPECT_EQ (parent.countChildren(), 0u);
+}
+
 // Continuous parameters snap their value to their own step size, so a value set through the
 // normalised range reads back close to, not exactly at, what was set.
 void expectApplied (double actual, double requested, const ParamSummary& p)
@@ -220,6 +305,9 @@ TEST (ClapModule, FullWalkTwiceInOneProcess)
         char text[256]{};
         EXPECT_TRUE (params->valueToText (plugin, summaries[0].info.id, value, text, sizeof (text)));
         EXPECT_GT (std::strlen (text), 0u);
+
+        if (HostWindow window; window.isOpen())
+            openAndCloseEditor (host, plugin, window);
 
         ClapMemoryStream saved;
         ASSERT_TRUE (stateExt->save (plugin, &saved.output));
@@ -542,18 +630,10 @@ TEST_F (ClapHost, StateRoundTripsThroughTrickleStreams)
 
 TEST_F (ClapHost, EditorOpensInsideTheHostWindow)
 {
-#if BRENNIK_CLAP_TEST_X11
-    // Like desktop hosts, this one survives X protocol errors of the windows it embeds instead of
-    // letting Xlib's default handler end the process.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    Display* display = XOpenDisplay (nullptr);
+    HostWindow window;
 
-    if (display == nullptr)
+    if (!window.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
-
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1400, 1000, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
 
     const auto* gui = host.extension<clap::PluginGui> (plugin, clap::extGui);
     const char* api = nullptr;
@@ -562,40 +642,9 @@ TEST_F (ClapHost, EditorOpensInsideTheHostWindow)
     EXPECT_STREQ (api, clap::windowApiX11);
     EXPECT_FALSE (floating);
 
+    activate();
+
     for (int round = 0; round < 2; ++round)
-    {
-        ASSERT_TRUE (gui->create (plugin, clap::windowApiX11, false));
-        EXPECT_FALSE (gui->create (plugin, clap::windowApiX11, false)) << "one editor at a time";
-        std::uint32_t width = 0, height = 0;
-        ASSERT_TRUE (gui->getSize (plugin, &width, &height));
-        EXPECT_GT (width, 0u);
-        EXPECT_GT (height, 0u);
-
-        clap::Window window{};
-        window.api = clap::windowApiX11;
-        window.x11 = parent;
-        ASSERT_TRUE (gui->setParent (plugin, &window));
-        EXPECT_TRUE (gui->show (plugin));
-        host.runTimers (plugin, 10);
-
-        Window root = 0, parentOfParent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        XSync (display, False);
-        ASSERT_TRUE (XQueryTree (display, parent, &root, &parentOfParent, &children, &count));
-        EXPECT_EQ (count, 1u) << "the editor's window is a child of the host's";
-        if (children != nullptr)
-            XFree (children);
-
-        EXPECT_TRUE (gui->hide (plugin));
-        gui->destroy (plugin);
-        host.runTimers (plugin, 3);
-    }
-
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
-#else
-    GTEST_SKIP() << "built without X11";
-#endif
+        openAndCloseEditor (host, plugin, window);
 }
 } // namespace
