@@ -48,9 +48,10 @@ bool isStepped (juce::AudioProcessorParameter& parameter)
            dynamic_cast<juce::AudioParameterInt*> (&parameter) != nullptr;
 }
 
+// 0-1 to a MIDI data byte, in single precision as the VST3 wrapper converts its velocities.
 std::uint8_t midiValue (double normalised) noexcept
 {
-    return (std::uint8_t)juce::roundToInt (juce::jlimit (0.0, 127.0, normalised * 127.0));
+    return (std::uint8_t)juce::roundToInt (juce::jlimit (0.0f, 127.0f, (float)normalised * 127.0f));
 }
 } // namespace
 
@@ -68,6 +69,7 @@ const clap::PluginGui ClapPluginWrapper::guiExtension{
     &guiSetParent,      &guiSetTransient,    &guiSuggestTitle,   &guiShow,       &guiHide,
 };
 const clap::PluginTimerSupport ClapPluginWrapper::timerSupportExtension{&timerOnTimer};
+const clap::PluginPosixFdSupport ClapPluginWrapper::posixFdSupportExtension{&posixFdOnFd};
 
 ClapPluginWrapper::ClapPluginWrapper (const clap::Host& h, const clap::PluginDescriptor& descriptor)
     : host (h)
@@ -90,6 +92,14 @@ ClapPluginWrapper::~ClapPluginWrapper()
 {
     if (hostTimerSupport != nullptr && timerId != clap::invalidId && hostTimerSupport->unregisterTimer != nullptr)
         hostTimerSupport->unregisterTimer (&host, timerId);
+
+    if (listeningToFds)
+    {
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+
+        for (const auto fd : hostFds)
+            hostPosixFdSupport->unregisterFd (&host, fd);
+    }
 
     if (editor != nullptr)
     {
@@ -144,6 +154,7 @@ bool ClapPluginWrapper::initialise()
     hostState = static_cast<const clap::HostState*> (hostExtension (clap::extState));
     hostGui = static_cast<const clap::HostGui*> (hostExtension (clap::extGui));
     hostTimerSupport = static_cast<const clap::HostTimerSupport*> (hostExtension (clap::extTimerSupport));
+    hostPosixFdSupport = static_cast<const clap::HostPosixFdSupport*> (hostExtension (clap::extPosixFdSupport));
 
     processor.reset (createPluginFilter());
 
@@ -158,6 +169,14 @@ bool ClapPluginWrapper::initialise()
     if (hostTimerSupport != nullptr && hostTimerSupport->registerTimer != nullptr)
         if (!hostTimerSupport->registerTimer (&host, messageTimerPeriodMs, &timerId))
             timerId = clap::invalidId;
+
+    if (hostPosixFdSupport != nullptr && hostPosixFdSupport->registerFd != nullptr &&
+        hostPosixFdSupport->unregisterFd != nullptr)
+    {
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+        listeningToFds = true;
+        syncHostFds();
+    }
 
     initialised = true;
     return true;
@@ -286,6 +305,7 @@ const void* ClapPluginWrapper::clapGetExtension (const clap::Plugin* p, const ch
         {clap::extTail, &tailExtension},
         {clap::extGui, &guiExtension},
         {clap::extTimerSupport, &timerSupportExtension},
+        {clap::extPosixFdSupport, &posixFdSupportExtension},
     };
 
     for (const auto& [name, extension] : extensions)
@@ -884,6 +904,9 @@ void ClapPluginWrapper::timerOnTimer (const clap::Plugin* p, clap::Id)
 
     self->dispatchFrameworkMessages();
 
+    if (self->fdSetChanged.load())
+        self->syncHostFds();
+
     if (self->stateDirty.exchange (false) && self->hostState != nullptr && self->hostState->markDirty != nullptr)
         self->hostState->markDirty (&self->host);
 
@@ -897,6 +920,49 @@ void ClapPluginWrapper::timerOnTimer (const clap::Plugin* p, clap::Id)
     if (self->anyParameterPending.load() && !self->processing.load() && self->hostParams != nullptr &&
         self->hostParams->requestFlush != nullptr)
         self->hostParams->requestFlush (&self->host);
+}
+
+void ClapPluginWrapper::posixFdOnFd (const clap::Plugin* p, int fd, std::uint32_t)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr)
+        return;
+
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+
+    if (self->fdSetChanged.load())
+        self->syncHostFds();
+}
+
+void ClapPluginWrapper::fdCallbacksChanged()
+{
+    fdSetChanged.store (true);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        syncHostFds();
+}
+
+// Registers the framework's file descriptors (its message queue, the X11 connection) with the
+// host, so that the host's main loop calls back as soon as one of them has data.
+void ClapPluginWrapper::syncHostFds()
+{
+    if (!listeningToFds)
+        return;
+
+    fdSetChanged.store (false);
+    auto current = juce::LinuxEventLoopInternal::getRegisteredFds();
+    std::sort (current.begin(), current.end());
+
+    for (const auto fd : hostFds)
+        if (!std::binary_search (current.begin(), current.end(), fd))
+            hostPosixFdSupport->unregisterFd (&host, fd);
+
+    for (const auto fd : current)
+        if (!std::binary_search (hostFds.begin(), hostFds.end(), fd))
+            hostPosixFdSupport->registerFd (&host, fd, clap::posixFdRead | clap::posixFdError);
+
+    hostFds = std::move (current);
 }
 
 void ClapPluginWrapper::dispatchFrameworkMessages()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <atomic>
 #include <memory>
@@ -13,9 +14,11 @@ namespace vesk
 {
 // One CLAP plug-in instance around the processor made by createPluginFilter. It maps the CLAP
 // calls onto the juce::AudioProcessor interface: lifecycle, audio and events, parameters, state,
-// and the editor embedded in the host's X11 window. The framework's message loop runs from a host
-// timer on the main thread.
-class ClapPluginWrapper : private juce::AudioProcessorListener, private juce::ComponentListener
+// and the editor embedded in the host's X11 window. The framework's message loop runs on the host's
+// main thread, from a host timer and from the host watching the framework's file descriptors.
+class ClapPluginWrapper : private juce::AudioProcessorListener,
+                          private juce::ComponentListener,
+                          private juce::LinuxEventLoopInternal::Listener
 {
 public:
     ClapPluginWrapper (const clap::Host& host, const clap::PluginDescriptor& descriptor);
@@ -87,6 +90,7 @@ private:
     static bool guiShow (const clap::Plugin*);
     static bool guiHide (const clap::Plugin*);
     static void timerOnTimer (const clap::Plugin*, clap::Id timerId);
+    static void posixFdOnFd (const clap::Plugin*, int fd, std::uint32_t flags);
 
     static const clap::PluginAudioPorts audioPortsExtension;
     static const clap::PluginNotePorts notePortsExtension;
@@ -96,6 +100,7 @@ private:
     static const clap::PluginTail tailExtension;
     static const clap::PluginGui guiExtension;
     static const clap::PluginTimerSupport timerSupportExtension;
+    static const clap::PluginPosixFdSupport posixFdSupportExtension;
 
     bool initialise();
     void buildParameterTable();
@@ -116,6 +121,10 @@ private:
     bool loadState (const clap::InputStream&);
 
     void dispatchFrameworkMessages();
+    void syncHostFds();
+
+    // juce::LinuxEventLoopInternal::Listener
+    void fdCallbacksChanged() override;
 
     // juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float) override;
@@ -134,6 +143,10 @@ private:
     const clap::HostGui* hostGui = nullptr;
     const clap::HostTimerSupport* hostTimerSupport = nullptr;
     clap::Id timerId = clap::invalidId;
+    const clap::HostPosixFdSupport* hostPosixFdSupport = nullptr;
+    std::vector<int> hostFds;
+    std::atomic<bool> fdSetChanged{false};
+    bool listeningToFds = false;
 
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

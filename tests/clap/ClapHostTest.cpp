@@ -162,7 +162,10 @@ void openAndCloseEditor (ClapTestHost& host, const clap::Plugin* plugin, const H
     window.x11 = parent.window;
     ASSERT_TRUE (gui->setParent (plugin, &window));
     EXPECT_TRUE (gui->show (plugin));
+    const auto fdsWithoutEditor = host.fds.size();
     host.runTimers (plugin, 10);
+    EXPECT_GE (host.fds.size(), fdsWithoutEditor);
+    EXPECT_GT (host.fdCallbacks, 0) << "the framework's queue and the X connection wake the host";
     EXPECT_EQ (parent.countChildren(), 1u) << "the editor's window is a child of the host's";
 
     EXPECT_TRUE (gui->hide (plugin));
@@ -262,12 +265,14 @@ TEST (ClapModule, FullWalkTwiceInOneProcess)
         ASSERT_NE (plugin, nullptr);
         EXPECT_EQ (plugin->desc, desc);
 
-        for (const auto* id : {clap::extAudioPorts, clap::extNotePorts, clap::extParams, clap::extState,
-                               clap::extLatency, clap::extTail, clap::extGui, clap::extTimerSupport})
+        for (const auto* id :
+             {clap::extAudioPorts, clap::extNotePorts, clap::extParams, clap::extState, clap::extLatency, clap::extTail,
+              clap::extGui, clap::extTimerSupport, clap::extPosixFdSupport})
             EXPECT_NE (plugin->getExtension (plugin, id), nullptr) << id;
 
         ASSERT_EQ (host.timers.size(), 1u);
         EXPECT_EQ (host.timers[0].second, 20u);
+        EXPECT_FALSE (host.fds.empty()) << "the framework's message queue";
 
         const auto* params = host.extension<clap::PluginParams> (plugin, clap::extParams);
         const auto* stateExt = host.extension<clap::PluginState> (plugin, clap::extState);
@@ -318,6 +323,7 @@ TEST (ClapModule, FullWalkTwiceInOneProcess)
 
         plugin->destroy (plugin);
         EXPECT_TRUE (host.timers.empty());
+        EXPECT_TRUE (host.fds.empty());
         host.unload();
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 
 namespace vesk::test
 {
@@ -94,9 +95,22 @@ const clap::Plugin* ClapTestHost::createPlugin (const char* id)
 void ClapTestHost::runTimers (const clap::Plugin* plugin, int ticks)
 {
     const auto* timerSupport = extension<clap::PluginTimerSupport> (plugin, clap::extTimerSupport);
+    const auto* fdSupport = extension<clap::PluginPosixFdSupport> (plugin, clap::extPosixFdSupport);
 
     for (int i = 0; i < ticks; ++i)
     {
+        std::vector<pollfd> polled;
+        for (const auto fd : fds)
+            polled.push_back ({fd, POLLIN, 0});
+
+        if (!polled.empty() && poll (polled.data(), polled.size(), 0) > 0)
+            for (const auto& p : polled)
+                if (p.revents != 0)
+                {
+                    ++fdCallbacks;
+                    fdSupport->onFd (plugin, p.fd, clap::posixFdRead);
+                }
+
         for (const auto& [id, period] : timers)
             timerSupport->onTimer (plugin, id);
 
@@ -141,6 +155,26 @@ const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
             return timers.size() != before;
         },
     };
+    static const clap::HostPosixFdSupport fdSupport{
+        [] (const clap::Host* h, int fd, std::uint32_t)
+        {
+            auto& fds = from (h).fds;
+            if (std::find (fds.begin(), fds.end(), fd) != fds.end())
+                return false;
+            fds.push_back (fd);
+            return true;
+        },
+        [] (const clap::Host*, int, std::uint32_t) { return true; },
+        [] (const clap::Host* h, int fd)
+        {
+            auto& fds = from (h).fds;
+            const auto it = std::find (fds.begin(), fds.end(), fd);
+            if (it == fds.end())
+                return false;
+            fds.erase (it);
+            return true;
+        },
+    };
     static const clap::HostThreadCheck threadCheck{
         [] (const clap::Host* h) { return std::this_thread::get_id() == from (h).mainThread; },
         [] (const clap::Host* h) { return std::this_thread::get_id() != from (h).mainThread; },
@@ -157,6 +191,8 @@ const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
         return &gui;
     if (std::strcmp (id, clap::extTimerSupport) == 0)
         return &timerSupport;
+    if (std::strcmp (id, clap::extPosixFdSupport) == 0)
+        return &fdSupport;
     if (std::strcmp (id, clap::extThreadCheck) == 0)
         return &threadCheck;
 

@@ -35,7 +35,8 @@ public:
         return static_cast<const Extension*> (plugin->getExtension (plugin, id));
     }
 
-    // Calls the plug-in's on_timer for every registered timer, as a host's main loop would.
+    // One turn of a host's main loop per tick: the plug-in's on_timer for every registered timer
+    // and on_fd for every registered file descriptor that has data.
     void runTimers (const clap::Plugin* plugin, int ticks);
 
     clap::Host host{};
@@ -45,6 +46,8 @@ public:
     int restartRequests = 0;
     int resizeRequests = 0;
     std::vector<std::pair<clap::Id, std::uint32_t>> timers; // id, period
+    std::vector<int> fds;
+    int fdCallbacks = 0;
 
 private:
     static const void* getExtension (const clap::Host*, const char* id);
