@@ -1,5 +1,7 @@
 #include "clap/ClapPluginWrapper.h"
 
+#include "clap/ClapNoteTranslator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -48,11 +50,6 @@ bool isStepped (juce::AudioProcessorParameter& parameter)
            dynamic_cast<juce::AudioParameterInt*> (&parameter) != nullptr;
 }
 
-// 0-1 to a MIDI data byte, in single precision as the VST3 wrapper converts its velocities.
-std::uint8_t midiValue (double normalised) noexcept
-{
-    return (std::uint8_t)juce::roundToInt (juce::jlimit (0.0f, 127.0f, (float)normalised * 127.0f));
-}
 } // namespace
 
 //==============================================================================
@@ -404,101 +401,11 @@ clap::ProcessStatus ClapPluginWrapper::process (const clap::Process& data) noexc
 
 void ClapPluginWrapper::handleEvent (const clap::EventHeader& event, int position) noexcept
 {
-    if (event.spaceId != clap::coreEventSpaceId)
-        return;
-
-    switch (event.type)
-    {
-        case clap::eventNoteOn:
-        case clap::eventNoteOff:
-        case clap::eventNoteChoke:
-            if (event.size >= sizeof (clap::EventNote))
-                handleNote (reinterpret_cast<const clap::EventNote&> (event), position, event.type);
-            break;
-
-        case clap::eventNoteExpression:
-            if (event.size >= sizeof (clap::EventNoteExpression))
-                handleNoteExpression (reinterpret_cast<const clap::EventNoteExpression&> (event), position);
-            break;
-
-        case clap::eventParamValue:
-            if (event.size >= sizeof (clap::EventParamValue))
-                applyParameterEvent (reinterpret_cast<const clap::EventParamValue&> (event));
-            break;
-
-        case clap::eventMidi:
-            if (event.size >= sizeof (clap::EventMidi))
-            {
-                const auto& midi = reinterpret_cast<const clap::EventMidi&> (event);
-
-                if (midi.portIndex == 0 && midi.data[0] >= 0x80 && midi.data[0] != 0xf0)
-                    midiBuffer.addEvent (midi.data, juce::MidiMessage::getMessageLengthFromFirstByte (midi.data[0]),
-                                         position);
-            }
-            break;
-
-        case clap::eventMidiSysex:
-            if (event.size >= sizeof (clap::EventMidiSysex))
-            {
-                const auto& sysex = reinterpret_cast<const clap::EventMidiSysex&> (event);
-
-                if (sysex.portIndex == 0 && sysex.buffer != nullptr && sysex.size > 1 && sysex.size < 65536 &&
-                    sysex.buffer[0] == 0xf0)
-                    midiBuffer.addEvent (sysex.buffer, (int)sysex.size, position);
-            }
-            break;
-
-        default:
-            break;
-    }
-}
-
-void ClapPluginWrapper::handleNote (const clap::EventNote& note, int position, std::uint16_t type) noexcept
-{
-    if (note.portIndex > 0)
-        return;
-
-    if (type == clap::eventNoteOn)
-    {
-        // A note on must name its key and channel; a velocity that is not a number carries no note.
-        if (note.key < 0 || note.key > 127 || note.channel < 0 || note.channel > 15 || !std::isfinite (note.velocity))
-            return;
-
-        // As the VST3 wrapper: channel 0-15 becomes 1-16 and the velocity is rounded to 0-127.
-        midiBuffer.addEvent (juce::MidiMessage::noteOn (note.channel + 1, note.key, midiValue (note.velocity)),
-                             position);
-        return;
-    }
-
-    const auto velocity =
-        type == clap::eventNoteOff && std::isfinite (note.velocity) ? midiValue (note.velocity) : (std::uint8_t)0;
-    const int firstChannel = note.channel >= 0 ? juce::jmin ((int)note.channel, 15) : 0;
-    const int lastChannel = note.channel >= 0 ? firstChannel : 15;
-
-    // Key and channel -1 are wildcards: a wildcard key releases every note of the channel.
-    for (int ch = firstChannel; ch <= lastChannel; ++ch)
-    {
-        if (note.key >= 0 && note.key <= 127)
-            midiBuffer.addEvent (juce::MidiMessage::noteOff (ch + 1, note.key, velocity), position);
-        else if (note.key < 0)
-            midiBuffer.addEvent (juce::MidiMessage::allNotesOff (ch + 1), position);
-    }
-}
-
-void ClapPluginWrapper::handleNoteExpression (const clap::EventNoteExpression& expression, int position) noexcept
-{
-    if (expression.portIndex > 0 || expression.channel < 0 || expression.channel > 15 ||
-        !std::isfinite (expression.value))
-        return;
-
-    const int channel = expression.channel + 1;
-
-    // Per-note pressure and brightness travel as their MPE messages on the note's channel.
-    if (expression.expressionId == clap::noteExpressionPressure)
-        midiBuffer.addEvent (juce::MidiMessage::channelPressureChange (channel, midiValue (expression.value)),
-                             position);
-    else if (expression.expressionId == clap::noteExpressionBrightness)
-        midiBuffer.addEvent (juce::MidiMessage::controllerEvent (channel, 74, midiValue (expression.value)), position);
+    if (event.spaceId == clap::coreEventSpaceId && event.type == clap::eventParamValue &&
+        event.size >= sizeof (clap::EventParamValue))
+        applyParameterEvent (reinterpret_cast<const clap::EventParamValue&> (event));
+    else
+        ClapNoteTranslator::addToMidi (event, position, midiBuffer);
 }
 
 //============================================================================== parameters

@@ -110,8 +110,6 @@ private:
 
     clap::ProcessStatus process (const clap::Process&) noexcept;
     void handleEvent (const clap::EventHeader&, int samplePosition) noexcept;
-    void handleNote (const clap::EventNote&, int samplePosition, std::uint16_t type) noexcept;
-    void handleNoteExpression (const clap::EventNoteExpression&, int samplePosition) noexcept;
     void applyParameterEvent (const clap::EventParamValue&) noexcept;
     void applyParameterEvents (const clap::InputEvents*) noexcept;
     void sendPendingParameterEvents (const clap::OutputEvents*) noexcept;
