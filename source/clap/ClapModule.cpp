@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "clap/ClapPluginWrapper.h"
 
@@ -89,6 +90,9 @@ const clap::Plugin* ClapModule::createPlugin (const clap::PluginFactory*, const 
             return nullptr;
     }
 
-    return (new ClapPluginWrapper (*host, descriptor))->getClapPlugin();
+    if (auto* wrapper = new (std::nothrow) ClapPluginWrapper (*host, descriptor))
+        return wrapper->getClapPlugin();
+
+    return nullptr;
 }
 } // namespace vesk
