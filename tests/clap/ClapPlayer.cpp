@@ -1,6 +1,8 @@
 #include "ClapPlayer.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace vesk::test
 {
@@ -52,13 +54,33 @@ clap::Id ClapPlayer::idFor (const char* parameterId)
 
 void ClapPlayer::set (const char* parameterId, double plainValue)
 {
-    in.addParam (0, idFor (parameterId), plainValue);
+    // Stepped parameters take plain values; continuous ones their normalised value, which the
+    // plug-in's own text conversion gives for a plain number.
+    const auto id = idFor (parameterId);
+    double value = plainValue;
+    for (std::uint32_t i = 0; i < params->count (plugin); ++i)
+    {
+        clap::ParamInfo info{};
+        if (params->getInfo (plugin, i, &info) && info.id == id && (info.flags & clap::paramIsStepped) == 0)
+            params->textToValue (plugin, id, std::to_string (plainValue).c_str(), &value);
+    }
+    in.addParam (0, id, value);
 }
 
 double ClapPlayer::get (const char* parameterId) const
 {
+    // Plain for stepped parameters; for continuous ones the normalised value, read back as text.
+    const auto id = idFor (parameterId);
     double value = NAN;
-    params->getValue (plugin, idFor (parameterId), &value);
+    params->getValue (plugin, id, &value);
+    for (std::uint32_t i = 0; i < params->count (plugin); ++i)
+    {
+        clap::ParamInfo info{};
+        char text[64]{};
+        if (params->getInfo (plugin, i, &info) && info.id == id && (info.flags & clap::paramIsStepped) == 0 &&
+            params->valueToText (plugin, id, value, text, sizeof (text)))
+            return std::atof (text);
+    }
     return value;
 }
 
