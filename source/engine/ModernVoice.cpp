@@ -208,45 +208,26 @@ void ModernVoice::updateOscFrequencies() noexcept
 float ModernVoice::renderOscillators() noexcept
 {
     const bool cross = crossMode != 0 && oscAEnabled && oscBEnabled;
+    const int mode = cross ? crossMode : 0;
     float sum = 0.0f;
     for (int k = 0; k < unisonCount; ++k)
     {
         ChipOscillator& a = oscA[k];
         ChipOscillator& b = oscB[k];
         const float va = (oscAEnabled && a.phaseIncrement > 0.0) ? a.process() : 0.0f;
-        if (!cross)
+        b.phaseOffset = mode == 3 ? crossAmount * va * 0.5f : 0.0f;
+        if (mode == 2)
         {
-            b.phaseOffset = 0.0f;
-        }
-        else if (crossMode == 3)
-        {
-            b.phaseOffset = crossAmount * va * 0.5f;
-        }
-        else
-        {
-            b.phaseOffset = 0.0f;
-            if (crossMode == 2 && a.cycleWrapped)
+            if (a.cycleWrapped)
             {
-                a.cycleWrapped = false;
                 b.phase = 0.0;
                 b.sawAccumulator = 0;
                 b.sawStep = 0;
             }
-            else if (crossMode == 2)
-            {
-                a.cycleWrapped = false;
-            }
+            a.cycleWrapped = false;
         }
         const float vb = (oscBEnabled && b.phaseIncrement > 0.0) ? b.process() : 0.0f;
-        const float bs = smoothedOscBLevel * vb;
-        if (!cross)
-            sum += va + bs;
-        else if (crossMode == 1)
-            sum += va + bs + crossAmount * (2.0f * va * vb - bs);
-        else if (crossMode == 2)
-            sum += va + (0.3f + 0.7f * crossAmount) * bs;
-        else
-            sum += va + bs;
+        sum += crossMix (mode, crossAmount, va, vb, smoothedOscBLevel);
     }
     return sum;
 }

@@ -76,6 +76,21 @@ public:
 
     float process() noexcept;
 
+    // One unison copy's contribution: oscillator outputs a and b, b's level bLevel.
+    static float crossMix (int mode, float amount, float a, float b, float bLevel) noexcept
+    {
+        const float bs = bLevel * b;
+        switch (mode)
+        {
+            case 1:
+                return a + bs + amount * (2.0f * a * b - bs);
+            case 2:
+                return a + (0.3f + 0.7f * amount) * bs;
+            default:
+                return a + bs;
+        }
+    }
+
 private:
     void refreshDetuneRatios() noexcept;
     float renderOscillators() noexcept;
