@@ -6,6 +6,27 @@
 namespace vesk
 {
 
+// tanh as a rational minimax approximation, within 3e-7 of the exact value: the drive
+// stage needs one per voice and sample, and the library's tanhf costs several times more.
+static inline float fastTanh (float x) noexcept
+{
+    const float clamped = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    const float x2 = clamped * clamped;
+    float p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 + -8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+    p *= clamped;
+    float q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+    return p / q;
+}
+
 void ModernVoice::setSampleRate (double sr) noexcept
 {
     ampEnv.sampleRate = filterEnv.sampleRate = sr;
@@ -110,6 +131,7 @@ void ModernVoice::refreshDetuneRatios() noexcept
 {
     oscBRatio = std::exp2 (oscBDetune / 12.0f);
     const int n = unisonCount;
+    unisonNorm = n > 1 ? 1.0f / std::sqrt ((float)n) : 1.0f;
     const float half = 0.5f * (float)(n - 1);
     const float spread = unisonDetune / (float)std::max (1, n - 1);
     for (int k = 0; k < maxUnison; ++k)
@@ -255,12 +277,10 @@ float ModernVoice::process() noexcept
         updateOscFrequencies();
     }
 
-    const float norm = unisonCount > 1 ? 1.0f / std::sqrt ((float)unisonCount) : 1.0f;
-
     const float oscBTarget = std::clamp (oscBLevel * std::clamp (2.0f * slide, 0.0f, 2.0f), 0.0f, 1.0f);
     smoothedOscBLevel += (oscBTarget - smoothedOscBLevel) * 0.005f;
 
-    float x = norm * renderOscillators();
+    float x = unisonNorm * renderOscillators();
 
     const float pressureTarget = mpeActive ? 0.35f + 0.65f * pressure : 1.0f;
     smoothedPressureGain += (pressureTarget - smoothedPressureGain) * 0.005f;
@@ -273,7 +293,7 @@ float ModernVoice::process() noexcept
 
     const float drive = filter.drive;
     if (drive > 0.0f)
-        x = x + (std::tanh ((1.0f + 6.0f * drive) * x) - x) * drive;
+        x = x + (fastTanh ((1.0f + 6.0f * drive) * x) - x) * drive;
 
     const float y = filter.tick (x);
     const float aenv = ampEnv.step();

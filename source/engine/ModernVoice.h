@@ -98,6 +98,7 @@ private:
 
     // The last cutoff exponent and its power of two, so the exponential is only
     // recomputed while an envelope or modulation moves it.
+    float unisonNorm = 1.0f;
     float lastCutoffExponent = -1.0e30f;
     float lastCutoffFactor = 0.0f;
 };
