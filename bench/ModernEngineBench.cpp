@@ -28,7 +28,7 @@ void setUpEngine (vesk::ModernEngine& engine, int unison)
     engine.setMasterVolume (0.8f);
     for (int i = 0; i < 16; ++i)
         engine.noteOn (48 + i * 2, 0.9f, 130.81f * (float)(1 << (i / 6)) * (1.0f + 0.1f * (float)(i % 6)), 0);
-    for (int i = 0; i < (int)sampleRate; ++i)
+    for (int i = 0; i < 2 * (int)sampleRate; ++i)
         engine.process();
 }
 

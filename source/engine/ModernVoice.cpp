@@ -6,24 +6,22 @@
 namespace vesk
 {
 
-// tanh as a rational minimax approximation, within 3e-7 of the exact value: the drive
-// stage needs one per voice and sample, and the library's tanhf costs several times more.
-static inline float fastTanh (float x) noexcept
+// A rational minimax approximation, clamped where it reaches 1.
+float ModernVoice::fastTanh (float x) noexcept
 {
-    const float clamped = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
-    const float x2 = clamped * clamped;
-    float p = -2.76076847742355e-16f;
-    p = p * x2 + 2.00018790482477e-13f;
-    p = p * x2 + -8.60467152213735e-11f;
-    p = p * x2 + 5.12229709037114e-08f;
-    p = p * x2 + 1.48572235717979e-05f;
-    p = p * x2 + 6.37261928875436e-04f;
-    p = p * x2 + 4.89352455891786e-03f;
-    p *= clamped;
-    float q = 1.19825839466702e-06f;
-    q = q * x2 + 1.18534705686654e-04f;
-    q = q * x2 + 2.26843463243900e-03f;
-    q = q * x2 + 4.89352518554385e-03f;
+    const float c = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    const float x2 = c * c;
+    const float x4 = x2 * x2;
+    const float x8 = x4 * x4;
+    // Numerator and denominator in Estrin's form: shorter dependency chains than Horner's.
+    const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
+    const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
+    const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
+    const float p6 = -2.76076847742355e-16f;
+    const float p = c * ((p01 + p23 * x4) + (p45 + p6 * x4) * x8);
+    const float q01 = 4.89352518554385e-03f + 2.26843463243900e-03f * x2;
+    const float q23 = 1.18534705686654e-04f + 1.19825839466702e-06f * x2;
+    const float q = q01 + q23 * x4;
     return p / q;
 }
 
@@ -227,30 +225,68 @@ void ModernVoice::updateOscFrequencies() noexcept
     }
 }
 
+template <typename Step> static void renderCopies (ChipOscillator* bank, int count, float* out, Step step) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = bank[k].phaseIncrement > 0.0 ? step (bank[k]) : 0.0f;
+}
+
+// Renders the first `count` copies of one bank. The copies share their waveform, so the
+// waveform is chosen once per bank.
+static void renderBank (ChipOscillator* bank, int count, bool enabled, float* out) noexcept
+{
+    const ChipWaveform w = bank[0].waveform;
+    bool shared = true;
+    for (int k = 1; k < count; ++k)
+        shared = shared && bank[k].waveform == w;
+
+    if (!enabled)
+        std::fill (out, out + count, 0.0f);
+    else if (!shared)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.process(); });
+    else if (w >= Pulse25 && w <= Pulse12)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processPulse(); });
+    else if (w == Triangle)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processTriangle(); });
+    else if (w == Sawtooth)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processSawtooth(); });
+    else if (w == Noise)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processNoise(); });
+    else
+        std::fill (out, out + count, 0.0f);
+}
+
 float ModernVoice::renderOscillators() noexcept
 {
     const bool cross = crossMode != 0 && oscAEnabled && oscBEnabled;
     const int mode = cross ? crossMode : 0;
-    float sum = 0.0f;
-    for (int k = 0; k < unisonCount; ++k)
+    const int n = unisonCount;
+    float va[maxUnison];
+    float vb[maxUnison];
+
+    // Copies only interact within their own pair (A k modulates B k), so bank A can run
+    // ahead of bank B.
+    renderBank (oscA, n, oscAEnabled, va);
+    for (int k = 0; k < n; ++k)
     {
-        ChipOscillator& a = oscA[k];
         ChipOscillator& b = oscB[k];
-        const float va = (oscAEnabled && a.phaseIncrement > 0.0) ? a.process() : 0.0f;
-        b.phaseOffset = mode == 3 ? crossAmount * va * 0.5f : 0.0f;
+        b.phaseOffset = mode == 3 ? crossAmount * va[k] * 0.5f : 0.0f;
         if (mode == 2)
         {
-            if (a.cycleWrapped)
+            if (oscA[k].cycleWrapped)
             {
                 b.phase = 0.0;
                 b.sawAccumulator = 0;
                 b.sawStep = 0;
             }
-            a.cycleWrapped = false;
+            oscA[k].cycleWrapped = false;
         }
-        const float vb = (oscBEnabled && b.phaseIncrement > 0.0) ? b.process() : 0.0f;
-        sum += crossMix (mode, crossAmount, va, vb, smoothedOscBLevel);
     }
+    renderBank (oscB, n, oscBEnabled, vb);
+
+    float sum = 0.0f;
+    for (int k = 0; k < n; ++k)
+        sum += crossMix (mode, crossAmount, va[k], vb[k], smoothedOscBLevel);
     return sum;
 }
 
@@ -268,7 +304,11 @@ float ModernVoice::process() noexcept
 {
     if (ampEnv.stage == VoiceEnvelope::Idle)
         return 0.0f;
+    return finishSample (beginSample());
+}
 
+float ModernVoice::beginSample() noexcept
+{
     ++age;
 
     if (glide.enabled && glide.step())
@@ -280,7 +320,7 @@ float ModernVoice::process() noexcept
     const float oscBTarget = std::clamp (oscBLevel * std::clamp (2.0f * slide, 0.0f, 2.0f), 0.0f, 1.0f);
     smoothedOscBLevel += (oscBTarget - smoothedOscBLevel) * 0.005f;
 
-    float x = unisonNorm * renderOscillators();
+    const float x = unisonNorm * renderOscillators();
 
     const float pressureTarget = mpeActive ? 0.35f + 0.65f * pressure : 1.0f;
     smoothedPressureGain += (pressureTarget - smoothedPressureGain) * 0.005f;
@@ -290,7 +330,11 @@ float ModernVoice::process() noexcept
     const float exponent = filterEnvAmount * fenv + keyTracking * (float)(note - 60) / 12.0f +
                            velocityToFilter * 4.0f * noteVelocity + slideShift;
     filter.setCoefficients (cutoff * cutoffFactor (exponent), resonance);
+    return x;
+}
 
+float ModernVoice::finishSample (float x) noexcept
+{
     const float drive = filter.drive;
     if (drive > 0.0f)
         x = x + (fastTanh ((1.0f + 6.0f * drive) * x) - x) * drive;

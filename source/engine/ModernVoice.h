@@ -76,6 +76,15 @@ public:
 
     float process() noexcept;
 
+    // The two halves of process() for a voice that is not idle: everything up to the
+    // oscillator mix (returned), then drive, filter and amplitude. The engine runs each
+    // half over all its voices in turn, so independent voices overlap in the pipeline.
+    float beginSample() noexcept;
+    float finishSample (float x) noexcept;
+
+    // tanh within 3e-7, for the drive stage (the library's tanhf costs several times more).
+    static float fastTanh (float x) noexcept;
+
     // One unison copy's contribution: oscillator outputs a and b, b's level bLevel.
     static float crossMix (int mode, float amount, float a, float b, float bLevel) noexcept
     {

@@ -322,3 +322,37 @@ TEST_F (VoiceFixture, DriveAndResonanceStayFinite)
     for (int i = 0; i < 48000; ++i)
         ASSERT_TRUE (std::isfinite (voice.process())) << i;
 }
+
+TEST (ModernVoiceDrive, SaturationFollowsTanh)
+{
+    float worst = 0.0f;
+    for (int i = -40000; i <= 40000; ++i)
+    {
+        const float x = (float)i * 0.0005f;
+        worst = std::max (worst, std::abs (ModernVoice::fastTanh (x) - std::tanh (x)));
+    }
+    EXPECT_LT (worst, 1e-6f);
+    EXPECT_EQ (ModernVoice::fastTanh (0.0f), 0.0f);
+    EXPECT_NEAR (ModernVoice::fastTanh (1.0e30f), 1.0f, 1e-6f);
+    EXPECT_NEAR (ModernVoice::fastTanh (-std::numeric_limits<float>::infinity()), -1.0f, 1e-6f);
+}
+
+TEST_F (VoiceFixture, CopiesWithDifferentWaveformsEachUseTheirOwn)
+{
+    // Copies normally share their slot's waveform; a copy set apart still steps as its own.
+    voice.setUnisonCount (2);
+    voice.noteOn (60, 1.0f, 261.63f);
+    voice.oscA[1].setWaveform (vesk::Noise);
+    vesk::ChipOscillator pulse = voice.oscA[0];
+    vesk::ChipOscillator noise = voice.oscA[1];
+    for (int i = 0; i < 1000; ++i)
+    {
+        voice.process();
+        pulse.process();
+        noise.process();
+    }
+    EXPECT_EQ (voice.oscA[0].phase, pulse.phase);
+    EXPECT_EQ (voice.oscA[1].phase, noise.phase);
+    EXPECT_EQ (voice.oscA[1].lfsr, noise.lfsr);
+    EXPECT_NE (noise.lfsr, 1);
+}
