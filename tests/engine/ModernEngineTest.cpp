@@ -1,6 +1,7 @@
 #include "engine/ModernEngine.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 
@@ -162,4 +163,48 @@ TEST_F (EngineFixture, PerVoiceBendRetunesThatVoiceOnly)
     engine.setPerVoicePitchBend (0, 12.0f);
     EXPECT_FLOAT_EQ (engine.voices[0].oscA[0].frequency, 880.0f);
     EXPECT_FLOAT_EQ (engine.voices[1].oscA[0].frequency, 261.63f);
+}
+
+TEST (ModernEngineExtremes, OutputStaysFiniteAtEveryExtreme)
+{
+    juce::ScopedNoDenormals noDenormals;
+    struct Case
+    {
+        int waveform, cross, unison;
+        float cutoff, resonance, drive, envAmount, bend;
+    };
+    const Case cases[] = {
+        {0, 1, 7, 20.0f, 1.0f, 1.0f, 8.0f, 1.0f},     {5, 2, 7, 20000.0f, 1.0f, 1.0f, -8.0f, 4.0f},
+        {6, 3, 7, 20000.0f, 0.0f, 0.0f, 8.0f, 0.25f}, {4, 3, 1, 100.0f, 1.0f, 1.0f, 0.0f, 1.0e6f},
+        {3, 1, 3, 20000.0f, 1.0f, 1.0f, 8.0f, 0.0f},  {1, 2, 7, 5000.0f, 0.5f, 1.0f, 0.0f, -2.0f},
+    };
+    for (const auto& c : cases)
+    {
+        ModernEngine e;
+        e.setSampleRate (44100.0);
+        e.reset();
+        e.setMaxVoices (16);
+        e.setWaveform ((vesk::ChipWaveform)c.waveform);
+        e.setWaveformB ((vesk::ChipWaveform) ((c.waveform + 3) % 7));
+        e.setOscBEnabled (true);
+        e.setOscBLevel (1.0f);
+        e.setOscBDetune (24.0f);
+        e.setCrossMod (c.cross, 1.0f);
+        e.setUnisonCount (c.unison);
+        e.setUnisonDetune (100.0f);
+        e.setAdsr (0.0f, 0.0f, 1.0f, 0.0f);
+        e.setFilter (c.cutoff, c.resonance, VoiceFilter::BP, c.envAmount, 1.0f, 1.0f);
+        e.setFilterAdsr (0.0f, 0.05f, 0.0f, 0.0f);
+        e.setFilterDrive (c.drive);
+        e.setMasterVolume (1.0f);
+        e.setPitchBendMultiplier (c.bend);
+        for (int n = 0; n < 16; ++n)
+            e.noteOn (n * 8, 1.0f, 8.18f * std::pow (2.0f, (float)(n * 8) / 12.0f), 0);
+        for (int i = 0; i < 22050; ++i)
+        {
+            const float s = e.process();
+            ASSERT_TRUE (std::isfinite (s)) << "case cutoff " << c.cutoff << " sample " << i;
+            ASSERT_LT (std::abs (s), 100.0f);
+        }
+    }
 }
