@@ -256,32 +256,43 @@ static void renderBank (ChipOscillator* bank, int count, bool enabled, float* ou
         std::fill (out, out + count, 0.0f);
 }
 
+void ModernVoice::prepareCopyB (int k, int mode, float a) noexcept
+{
+    ChipOscillator& b = oscB[k];
+    b.phaseOffset = mode == 3 ? crossAmount * a * 0.5f : 0.0f;
+    if (mode == 2)
+    {
+        if (oscA[k].cycleWrapped)
+        {
+            b.phase = 0.0;
+            b.sawAccumulator = 0;
+            b.sawStep = 0;
+        }
+        oscA[k].cycleWrapped = false;
+    }
+}
+
 float ModernVoice::renderOscillators() noexcept
 {
     const bool cross = crossMode != 0 && oscAEnabled && oscBEnabled;
     const int mode = cross ? crossMode : 0;
     const int n = unisonCount;
-    float va[maxUnison];
-    float vb[maxUnison];
+
+    if (n == 1)
+    {
+        const float a = (oscAEnabled && oscA[0].phaseIncrement > 0.0) ? oscA[0].process() : 0.0f;
+        prepareCopyB (0, mode, a);
+        const float b = (oscBEnabled && oscB[0].phaseIncrement > 0.0) ? oscB[0].process() : 0.0f;
+        return crossMix (mode, crossAmount, a, b, smoothedOscBLevel);
+    }
 
     // Copies only interact within their own pair (A k modulates B k), so bank A can run
     // ahead of bank B.
+    float va[maxUnison];
+    float vb[maxUnison];
     renderBank (oscA, n, oscAEnabled, va);
     for (int k = 0; k < n; ++k)
-    {
-        ChipOscillator& b = oscB[k];
-        b.phaseOffset = mode == 3 ? crossAmount * va[k] * 0.5f : 0.0f;
-        if (mode == 2)
-        {
-            if (oscA[k].cycleWrapped)
-            {
-                b.phase = 0.0;
-                b.sawAccumulator = 0;
-                b.sawStep = 0;
-            }
-            oscA[k].cycleWrapped = false;
-        }
-    }
+        prepareCopyB (k, mode, va[k]);
     renderBank (oscB, n, oscBEnabled, vb);
 
     float sum = 0.0f;

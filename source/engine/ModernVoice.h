@@ -103,6 +103,7 @@ public:
 private:
     void refreshDetuneRatios() noexcept;
     float renderOscillators() noexcept;
+    void prepareCopyB (int k, int mode, float a) noexcept;
     float cutoffFactor (float exponent) noexcept;
 
     // The last cutoff exponent and its power of two, so the exponential is only
