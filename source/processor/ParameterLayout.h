@@ -4,5 +4,6 @@
 
 namespace vesk
 {
+// The plug-in's fixed set of 156 parameters, in the order the host sees them.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-}
+} // namespace vesk
