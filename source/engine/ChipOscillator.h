@@ -165,6 +165,20 @@ public:
     float processSawtooth() noexcept
     {
         phase += (double)sawStepsPerCycle * phaseIncrement * pitchMultiplier;
+        if (phase < 2.0 && phase >= 0.0 && sawStep >= 0 && sawStep < sawStepsPerCycle)
+        {
+            // At most one step: done without branches, as a step comes at a rate no branch
+            // predictor can guess.
+            const int stepped = phase >= 1.0 ? 1 : 0;
+            phase -= (double)stepped;
+            const int s = sawStep + stepped;
+            const int keep = -(int)(s <= sawStepsPerCycle - 1); // all bits set unless the cycle ends
+            const int add = (stepped & s & (int)(s != sawStepsPerCycle - 1)) * sawAccumulatorStep;
+            sawAccumulator = (uint8_t)((sawAccumulator + add) & keep);
+            sawStep = s & keep;
+            cycleWrapped = cycleWrapped || keep == 0;
+            return sawLevel (sawAccumulator);
+        }
         if (!(phase < 1.0))
         {
             if (!(phase < (double)(sawStepsPerCycle + 1)))
