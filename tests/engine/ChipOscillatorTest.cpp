@@ -192,3 +192,20 @@ TEST (ChipOscillator, RestartAndClear)
     saw.clear();
     EXPECT_EQ (saw.lfsr, 1);
 }
+
+TEST (ChipOscillator, SawtoothSkipsStepsAtHighRates)
+{
+    // Taking 1, 2, 3 or 5 steps per sample lands on the same levels as stepping one by one.
+    auto single = makeOsc (vesk::Sawtooth, 1.0f, 14.0);
+    single.phase = 0.5;
+    std::vector<float> levels;
+    for (int i = 0; i < 14 * 5; ++i)
+        levels.push_back (single.process());
+    for (int stride : {1, 2, 3, 5})
+    {
+        auto osc = makeOsc (vesk::Sawtooth, (float)stride, 14.0);
+        osc.phase = 0.5;
+        for (int i = 1; i * stride <= (int)levels.size(); ++i)
+            ASSERT_EQ (osc.process(), levels[(size_t)(i * stride - 1)]) << "stride " << stride << " sample " << i;
+    }
+}
