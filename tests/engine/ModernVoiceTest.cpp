@@ -356,3 +356,17 @@ TEST_F (VoiceFixture, CopiesWithDifferentWaveformsEachUseTheirOwn)
     EXPECT_EQ (voice.oscA[1].lfsr, noise.lfsr);
     EXPECT_NE (noise.lfsr, 1);
 }
+
+TEST (VoiceFilterTangent, MatchesTheLibraryOverTheCutoffRange)
+{
+    float worst = 0.0f;
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const float x = 0.995f * 1.5707963f * (float)i / 100000.0f;
+        const double exact = std::tan ((double)x);
+        if (exact > 0.0)
+            worst = std::max (worst, (float)std::abs (VoiceFilter::fastTan (x) / exact - 1.0));
+    }
+    EXPECT_LT (worst, 1e-6f);
+    EXPECT_FLOAT_EQ (VoiceFilter::fastTan (2.0f), std::tan (2.0f)); // outside the range: the library
+}
