@@ -106,9 +106,9 @@ private:
     void prepareCopyB (int k, int mode, float a) noexcept;
     float cutoffFactor (float exponent) noexcept;
 
+    float unisonNorm = 1.0f; // 1 / sqrt(unisonCount), kept with the detune ratios
     // The last cutoff exponent and its power of two, so the exponential is only
     // recomputed while an envelope or modulation moves it.
-    float unisonNorm = 1.0f;
     float lastCutoffExponent = -1.0e30f;
     float lastCutoffFactor = 0.0f;
 };
