@@ -208,3 +208,35 @@ TEST (ModernEngineExtremes, OutputStaysFiniteAtEveryExtreme)
         }
     }
 }
+
+TEST_F (EngineFixture, MixMatchesVoicesRenderedOneByOne)
+{
+    // The engine renders its voices in batches; each voice must sound exactly as alone.
+    engine.setMaxVoices (7);
+    engine.setOscBEnabled (true);
+    engine.setUnisonCount (3);
+    engine.setUnisonDetune (12.0f);
+    engine.setFilter (900.0f, 0.7f, VoiceFilter::LP, 3.0f, 0.5f, 0.5f);
+    engine.setFilterAdsr (0.01f, 0.05f, 0.3f, 0.05f);
+    for (int n = 0; n < 6; ++n)
+    {
+        engine.noteOn (50 + n * 5, 0.5f + 0.1f * (float)n, 150.0f * (float)(n + 1), 0);
+        engine.voices[n].filter.type = static_cast<VoiceFilter::Type> (n % 3);
+        engine.voices[n].filter.drive = 0.2f * (float)n;
+    }
+    ModernEngine single = engine;
+    for (int i = 0; i < 4000; ++i)
+    {
+        if (i == 2000)
+        {
+            engine.noteOff (60);
+            single.noteOff (60);
+        }
+        float sum = 0.0f;
+        for (int v = 0; v < single.maxVoices; ++v)
+            if (!single.voices[v].isIdle())
+                sum += single.voices[v].process();
+        const float expected = sum / std::sqrt ((float)single.maxVoices) * single.masterVolume;
+        ASSERT_EQ (engine.process(), expected) << "sample " << i;
+    }
+}
