@@ -169,7 +169,7 @@ bool NsfPlayer::appendWrite (uint8_t reg, uint8_t value)
 
 bool NsfPlayer::runRoutine (uint16_t address, uint8_t regA, uint64_t budget)
 {
-    const uint64_t left = cyclesSpent < totalCycleBudget ? totalCycleBudget - cyclesSpent : 0;
+    const uint64_t left = cyclesSpent < cycleBudget ? cycleBudget - cyclesSpent : 0;
     const uint64_t before = cpu.cycles;
     const bool returned = cpu.call (address, regA, 0, 0, std::min (budget, left));
     cyclesSpent += cpu.cycles - before;

@@ -78,6 +78,8 @@ public:
     std::vector<VgmCommand>* capture = nullptr;
     uint64_t captureTime = 0;
 
+    /** Emulated cycles that all songs of this module may spend together. */
+    uint64_t cycleBudget = totalCycleBudget;
     /** Totals over every song captured since the module was loaded: records appended (the silencing writes
         at each song's end included), writes made by the module's own code, and emulated cycles. */
     size_t capturedWrites = 0;

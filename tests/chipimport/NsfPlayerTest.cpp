@@ -443,6 +443,8 @@ TEST (NsfPlayer, CaptureIsCappedAtTwoMillionWrites)
 
 TEST (NsfPlayer, AllSongsShareOneCycleBudget)
 {
+    EXPECT_EQ (NsfPlayer().cycleBudget, 1000000000u);
+
     // PLAY returns just inside its own budget (199,337 cycles) on every frame.
     NsfBuilder nsf;
     nsf.code (0x8000, {0x8D, 0x00, 0x40, 0x60});
@@ -453,19 +455,22 @@ TEST (NsfPlayer, AllSongsShareOneCycleBudget)
                        0x60});
     NsfPlayer player;
     ASSERT_TRUE (nsf.loadInto (player));
+    player.cycleBudget = 2500000; // ten frames fit 1.25 times
+
     std::vector<VgmCommand> out;
     uint64_t time = 0;
-    size_t songsWithWrites = 0;
-    for (int song = 0; song < 8; ++song)
+    std::vector<uint64_t> writesPerSong;
+    for (int song = 0; song < 4; ++song)
     {
         const auto before = player.moduleWrites;
-        time = player.captureSong (song, 1200, out, time);
-        if (player.moduleWrites > before)
-            ++songsWithWrites;
+        const auto start = time;
+        time = player.captureSong (song, 10, out, time);
+        writesPerSong.push_back (player.moduleWrites - before);
+        EXPECT_EQ (time, song < 2 ? start + 11 * 735 : start);
     }
-    EXPECT_GE (player.cyclesSpent, NsfPlayer::totalCycleBudget);
-    EXPECT_LT (player.cyclesSpent, NsfPlayer::totalCycleBudget + 16);
-    EXPECT_EQ (songsWithWrites, 5u) << "1,000,000,000 cycles hold a little over four such songs";
+    EXPECT_EQ (writesPerSong, (std::vector<uint64_t>{1, 1, 0, 0}));
+    EXPECT_GE (player.cyclesSpent, player.cycleBudget);
+    EXPECT_LT (player.cyclesSpent, player.cycleBudget + 16);
 }
 
 TEST (NsfPlayer, RealModulesLoadOrAreRefusedClearly)
