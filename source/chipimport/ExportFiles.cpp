@@ -20,9 +20,7 @@ juce::File exportDirectoryIn (const juce::File& parent)
         return {};
 
     // lstat, so that a link planted under this name is refused rather than followed.
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::lstat (path, &info) != 0 || !S_ISDIR (info.st_mode) || info.st_uid != uid)
         return {};
 

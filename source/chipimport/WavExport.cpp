@@ -25,14 +25,10 @@ constexpr int tailFrames = 2400;
 class Render
 {
 public:
-    explicit Render (juce::AudioProcessor& p)
-        : processor (p)
-    {
-        output.clear();
-    }
+    Render() { output.clear(); }
 
-    // Renders one block into the output after the frames written so far; returns its peak.
-    float renderBlock (const juce::MidiMessage* event)
+    // Renders one block of `processor` into the output after the frames written so far; returns its peak.
+    float renderBlock (juce::AudioProcessor& processor, const juce::MidiMessage* event)
     {
         midi.clear();
         if (event != nullptr)
@@ -72,30 +68,30 @@ public:
     int written = 0;
 
 private:
-    juce::AudioProcessor& processor;
     juce::AudioBuffer<float> block{numChannels, blockSize};
     juce::MidiBuffer midi;
 };
 
-void playNote (Render& render)
+void playNote (juce::AudioProcessor& processor, Render& render)
 {
     const auto noteOn = juce::MidiMessage::noteOn (1, note, velocity);
     int silentRun = 0;
     for (int k = 0; k < maxHoldBlocks; ++k)
     {
-        silentRun = render.renderBlock (k == 0 ? &noteOn : nullptr) < silenceThreshold ? silentRun + blockSize : 0;
+        silentRun =
+            render.renderBlock (processor, k == 0 ? &noteOn : nullptr) < silenceThreshold ? silentRun + blockSize : 0;
         if (blockSize * (k + 1) > phaseMinimumFrames && silentRun > silentRunToEnd)
             break;
     }
 
     const auto noteOff = juce::MidiMessage::noteOff (1, note);
-    render.renderBlock (&noteOff);
+    render.renderBlock (processor, &noteOff);
 
     int phaseFrames = blockSize;
     silentRun = 0;
     for (int k = 0; k < maxReleaseBlocks && !render.full(); ++k)
     {
-        silentRun = render.renderBlock (nullptr) < silenceThreshold ? silentRun + blockSize : 0;
+        silentRun = render.renderBlock (processor, nullptr) < silenceThreshold ? silentRun + blockSize : 0;
         if (silentRun > silentRunToEnd && phaseFrames > phaseMinimumFrames)
             break;
         phaseFrames += blockSize;
@@ -138,8 +134,7 @@ juce::File renderPatchToWav (juce::AudioProcessor& live, const RenderProcessorFa
     juce::MemoryBlock state;
     live.getStateInformation (state);
 
-    int length = 0;
-    std::unique_ptr<Render> render;
+    auto render = std::make_unique<Render>();
     {
         auto renderer = makeRenderer != nullptr ? makeRenderer() : nullptr;
         if (renderer == nullptr)
@@ -147,11 +142,10 @@ juce::File renderPatchToWav (juce::AudioProcessor& live, const RenderProcessorFa
 
         renderer->setStateInformation (state.getData(), (int)state.getSize());
         renderer->prepareToPlay (sampleRate, blockSize);
-
-        render = std::make_unique<Render> (*renderer);
-        playNote (*render);
-        length = render->trimmedLength();
+        playNote (*renderer, *render);
     }
+
+    const int length = render->trimmedLength();
 
     if (length == 0)
         return report (ExportStatus::nothingToWrite);

@@ -15,9 +15,7 @@ using ExportFiles = test::ExportFixture;
 
 mode_t modeOf (const juce::File& f)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode : 0;
 }
 
