@@ -29,6 +29,8 @@ public:
     static constexpr size_t headerBytes = 128;
     static constexpr size_t bankBytes = 4096;
 
+    NsfPlayer() = default;
+
     bool load (const juce::File& file);
     bool loadData (const void* data, size_t size);
 
@@ -87,6 +89,9 @@ public:
     uint64_t cyclesSpent = 0;
 
 private:
+    // The processor's bus functions point back at this player, so a copy would drive the original.
+    JUCE_DECLARE_NON_COPYABLE (NsfPlayer)
+
     bool runRoutine (uint16_t address, uint8_t regA, uint64_t budget);
     bool appendWrite (uint8_t reg, uint8_t value);
 };

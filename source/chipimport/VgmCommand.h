@@ -15,7 +15,7 @@ struct VgmCommand
         Unset = 3
     };
 
-    uint32_t type = Unset;
+    Type type = Unset;
     uint8_t reg = 0;
     uint8_t value = 0;
     uint64_t time = 0; // samples at 44,100 Hz from the start of the song

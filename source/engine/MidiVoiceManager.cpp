@@ -494,7 +494,7 @@ void MidiVoiceManager::tickPortamento()
         return;
     for (int slot = 0; slot < numSlots; ++slot)
     {
-        if (!isPitched (slot) || slotNote[slot] < 0 || !porta[slot].enabled)
+        if (!isPitched (slot) || !isRoutable (slot) || slotNote[slot] < 0 || !porta[slot].enabled)
             continue;
         if (porta[slot].step())
             setSlotFrequency (slot, porta[slot].current);

@@ -57,32 +57,4 @@ void NoiseChannel::noteOn()
     length.load (31);
 }
 
-float NoiseChannel::process()
-{
-    if (!(phaseIncrement > 0.0))
-        return 0.0f;
-
-    const bool active = noteActive && length.counter != 0;
-    if (!active && gate <= 0.0001f)
-    {
-        gate = 0.0f;
-        return 0.0f;
-    }
-
-    const float bit = (shiftRegister & 1u) == 0 ? 1.0f : 0.0f;
-
-    phase += phaseIncrement;
-    const unsigned tap = shortMode ? 6u : 1u;
-    while (phase >= 1.0)
-    {
-        phase -= 1.0;
-        const unsigned feedback = (shiftRegister ^ (shiftRegister >> tap)) & 1u;
-        shiftRegister = static_cast<uint16_t> ((shiftRegister >> 1) | (feedback << 14));
-    }
-
-    gate += ((active ? 1.0f : 0.0f) - gate) * gateCoeff;
-    // The tiny offset keeps the output clear of denormal values.
-    return gate * bit * channelmath::volumeScale[envelope.output() & 15u] + 1e-25f;
-}
-
 } // namespace vesk

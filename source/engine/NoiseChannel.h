@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChannelMath.h"
+
 #include "engine/EnvelopeGenerator.h"
 #include "engine/LengthCounter.h"
 
@@ -42,5 +44,46 @@ public:
     EnvelopeGenerator envelope;
     LengthCounter length;
 };
+
+inline float NoiseChannel::process()
+{
+    if (!(phaseIncrement > 0.0))
+        return 0.0f;
+
+    const bool active = noteActive && length.counter != 0;
+    if (!active && gate <= 0.0001f)
+    {
+        gate = 0.0f;
+        return 0.0f;
+    }
+
+    const float bit = (shiftRegister & 1u) == 0 ? 1.0f : 0.0f;
+
+    const unsigned tap = shortMode ? 6u : 1u;
+    const auto clockRegister = [tap] (unsigned r)
+    { return static_cast<uint16_t> ((r >> 1) | (((r ^ (r >> tap)) & 1u) << 14)); };
+
+    phase += phaseIncrement;
+    if (phaseIncrement < 1.0)
+    {
+        // At most one clock per sample: taken without a branch, since the clock pattern is irregular.
+        const bool clocked = phase >= 1.0;
+        phase -= clocked ? 1.0 : 0.0;
+        const uint16_t next = clockRegister (shiftRegister);
+        shiftRegister = clocked ? next : shiftRegister;
+    }
+    else
+    {
+        while (phase >= 1.0)
+        {
+            phase -= 1.0;
+            shiftRegister = clockRegister (shiftRegister);
+        }
+    }
+
+    gate += ((active ? 1.0f : 0.0f) - gate) * gateCoeff;
+    // The tiny offset keeps the output clear of denormal values.
+    return gate * bit * channelmath::volumeScale[envelope.output() & 15u] + 1e-25f;
+}
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChannelMath.h"
+
 #include "engine/EnvelopeGenerator.h"
 #include "engine/LengthCounter.h"
 #include "engine/SweepUnit.h"
@@ -42,6 +44,31 @@ public:
     LengthCounter length;
     SweepUnit sweep;
     uint16_t timerPeriod = 0;
+
+private:
+    // Samples ahead known to lie on the flat part of the wave, and their level.
+    int flatSamples = 0;
+    float flatLevel = 0.0f;
 };
+
+inline float PulseChannel::process()
+{
+    if (!(phaseIncrement > 0.0))
+        return 0.0f;
+
+    const bool active = noteActive && length.counter != 0 && !sweep.isMuting (timerPeriod);
+    if (!active && gate <= 0.0001f)
+    {
+        gate = 0.0f;
+        return 0.0f;
+    }
+
+    const float s = channelmath::squareSample (phase, phaseIncrement, duty, flatSamples, flatLevel);
+
+    channelmath::advanceSquarePhase (phase, phaseIncrement, duty, pendingDuty);
+
+    gate += ((active ? 1.0f : 0.0f) - gate) * gateCoeff;
+    return s * channelmath::volumeScale[envelope.output() & 15u] * gate;
+}
 
 } // namespace vesk

@@ -9,15 +9,6 @@ void SweepUnit::reset()
     divider = 0;
 }
 
-bool SweepUnit::isMuting (uint16_t timerPeriod) const
-{
-    if (timerPeriod < 8)
-        return true;
-    if (negate || shift == 0)
-        return false;
-    return timerPeriod + (timerPeriod >> shift) > 2047;
-}
-
 bool SweepUnit::adjust (uint16_t& timerPeriod) const
 {
     if (!enabled || shift == 0 || timerPeriod < 8)

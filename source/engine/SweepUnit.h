@@ -10,7 +10,14 @@ class SweepUnit
 {
 public:
     void reset();
-    bool isMuting (uint16_t period) const;
+    bool isMuting (uint16_t timerPeriod) const
+    {
+        if (timerPeriod < 8)
+            return true;
+        if (negate || shift == 0)
+            return false;
+        return timerPeriod + (timerPeriod >> shift) > 2047;
+    }
     bool clock (uint16_t& period);
 
     int channel = 0;

@@ -51,26 +51,4 @@ void TriangleChannel::noteOn()
     linear.clock();
 }
 
-float TriangleChannel::process()
-{
-    if (!(phaseIncrement > 0.0))
-        return 0.0f;
-
-    const bool active = noteActive && length.counter != 0 && linear.counter != 0;
-    if (!active && gate <= 0.0001f)
-    {
-        gate = 0.0f;
-        return 0.0f;
-    }
-
-    phase += phaseIncrement;
-    if (phase >= 1.0)
-        phase -= std::floor (phase);
-
-    gate += ((active ? 1.0f : 0.0f) - gate) * gateCoeff;
-
-    const auto k = static_cast<unsigned> (phase * 32.0) & 31u;
-    return gate * (static_cast<float> (TRIANGLE_SEQUENCE[k]) / 7.5f - 1.0f);
-}
-
 } // namespace vesk

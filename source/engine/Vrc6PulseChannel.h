@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChannelMath.h"
+
 #include <cstdint>
 
 namespace vesk
@@ -27,6 +29,30 @@ public:
     bool noteActive = false;
     float gate = 0.0f;
     float gateCoeff = 1.0f;
+
+private:
+    // Samples ahead known to lie on the flat part of the wave, and their level.
+    int flatSamples = 0;
+    float flatLevel = 0.0f;
 };
+
+inline float Vrc6PulseChannel::process()
+{
+    if (!(phaseIncrement > 0.0))
+        return 0.0f;
+
+    if (!noteActive && gate <= 0.0001f)
+    {
+        gate = 0.0f;
+        return 0.0f;
+    }
+
+    const float s = channelmath::squareSample (phase, phaseIncrement, duty, flatSamples, flatLevel);
+
+    channelmath::advanceSquarePhase (phase, phaseIncrement, duty, pendingDuty);
+
+    gate += ((noteActive ? 1.0f : 0.0f) - gate) * gateCoeff;
+    return s * channelmath::volumeScale[volume & 15u] * gate;
+}
 
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChannelMath.h"
+
 #include <cstdint>
 
 namespace vesk
@@ -27,5 +29,35 @@ public:
     float gate = 0.0f;
     float gateCoeff = 1.0f;
 };
+
+inline float Vrc6SawChannel::process()
+{
+    if (!(phaseIncrement > 0.0))
+        return 0.0f;
+
+    if (!noteActive && gate <= 0.0001f)
+    {
+        gate = 0.0f;
+        return 0.0f;
+    }
+
+    phase += phaseIncrement * 14.0;
+    while (phase >= 1.0)
+    {
+        phase -= 1.0;
+        if (++step > 13)
+        {
+            step = 0;
+            accumulator = 0;
+        }
+        else if ((step & 1) != 0 && step != 13)
+        {
+            accumulator = static_cast<uint8_t> (accumulator + rate);
+        }
+    }
+
+    gate += ((noteActive ? 1.0f : 0.0f) - gate) * gateCoeff;
+    return gate * (static_cast<float> (accumulator >> 3) / 15.5f - 1.0f);
+}
 
 } // namespace vesk

@@ -96,7 +96,7 @@ void expectWrites (const std::vector<VgmCommand>& got, const std::vector<Write>&
     for (size_t i = 0; i < got.size(); ++i)
     {
         SCOPED_TRACE (i);
-        EXPECT_EQ (got[i].type, (uint32_t)VgmCommand::ApuWrite);
+        EXPECT_EQ (got[i].type, VgmCommand::ApuWrite);
         EXPECT_EQ (got[i].reg, expected[i].reg);
         EXPECT_EQ (got[i].value, expected[i].value);
         EXPECT_EQ (got[i].time, expected[i].time);
@@ -509,7 +509,7 @@ TEST (NsfPlayer, RealModulesLoadOrAreRefusedClearly)
         uint64_t last = 0;
         for (const auto& c : out)
         {
-            EXPECT_EQ (c.type, (uint32_t)VgmCommand::ApuWrite);
+            EXPECT_EQ (c.type, VgmCommand::ApuWrite);
             EXPECT_LE (c.reg, 0x17);
             EXPECT_GE (c.time, last);
             last = c.time;

@@ -111,7 +111,11 @@ TEST (VgmParser, NewParserIsEmpty)
     EXPECT_TRUE (parser.commands.empty());
     EXPECT_FALSE (parser.hasApuWrites);
     const VgmCommand blank;
-    EXPECT_EQ (blank.type, (uint32_t)VgmCommand::Unset);
+    EXPECT_EQ (blank.type, VgmCommand::Unset);
+    EXPECT_EQ ((uint32_t)VgmCommand::ApuWrite, 0u);
+    EXPECT_EQ ((uint32_t)VgmCommand::End, 2u);
+    EXPECT_EQ ((uint32_t)VgmCommand::Unset, 3u);
+    EXPECT_EQ (sizeof (blank.type), 4u);
     EXPECT_EQ (blank.time, 0u);
 }
 
@@ -192,7 +196,7 @@ TEST (VgmParser, CommandStreamWaitsSkipsAndWrites)
     EXPECT_TRUE (parser.hasApuWrites);
 
     const auto& first = parser.commands[0];
-    EXPECT_EQ (first.type, (uint32_t)VgmCommand::ApuWrite);
+    EXPECT_EQ (first.type, VgmCommand::ApuWrite);
     EXPECT_EQ (first.reg, 0x00);
     EXPECT_EQ (first.value, 0xBF);
     EXPECT_EQ (first.time, 0u);
@@ -200,7 +204,7 @@ TEST (VgmParser, CommandStreamWaitsSkipsAndWrites)
     const uint64_t later = 272 + 735 + 882 + 1 + 16 + 0 + 15;
     EXPECT_EQ (parser.commands[1].reg, 0x83);
     EXPECT_EQ (parser.commands[1].time, later);
-    EXPECT_EQ (parser.commands[2].type, (uint32_t)VgmCommand::End);
+    EXPECT_EQ (parser.commands[2].type, VgmCommand::End);
     EXPECT_EQ (parser.commands[2].time, later);
     EXPECT_EQ (parser.commands[2].reg, 0);
 }
@@ -229,7 +233,7 @@ TEST (VgmParser, DamagedStreamsStopAndKeepWhatWasRead)
         auto parser = parsed (vgm.build());
         EXPECT_EQ (parser.commands.size(), c.expectedRecords);
         for (const auto& command : parser.commands)
-            EXPECT_NE (command.type, (uint32_t)VgmCommand::End);
+            EXPECT_NE (command.type, VgmCommand::End);
     }
 
     VgmBuilder pastEnd;
@@ -249,7 +253,7 @@ TEST (VgmParser, CommandListIsCappedAtTwoMillionRecords)
     vgm.commands.push_back (0x66);
     auto parser = parsed (vgm.build());
     EXPECT_EQ (parser.commands.size(), 2000000u);
-    EXPECT_EQ (parser.commands.back().type, (uint32_t)VgmCommand::ApuWrite);
+    EXPECT_EQ (parser.commands.back().type, VgmCommand::ApuWrite);
 }
 
 TEST (VgmParser, Gd3NamesWithOddStrings)

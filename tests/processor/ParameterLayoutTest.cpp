@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ParameterTreeHost.h"
+
 #include "processor/ParameterLayout.h"
 
 #include <set>
@@ -29,8 +31,8 @@ struct Expected
 #define kCcTargets                                                                                                     \
     {                                                                                                                  \
         "None", "Master Volume", "Pulse 1 Volume", "Pulse 2 Volume", "Noise Volume", "VRC6 P1 Volume",                 \
-            "VRC6 P2 Volume", "Filter Cutoff", "Filter Resonance", "Chorus Mix", "Delay Mix", "Reverb Mix",            \
-            "LFO Rate", "Vibrato Depth", "Tremolo Depth"                                                               \
+            "VRC6 P2 Volume", "Filter Cutoff", "Filter Resonance", "Chorus Mix", "Delay Mix", "Reverb Mix", "LFO Rate", \
+            "Vibrato Depth", "Tremolo Depth"                                                                           \
     }
 
 // clang-format off
@@ -196,34 +198,8 @@ const std::vector<Expected> expectedLayout {
 
 #undef kCcTargets
 
-class LayoutHost : public juce::AudioProcessor
-{
-public:
-    LayoutHost()
-        : apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
-    {
-    }
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
-    juce::AudioProcessorValueTreeState apvts;
-};
-
-juce::RangedAudioParameter& param (LayoutHost& host, const char* id)
+juce::RangedAudioParameter& param (testsupport::ParameterTreeHost& host, const char* id)
 {
     auto* p = host.apvts.getParameter (id);
     EXPECT_NE (p, nullptr) << id;
@@ -233,13 +209,13 @@ juce::RangedAudioParameter& param (LayoutHost& host, const char* id)
 
 TEST (ParameterLayout, MatchesTheTableInOrderKindRangeDefaultLabelAndChoices)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     const auto& params = host.getParameters();
     ASSERT_EQ (params.size(), 156);
     ASSERT_EQ (expectedLayout.size(), 156u);
 
     std::set<juce::String> ids;
-    int counts[4]{};
+    int counts[4] {};
     for (size_t i = 0; i < expectedLayout.size(); ++i)
     {
         const auto& e = expectedLayout[i];
@@ -297,7 +273,7 @@ TEST (ParameterLayout, MatchesTheTableInOrderKindRangeDefaultLabelAndChoices)
 
 TEST (ParameterLayout, ArrowInVelocityToFilterName)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     const auto name = param (host, "modVelToFilter").getName (100);
     EXPECT_EQ (name.length(), 14);
     EXPECT_EQ (name[7], static_cast<juce::juce_wchar> (0x2192));
@@ -305,7 +281,7 @@ TEST (ParameterLayout, ArrowInVelocityToFilterName)
 
 TEST (ParameterLayout, DefaultFloatTextUsesTheStepsDecimals)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     EXPECT_EQ (param (host, "masterVolume").getCurrentValueAsText(), "0.80");
     EXPECT_EQ (param (host, "masterTune").getCurrentValueAsText(), "0.0");
     EXPECT_EQ (param (host, "modFilterCutoff").getCurrentValueAsText(), "12000");
@@ -313,19 +289,19 @@ TEST (ParameterLayout, DefaultFloatTextUsesTheStepsDecimals)
 
 TEST (ParameterLayout, PanTextBothWays)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     auto& pan = param (host, "triPan");
     const auto text = [&] (float v) { return pan.getText (pan.convertTo0to1 (v), 10); };
     const auto value = [&] (const char* t) { return pan.convertFrom0to1 (pan.getValueForText (t)); };
 
-    const std::pair<float, const char*> toText[] = {{-0.5f, "L50"}, {0.25f, "R25"},  {0.0f, "C"},
-                                                    {0.004f, "C"},  {-1.0f, "L100"}, {1.0f, "R100"}};
+    const std::pair<float, const char*> toText[] = { { -0.5f, "L50" }, { 0.25f, "R25" }, { 0.0f, "C" },
+                                                     { 0.004f, "C" },  { -1.0f, "L100" }, { 1.0f, "R100" } };
     for (const auto& [v, t] : toText)
         EXPECT_EQ (text (v), t) << v;
 
-    const std::pair<const char*, float> toValue[] = {{"L50", -0.5f}, {" l25 ", -0.25f}, {"L25", -0.25f},
-                                                     {"R25", 0.25f}, {"r100", 1.0f},    {"C", 0.0f},
-                                                     {"c", 0.0f},    {"0.3", 0.3f},     {"abc", 0.0f}};
+    const std::pair<const char*, float> toValue[] = { { "L50", -0.5f }, { " l25 ", -0.25f }, { "L25", -0.25f },
+                                                      { "R25", 0.25f }, { "r100", 1.0f },    { "C", 0.0f },
+                                                      { "c", 0.0f },    { "0.3", 0.3f },     { "abc", 0.0f } };
     for (const auto& [t, v] : toValue)
         EXPECT_NEAR (value (t), v, 1e-6f) << t;
 
@@ -335,11 +311,11 @@ TEST (ParameterLayout, PanTextBothWays)
 
 TEST (ParameterLayout, SnappedBoolStoresOnlyZeroOrOne)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     auto& b = param (host, "seqEnabled");
-    const std::pair<float, float> sets[] = {
-        {0.49f, 0.0f}, {0.5f, 1.0f}, {0.51f, 1.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f},
-        {0.0f, 0.0f},  {0.2f, 0.0f}, {0.99f, 1.0f}};
+    const std::pair<float, float> sets[] = { { 0.49f, 0.0f }, { 0.5f, 1.0f }, { 0.51f, 1.0f },
+                                             { std::numeric_limits<float>::quiet_NaN(), 1.0f },
+                                             { 0.0f, 0.0f }, { 0.2f, 0.0f }, { 0.99f, 1.0f } };
     for (const auto& [in, stored] : sets)
     {
         b.setValue (in);
@@ -350,15 +326,16 @@ TEST (ParameterLayout, SnappedBoolStoresOnlyZeroOrOne)
     EXPECT_EQ (b.getText (0.4999f, 0), "Off");
     EXPECT_EQ (b.getText (std::numeric_limits<float>::quiet_NaN(), 0), "On");
 
-    const std::pair<const char*, float> texts[] = {
-        {"On", 1.0f},  {"TRUE", 1.0f}, {"Yes", 1.0f},   {"1", 1.0f},   {"2", 1.0f}, {"-3", 1.0f}, {"0", 0.0f},
-        {"off", 0.0f}, {"no", 0.0f},   {"false", 0.0f}, {"0.7", 0.0f}, {"", 0.0f},  {" on", 0.0f}};
+    const std::pair<const char*, float> texts[] = { { "On", 1.0f },  { "TRUE", 1.0f }, { "Yes", 1.0f }, { "1", 1.0f },
+                                                    { "2", 1.0f },   { "-3", 1.0f },   { "0", 0.0f },   { "off", 0.0f },
+                                                    { "no", 0.0f },  { "false", 0.0f }, { "0.7", 0.0f }, { "", 0.0f },
+                                                    { " on", 0.0f } };
     for (const auto& [t, v] : texts)
         EXPECT_EQ (b.getValueForText (t), v) << t;
 
     auto& on = param (host, "noisePitchTrack");
     EXPECT_EQ (on.getDefaultValue(), 1.0f);
     EXPECT_EQ (on.getValue(), 1.0f);
-    EXPECT_EQ (on.getAllValueStrings(), juce::StringArray ({"Off", "On"}));
+    EXPECT_EQ (on.getAllValueStrings(), juce::StringArray ({ "Off", "On" }));
     EXPECT_EQ (on.convertTo0to1 (0.5f), 1.0f);
 }

@@ -41,7 +41,9 @@ TEST (ProcessorRobustness, NonFiniteParameterValuesNeverReachTheEngines)
                 EXPECT_TRUE (std::isfinite (p->getValue())) << id;
                 // The framework clamps infinities to the range ends and rounds integer kinds itself.
                 if (std::isnan (bad) && dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr)
+                {
                     EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << id;
+                }
             }
         }
 }
