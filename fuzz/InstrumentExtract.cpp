@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const uint8_t kind = data[i];
         const uint64_t gap = (uint64_t)data[i + 3] | ((uint64_t)data[i + 4] << 8);
         time += gap << ((kind >> 4) & 0x0F) * 4; // wraps around now and then: times may run backwards
-        const uint32_t types[] = {vesk::VgmCommand::ApuWrite, vesk::VgmCommand::ApuWrite, vesk::VgmCommand::End,
-                                  vesk::VgmCommand::Unset};
+        const vesk::VgmCommand::Type types[] = {vesk::VgmCommand::ApuWrite, vesk::VgmCommand::ApuWrite,
+                                                vesk::VgmCommand::End, vesk::VgmCommand::Unset};
         commands.push_back ({types[kind & 3], data[i + 1], data[i + 2], time});
     }
 
