@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         commands.push_back ({types[kind & 3], data[i + 1], data[i + 2], time});
     }
 
+    // A smaller frame limit keeps each input quick; the limit's logic is the same.
     vesk::VgmInstrumentExtractor extractor;
+    extractor.frameLimit = 20000;
     extractor.extract (commands, clock, rate);
 
     int created = 0;

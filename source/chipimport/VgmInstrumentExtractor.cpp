@@ -151,7 +151,7 @@ bool VgmInstrumentExtractor::runFrames (uint64_t time)
             return true;
         }
 
-        if (framesSampled >= maxFrames)
+        if (framesSampled >= frameLimit)
             return false;
 
         sampleFrame();

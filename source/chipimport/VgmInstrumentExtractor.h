@@ -46,6 +46,8 @@ public:
 
     static const std::array<juce::String, 4> channelPrefixes;
 
+    /** Frames that one extraction may sample (tests and fuzzing lower it). */
+    uint64_t frameLimit = maxFrames;
     uint64_t frameSamples = 735;
     std::array<ChannelState, 4> channels;
     std::vector<ExtractedInstrument> instruments;
