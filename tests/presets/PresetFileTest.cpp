@@ -143,8 +143,9 @@ TEST_F (PresetFileTest, ReaderFillsGapsWithDefaults)
 TEST_F (PresetFileTest, SanitizedFileNames)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"a/b\\c:d?e", "a_b_c_d_e"}, {"*\"<>|", "_____"}, {" .. . ", ".. "}, {" ... ", "Untitled"},  {"", "Untitled"}, {"..", "Untitled"},
-        {"Lead.", "Lead"},           {"Lead .", "Lead "}, {".hidden", ".hidden"}, {"~", "~"},       {"  Pad  ", "Pad"},
+        {"a/b\\c:d?e", "a_b_c_d_e"}, {"*\"<>|", "_____"}, {" .. . ", ".. "},   {" ... ", "Untitled"},  {"", "Untitled"},
+        {"..", "Untitled"},          {"Lead.", "Lead"},   {"Lead .", "Lead "}, {".hidden", ".hidden"}, {"~", "~"},
+        {"  Pad  ", "Pad"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ (sanitizeFilename (in), out) << in;
