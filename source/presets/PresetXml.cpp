@@ -2,8 +2,21 @@
 
 #include "presets/XmlFileIO.h"
 
+#include <cmath>
+#include <limits>
+
 namespace vesk
 {
+namespace
+{
+// Values that are not finite, or beyond what a float holds, read and write as 0: they
+// cannot be stored as text, and no parameter could take them.
+float storableValue (double value)
+{
+    return std::isfinite (value) && std::abs (value) <= (double)std::numeric_limits<float>::max() ? (float)value : 0.0f;
+}
+} // namespace
+
 void writePresetXml (const Preset& preset, juce::XmlElement& element)
 {
     element.setAttribute ("name", preset.name);
@@ -20,7 +33,7 @@ void writePresetXml (const Preset& preset, juce::XmlElement& element)
     {
         auto* p = element.createNewChildElement ("Param");
         p->setAttribute ("id", id);
-        p->setAttribute ("value", (double)value);
+        p->setAttribute ("value", (double)storableValue (value));
     }
 
     if (preset.hasStepSeq)
@@ -47,7 +60,7 @@ Preset readPresetXml (const juce::XmlElement& element, const juce::String& fallb
     {
         if (xmlfile::hasTag (*child, "Param"))
             preset.params.emplace_back (child->getStringAttribute ("id"),
-                                        (float)child->getDoubleAttribute ("value", 0.0));
+                                        storableValue (child->getDoubleAttribute ("value", 0.0)));
         else if (splitMap == nullptr && xmlfile::hasTag (*child, "SplitMap"))
             splitMap = child;
     }
