@@ -1,39 +1,12 @@
 // The user library is re-read in full after every change, and presets are applied on
 // program changes: both should stay quick for a large library.
+#include "../tests/support/ParameterHost.h"
 #include "presets/PresetManager.h"
-#include "processor/ParameterLayout.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-class Host : public juce::AudioProcessor
-{
-public:
-    Host()
-        : apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
-    {
-    }
-    const juce::String getName() const override { return "Host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState apvts;
-};
 
 struct Library
 {
@@ -48,7 +21,7 @@ struct Library
     ~Library() { folder.deleteRecursively(); }
 
     juce::File folder{juce::File::createTempFile ("brennik-bench")};
-    Host host;
+    vesk::testsupport::ParameterHost host;
     std::unique_ptr<vesk::PresetManager> manager;
 };
 
