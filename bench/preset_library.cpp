@@ -1,6 +1,6 @@
 // The user library is re-read in full after every change, and presets are applied on
 // program changes: both should stay quick for a large library.
-#include "../tests/support/ParameterHost.h"
+#include "../tests/support/ParameterTreeHost.h"
 #include "presets/PresetManager.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +21,7 @@ struct Library
     ~Library() { folder.deleteRecursively(); }
 
     juce::File folder{juce::File::createTempFile ("brennik-bench")};
-    vesk::testsupport::ParameterHost host;
+    testsupport::ParameterTreeHost host;
     std::unique_ptr<vesk::PresetManager> manager;
 };
 

@@ -4,6 +4,58 @@ namespace vesk
 {
 namespace
 {
+template <typename T> T loadRelaxed (const T& v) noexcept
+{
+    return __atomic_load_n (&v, __ATOMIC_RELAXED);
+}
+
+template <typename T> void storeRelaxed (T& target, T v) noexcept
+{
+    __atomic_store_n (&target, v, __ATOMIC_RELAXED);
+}
+} // namespace
+
+bool StepSequenceData::operator== (const StepSequenceData& other) const noexcept
+{
+    return vol == other.vol && pitch == other.pitch && duty == other.duty && numVol == other.numVol &&
+           numPitch == other.numPitch && numDuty == other.numDuty && volLoop == other.volLoop &&
+           pitchLoop == other.pitchLoop && dutyLoop == other.dutyLoop;
+}
+
+void StepSequenceData::loadSharedFrom (const StepSequenceData& shared) noexcept
+{
+    for (std::size_t i = 0; i < (std::size_t)maxSteps; ++i)
+    {
+        vol[i] = loadRelaxed (shared.vol[i]);
+        pitch[i] = loadRelaxed (shared.pitch[i]);
+        duty[i] = loadRelaxed (shared.duty[i]);
+    }
+    numVol = loadRelaxed (shared.numVol);
+    numPitch = loadRelaxed (shared.numPitch);
+    numDuty = loadRelaxed (shared.numDuty);
+    volLoop = loadRelaxed (shared.volLoop);
+    pitchLoop = loadRelaxed (shared.pitchLoop);
+    dutyLoop = loadRelaxed (shared.dutyLoop);
+}
+
+void StepSequenceData::storeSharedFrom (const StepSequenceData& source) noexcept
+{
+    for (std::size_t i = 0; i < (std::size_t)maxSteps; ++i)
+    {
+        storeRelaxed (vol[i], source.vol[i]);
+        storeRelaxed (pitch[i], source.pitch[i]);
+        storeRelaxed (duty[i], source.duty[i]);
+    }
+    storeRelaxed (numVol, source.numVol);
+    storeRelaxed (numPitch, source.numPitch);
+    storeRelaxed (numDuty, source.numDuty);
+    storeRelaxed (volLoop, source.volLoop);
+    storeRelaxed (pitchLoop, source.pitchLoop);
+    storeRelaxed (dutyLoop, source.dutyLoop);
+}
+
+namespace
+{
 constexpr int numChannels = 8;
 
 juce::String joinSteps (const std::array<int, StepSequenceData::maxSteps>& steps, int count)

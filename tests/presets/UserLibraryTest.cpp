@@ -13,7 +13,7 @@ protected:
         return juce::parseXML (presetDir().getChildFile (relative));
     }
 
-    vesk::testsupport::ParameterHost host;
+    vesk::test::ParameterHost host;
 };
 } // namespace
 

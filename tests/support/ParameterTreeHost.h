@@ -4,24 +4,35 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace vesk::testsupport
+namespace testsupport
 {
-// A bare processor that owns a parameter tree with the plug-in's real layout.
-class ParameterHost : public juce::AudioProcessor
+// The smallest processor that can own a parameter tree, for code that reads parameters
+// through a juce::AudioProcessorValueTreeState.
+class ParameterTreeHost : public juce::AudioProcessor
 {
 public:
-    ParameterHost()
-        : apvts (*this, nullptr, "Parameters", createParameterLayout())
+    explicit ParameterTreeHost (
+        juce::AudioProcessorValueTreeState::ParameterLayout layout = vesk::createParameterLayout())
+        : apvts (*this, nullptr, "Parameters", std::move (layout))
     {
     }
 
-    const juce::String getName() const override { return "ParameterHost"; }
+    // Sets a parameter from its plain value, as the host would.
+    void set (const char* id, float plainValue)
+    {
+        auto* parameter = apvts.getParameter (id);
+        jassert (parameter != nullptr);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    using juce::AudioProcessor::processBlock;
+
+    const juce::String getName() const override { return "ParameterTreeHost"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
+    bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
@@ -33,19 +44,6 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    float plain (const juce::String& id)
-    {
-        auto* p = apvts.getParameter (id);
-        return p == nullptr ? -9999.0f : p->convertFrom0to1 (p->getValue());
-    }
-
-    void setPlain (const juce::String& id, float value)
-    {
-        if (auto* p = apvts.getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
     juce::AudioProcessorValueTreeState apvts;
 };
-
-} // namespace vesk::testsupport
+} // namespace testsupport

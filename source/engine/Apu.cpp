@@ -1,0 +1,107 @@
+#include "engine/Apu.h"
+
+#include "engine/ChannelMath.h"
+
+namespace vesk
+{
+
+Apu::Apu()
+{
+    dpcm.ownedSample.reserve (DpcmChannel::maxSampleBytes);
+}
+
+void Apu::reset()
+{
+    pulse1.reset();
+    pulse2.reset();
+    triangle.reset();
+    noise.reset();
+    dpcm.reset();
+    vrc6Pulse1.reset();
+    vrc6Pulse2.reset();
+    vrc6Saw.reset();
+    frameAccumulator = 0.0;
+    frameCounterStep = 0;
+}
+
+void Apu::setSampleRate (double sr)
+{
+    if (!channelmath::isUsableSampleRate (sr))
+        return;
+
+    sampleRate = sr;
+    frameStep = frameRate() / sr;
+    pulse1.setSampleRate (sr);
+    pulse2.setSampleRate (sr);
+    triangle.setSampleRate (sr);
+    noise.setSampleRate (sr);
+    dpcm.setSampleRate (sr);
+    vrc6Pulse1.setSampleRate (sr);
+    vrc6Pulse2.setSampleRate (sr);
+    vrc6Saw.setSampleRate (sr);
+}
+
+void Apu::setRegion (bool isNtsc)
+{
+    ntsc = isNtsc;
+    if (sampleRate > 0.0)
+        frameStep = frameRate() / sampleRate;
+}
+
+void Apu::clockFrameSequencer()
+{
+    pulse1.clockQuarterFrame();
+    pulse2.clockQuarterFrame();
+    triangle.clockQuarterFrame();
+    noise.clockQuarterFrame();
+
+    if (frameCounterStep == 1 || frameCounterStep == 3)
+    {
+        pulse1.clockHalfFrame();
+        pulse2.clockHalfFrame();
+        triangle.clockHalfFrame();
+        noise.clockHalfFrame();
+    }
+    frameCounterStep = (frameCounterStep + 1) & 3;
+}
+
+void Apu::processIndividual (float* out)
+{
+    frameAccumulator += frameStep;
+    while (frameAccumulator >= 1.0)
+    {
+        frameAccumulator -= 1.0;
+        clockFrameSequencer();
+    }
+
+    // The voices are independent; the DPCM voice goes first because it is an out-of-line call, which would
+    // otherwise force the other voices' results out of registers.
+    const float dmc = dpcm.process();
+    const float p1 = pulse1.process();
+    const float p2 = pulse2.process();
+    const float tri = triangle.process();
+    const float noi = noise.process();
+    float levels[5];
+    mixer.mixIndividual (p1, p2, tri, noi, dmc, levels);
+
+    float vrc6[3] = {0.0f, 0.0f, 0.0f};
+    if (vrc6Enabled)
+    {
+        vrc6[0] = vrc6Pulse1.process() * vrc6Pulse1Mix * 0.2f;
+        vrc6[1] = vrc6Pulse2.process() * vrc6Pulse2Mix * 0.2f;
+        vrc6[2] = vrc6Saw.process() * vrc6SawMix * 0.22f;
+    }
+
+    // Everything is computed before the first store: out may alias nothing here, but the compiler cannot know.
+    const float volume = masterVolume;
+    out[0] = levels[0] * volume;
+    out[1] = levels[1] * volume;
+    out[2] = levels[2] * volume;
+    out[3] = levels[3] * volume;
+    out[4] = levels[4] * volume;
+    out[5] = vrc6[0] * volume;
+    out[6] = vrc6[1] * volume;
+    out[7] = vrc6[2] * volume;
+}
+
+} // namespace vesk

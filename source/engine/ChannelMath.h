@@ -1,0 +1,120 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+// Small per-sample helpers shared by the chip's tone voices.
+namespace vesk::channelmath
+{
+
+// Rates that are zero, negative or not finite would stall the phase loops, so setters keep their last good rate.
+inline bool isUsableSampleRate (double sr)
+{
+    return std::isfinite (sr) && sr > 0.0;
+}
+
+// One-pole coefficient of the 1.5 ms on/off gate, in single precision.
+inline float gateCoefficient (double sr)
+{
+    return 1.0f - std::exp (-1.0f / (static_cast<float> (sr) * 0.0015f));
+}
+
+// Envelope and volume steps 0-15 as fractions of full scale (v / 15).
+inline constexpr std::array<float, 16> volumeScale = {0.0f / 15.0f,  1.0f / 15.0f,  2.0f / 15.0f,  3.0f / 15.0f,
+                                                      4.0f / 15.0f,  5.0f / 15.0f,  6.0f / 15.0f,  7.0f / 15.0f,
+                                                      8.0f / 15.0f,  9.0f / 15.0f,  10.0f / 15.0f, 11.0f / 15.0f,
+                                                      12.0f / 15.0f, 13.0f / 15.0f, 14.0f / 15.0f, 15.0f / 15.0f};
+
+// A square of the given duty at phase t with both edges band-limited by polyBLEP; dt is the phase step.
+inline float polyBlepSquare (float t, float dt, float duty)
+{
+    float s = t < duty ? 1.0f : -1.0f;
+    float u = t - duty;
+    if (u < 0.0f)
+        u += 1.0f;
+
+    // Most samples are more than one step away from both edges: one test covers them.
+    if (!(dt > 0.0f) || std::min (std::min (t, 1.0f - t), std::min (u, 1.0f - u)) >= dt)
+        return s;
+
+    if (t < dt)
+    {
+        const float x = t / dt;
+        s += 2.0f * x - x * x - 1.0f;
+    }
+    else if (t > 1.0f - dt)
+    {
+        const float x = (t - 1.0f) / dt;
+        s += x * x + 2.0f * x + 1.0f;
+    }
+
+    if (u < dt)
+    {
+        const float x = u / dt;
+        s -= 2.0f * x - x * x - 1.0f;
+    }
+    else if (u > 1.0f - dt)
+    {
+        const float x = (u - 1.0f) / dt;
+        s -= x * x + 2.0f * x + 1.0f;
+    }
+    return s;
+}
+
+// polyBlepSquare for consecutive samples of one voice. After a sample that lies well inside a flat part of the
+// wave it counts how many following samples certainly stay flat (two samples short of the next edge region, to
+// absorb rounding) and returns the cached level for those without evaluating the edges. plainSamples must be
+// zeroed whenever the phase, step or duty changes other than by advancing one sample.
+inline float squareSample (double phase, double increment, float duty, int& plainSamples, float& plainLevel)
+{
+    if (plainSamples > 0)
+    {
+        --plainSamples;
+        return plainLevel;
+    }
+
+    const float t = static_cast<float> (phase);
+    const float dt = static_cast<float> (increment);
+    const float s = polyBlepSquare (t, dt, duty);
+    const float u = t < duty ? t - duty + 1.0f : t - duty;
+    if (dt > 0.0f && std::min (std::min (t, 1.0f - t), std::min (u, 1.0f - u)) >= dt)
+    {
+        const double flatEnd = (t < duty ? static_cast<double> (duty) : 1.0) - 3.0 * increment;
+        const double ahead = (flatEnd - phase) / increment;
+        plainSamples = ahead > 0.0 ? static_cast<int> (std::min (ahead, 1.0e6)) : 0;
+        plainLevel = s;
+    }
+    return s;
+}
+
+// A duty change waits for the next period start while a note is held, else applies at once.
+inline void setDutyOrDefer (float value, bool noteActive, float& duty, float& pendingDuty)
+{
+    if (noteActive)
+    {
+        pendingDuty = value;
+    }
+    else
+    {
+        duty = value;
+        pendingDuty = -1.0f;
+    }
+}
+
+// Advances a square's phase by one sample; a deferred duty takes over at the wrap.
+inline void advanceSquarePhase (double& phase, double increment, float& duty, float& pendingDuty)
+{
+    phase += increment;
+    if (phase >= 1.0)
+    {
+        phase -= std::floor (phase);
+        if (pendingDuty >= 0.0f)
+        {
+            duty = pendingDuty;
+            pendingDuty = -1.0f;
+        }
+    }
+}
+
+} // namespace vesk::channelmath

@@ -1,0 +1,160 @@
+#include "engine/DpcmSampleManager.h"
+
+#include "engine/DpcmSamples.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+namespace vesk
+{
+
+namespace
+{
+const juce::String sampleTag ("UserDpcmSample");
+} // namespace
+
+DpcmSampleManager::DpcmSampleManager()
+{
+    for (auto& slot : slots)
+        slot.data.reserve (maxSampleBytes);
+}
+
+const std::vector<uint8_t>& DpcmSampleManager::getSample (int index) const
+{
+    if (index <= 3)
+        return getDpcmSample (index);
+    const int slot = index - firstUserIndex;
+    if (slot < count.load() && slot < numSlots)
+        return slots[static_cast<std::size_t> (slot)].data;
+    return getDpcmSample (0);
+}
+
+std::vector<uint8_t> DpcmSampleManager::wavToDpcm (const float* samples, int count)
+{
+    if (samples == nullptr || count <= 0)
+        return {};
+    return encodeDpcmDeltas (samples, static_cast<std::size_t> (count));
+}
+
+bool DpcmSampleManager::readRawFile (const juce::File& file, std::vector<uint8_t>& bytes)
+{
+    // Only regular files: a device or a pipe named *.dmc must not be read.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return false;
+
+    juce::FileInputStream in (file);
+    if (!in.openedOk())
+        return false;
+
+    bytes.resize (maxSampleBytes);
+    size_t total = 0;
+    while (total < maxSampleBytes)
+    {
+        const int got = in.read (bytes.data() + total, static_cast<int> (maxSampleBytes - total));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t> (got);
+    }
+    bytes.resize (total);
+    return true;
+}
+
+bool DpcmSampleManager::readWavFile (const juce::File& file, std::vector<uint8_t>& bytes)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return false;
+
+    const auto n = static_cast<int> (std::clamp<juce::int64> (reader->lengthInSamples, 0, maxWavSamples));
+    if (n == 0)
+        return true;
+
+    juce::AudioBuffer<float> buffer (1, n);
+    buffer.clear();
+    if (!reader->read (&buffer, 0, n, 0, true, false))
+        return false;
+
+    bytes = wavToDpcm (buffer.getReadPointer (0), n);
+    return true;
+}
+
+int DpcmSampleManager::loadFromFile (const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock (writerLock);
+
+    const int slot = count.load();
+    if (slot >= numSlots)
+        return -1;
+
+    const auto extension = file.getFileExtension().toLowerCase();
+    std::vector<uint8_t> bytes;
+    bool ok = false;
+    if (extension == ".dmc")
+        ok = readRawFile (file, bytes);
+    else if (extension == ".wav")
+        ok = readWavFile (file, bytes);
+
+    if (!ok || bytes.empty())
+        return -1;
+
+    auto& target = slots[static_cast<std::size_t> (slot)];
+    target.name = file.getFileNameWithoutExtension();
+    generation.fetch_add (1);
+    target.data.assign (bytes.begin(),
+                        bytes.begin() + static_cast<std::ptrdiff_t> (std::min (bytes.size(), maxSampleBytes)));
+    count.fetch_add (1);
+    generation.fetch_add (1);
+    return firstUserIndex + slot;
+}
+
+void DpcmSampleManager::saveToXml (juce::XmlElement& parent) const
+{
+    const std::lock_guard<std::mutex> lock (writerLock);
+
+    const int used = std::min (count.load(), numSlots);
+    for (int k = 0; k < used; ++k)
+    {
+        const auto& slot = slots[static_cast<std::size_t> (k)];
+        auto* element = parent.createNewChildElement (sampleTag);
+        element->setAttribute ("name", slot.name);
+        element->setAttribute ("data", juce::Base64::toBase64 (slot.data.data(), slot.data.size()));
+    }
+}
+
+void DpcmSampleManager::loadFromXml (const juce::XmlElement& parent)
+{
+    const std::lock_guard<std::mutex> lock (writerLock);
+
+    generation.fetch_add (1);
+    count.exchange (0);
+    for (auto* child : parent.getChildIterator())
+    {
+        if (child->getTagName() != sampleTag)
+            continue;
+        const int slot = count.load();
+        if (slot >= numSlots)
+            break;
+
+        juce::MemoryOutputStream decoded;
+        if (!juce::Base64::convertFromBase64 (decoded, child->getStringAttribute ("data")))
+            continue;
+
+        auto& target = slots[static_cast<std::size_t> (slot)];
+        target.name = child->getStringAttribute ("name");
+        const auto* begin = static_cast<const uint8_t*> (decoded.getData());
+        const auto size = std::min (decoded.getDataSize(), maxSampleBytes);
+        target.data.assign (begin, begin + size);
+        count.fetch_add (1);
+    }
+    generation.fetch_add (1);
+}
+
+} // namespace vesk
