@@ -145,12 +145,14 @@ TEST_F (PresetFileTest, ValuesNoFloatCanHoldReadAsZero)
 {
     const auto p = loadText ("<BrennikPreset><Param id=\"a\" value=\"nan\"/><Param id=\"b\" value=\"-inf\"/>"
                              "<Param id=\"c\" value=\"1e999\"/><Param id=\"d\" value=\"-1e300\"/>"
-                             "<Param id=\"e\" value=\"3.0e38\"/></BrennikPreset>");
+                             "<Param id=\"e\" value=\"3.0e38\"/><Param id=\"f\" value=\"0E8000000119209280\"/>"
+                             "<Param id=\"g\" value=\" -2.5E-0001x\"/></BrennikPreset>");
     ASSERT_TRUE (p.has_value());
-    ASSERT_EQ (p->params.size(), 5u);
-    for (size_t i = 0; i < 4; ++i)
+    ASSERT_EQ (p->params.size(), 7u);
+    for (size_t i : {0u, 1u, 2u, 3u, 5u})
         EXPECT_EQ (p->params[i].second, 0.0f) << p->params[i].first;
     EXPECT_EQ (p->params[4].second, 3.0e38f);
+    EXPECT_EQ (p->params[6].second, -0.25f);
 
     // A record holding such a value in memory is saved as 0 as well.
     Preset made;
