@@ -2,7 +2,7 @@
 
 #include "ExportTestSupport.h"
 #include "processor/BrennikProcessor.h"
-#include "support/ParameterHost.h"
+#include "support/ParameterTreeHost.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,7 +16,7 @@ namespace
 {
 
 // A processor whose output is a function of the frame index and the note events it was given.
-class ScriptedProcessor : public testsupport::ParameterHost
+class ScriptedProcessor : public ::testsupport::ParameterTreeHost
 {
 public:
     struct Log
