@@ -15,7 +15,14 @@ namespace
 {
 bool declaresDocumentType (const juce::String& text)
 {
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+    // Only a "<!" can open a declaration, so the keyword comparison runs at those places alone.
+    for (auto start = text.indexOf ("<!"); start >= 0; start = text.indexOf (start + 2, "<!"))
+    {
+        const auto keyword = text.substring (start + 2, start + 9);
+        if (keyword.startsWithIgnoreCase ("DOCTYPE") || keyword.startsWithIgnoreCase ("ENTITY"))
+            return true;
+    }
+    return false;
 }
 
 // The parser loops forever on a processing instruction followed by text inside an element,
