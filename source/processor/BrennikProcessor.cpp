@@ -1,12 +1,258 @@
 #include "processor/BrennikProcessor.h"
 
+#include "engine/DpcmSamples.h"
 #include "processor/ParameterLayout.h"
+#include "processor/StepDataWriteWindow.h"
+#include "processor/TuningTable.h"
+#include "services/CrashHandler.h"
 #include "ui/BrennikEditor.h"
 
-BrennikProcessor::BrennikProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
 {
+// Ids of the cached raw values, in the order of BrennikProcessor::CachedParam.
+const char* const kCachedParamIds[] = {
+    "masterVolume",
+    "masterTune",
+    "region",
+    "p1Enabled",
+    "p1Duty",
+    "p1Volume",
+    "p1ConstVol",
+    "p1EnvLoop",
+    "p1SweepEnable",
+    "p1SweepPeriod",
+    "p1SweepNegate",
+    "p1SweepShift",
+    "p1Mix",
+    "p2Enabled",
+    "p2Duty",
+    "p2Volume",
+    "p2ConstVol",
+    "p2EnvLoop",
+    "p2SweepEnable",
+    "p2SweepPeriod",
+    "p2SweepNegate",
+    "p2SweepShift",
+    "p2Mix",
+    "triEnabled",
+    "triLinearReload",
+    "triLinearControl",
+    "triMix",
+    "noiseEnabled",
+    "noiseMode",
+    "noisePeriod",
+    "noisePitchTrack",
+    "noiseVolume",
+    "noiseConstVol",
+    "noiseEnvLoop",
+    "noiseMix",
+    "dpcmEnabled",
+    "dpcmRate",
+    "dpcmLoop",
+    "dpcmMix",
+    "dpcmSample",
+    "vrc6Enabled",
+    "vrc6P1Enabled",
+    "vrc6P2Enabled",
+    "vrc6SawEnabled",
+    "vrc6P1Duty",
+    "vrc6P1Volume",
+    "vrc6P1Mix",
+    "vrc6P2Duty",
+    "vrc6P2Volume",
+    "vrc6P2Mix",
+    "vrc6SawRate",
+    "vrc6SawMix",
+    "p1Transpose",
+    "p2Transpose",
+    "triTranspose",
+    "vrc6P1Transpose",
+    "vrc6P2Transpose",
+    "vrc6SawTranspose",
+    "velocitySens",
+    "pitchBendRange",
+    "midiMode",
+    "arpEnabled",
+    "arpPattern",
+    "arpRate",
+    "arpOctaves",
+    "arpGate",
+    "portaEnabled",
+    "portaTime",
+    "lfoEnabled",
+    "lfoRate",
+    "lfoVibratoDepth",
+    "lfoTremoloDepth",
+    "engineMode",
+    "modWaveform",
+    "modVoices",
+    "modAttack",
+    "modDecay",
+    "modSustain",
+    "modRelease",
+    "modUnison",
+    "modDetune",
+    "modPortaEnabled",
+    "modPortaTime",
+    "modVelToFilter",
+    "modFilterCutoff",
+    "modFilterReso",
+    "modFilterType",
+    "modFilterEnvAmt",
+    "modFilterKeytrack",
+    "modFilterAttack",
+    "modFilterDecay",
+    "modFilterSustain",
+    "modFilterRelease",
+    "modFilterDrive",
+    "modVolume",
+    "modOscAEnabled",
+    "modOscBEnabled",
+    "modWaveformB",
+    "modOscBLevel",
+    "modOscBDetune",
+    "modOscCrossMode",
+    "modOscCrossAmt",
+    "userCC1Num",
+    "userCC1Target",
+    "userCC2Num",
+    "userCC2Target",
+    "userCC3Num",
+    "userCC3Target",
+    "userCC4Num",
+    "userCC4Target",
+    "tuningSystem",
+    "arpSyncEnabled",
+    "arpSyncDiv",
+    "dlSyncEnabled",
+    "dlSyncDiv",
+    "seqEnabled",
+    "seqRate",
+    "seqSyncEnabled",
+    "seqSyncDiv",
+    "p1Pan",
+    "p2Pan",
+    "triPan",
+    "noisePan",
+    "dpcmPan",
+    "vrc6P1Pan",
+    "vrc6P2Pan",
+    "vrc6SawPan",
+};
+
+const char* const kSplitRoutingIds[] = {"splitChP1",   "splitChP2",     "splitChTri",    "splitChNoise",
+                                        "splitChDpcm", "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw"};
+
+const char* const ccNumIDs[] = {"userCC1Num", "userCC2Num", "userCC3Num", "userCC4Num"};
+
+const char* const targetParams[] = {nullptr,        "masterVolume", "p1Volume",  "p2Volume",        "noiseVolume",
+                                    "vrc6P1Volume", "vrc6P2Volume", "fltCutoff", "fltResonance",    "chMix",
+                                    "dlMix",        "rvMix",        "lfoRate",   "lfoVibratoDepth", "lfoTremoloDepth"};
+
+constexpr const char* kMasterVolumeId = "masterVolume";
+constexpr const char* kFltCutoffId = "fltCutoff";
+constexpr const char* kFltResonanceId = "fltResonance";
+constexpr const char* kRvMixId = "rvMix";
+constexpr const char* kChMixId = "chMix";
+
+// Change-gated values: the first 52 cached parameters keep their own index; then these.
+constexpr int gVelocitySens = 52;
+constexpr int gPitchBendRange = 53;
+constexpr int gMidiMode = 54;
+constexpr int gSplitFirst = 55;
+constexpr int gTuningSystem = 63;
+
+// Remembered value that differs from every real parameter value, so the next sync applies it again.
+constexpr float kDpcmReloadMarker = -999.0f;
+
+constexpr float kQuarterPi = 0.7853982f;
+
+const vesk::ChipWaveform dutyWaveforms[] = {vesk::Pulse25, vesk::Pulse50, vesk::Pulse75, vesk::Pulse12};
+
+bool sameBits (float a, float b) noexcept
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+float plainDefaultOf (const juce::RangedAudioParameter& p)
+{
+    return p.convertFrom0to1 (p.getDefaultValue());
+}
+} // namespace
+
+static_assert (sizeof (kCachedParamIds) / sizeof (kCachedParamIds[0]) == 127, "127 cached parameters");
+
+//==============================================================================
+BrennikProcessor::BrennikProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
+    , midiVoiceManager (&apu)
+    , modernVoiceManager (modernEngine)
+{
+    for (int n = 0; n < 128; ++n)
+        noteFrequencies[(size_t)n] = 440.0f * std::pow (2.0f, (float)(n - 69) / 12.0f);
+
+    stepGain.fill (1.0f);
+    stepGainTarget.fill (1.0f);
+    invalidateParamCache();
+
+    vesk::crash::install ("1.21.0", wrapperType == wrapperType_Standalone);
+    vesk::prepareDpcmSamples();
+
+    auto rawValueOf = [this] (const char* id) -> std::atomic<float>*
+    {
+        auto* value = apvts.getRawParameterValue (id);
+        jassert (value != nullptr);
+        return value != nullptr ? value : &missingParameter;
+    };
+    auto defaultOf = [this] (const char* id)
+    {
+        auto* p = apvts.getParameter (id);
+        return p != nullptr ? plainDefaultOf (*p) : 0.0f;
+    };
+
+    for (size_t i = 0; i < (size_t)numCachedParams; ++i)
+    {
+        params[i] = rawValueOf (kCachedParamIds[i]);
+        paramDefaults[i] = defaultOf (kCachedParamIds[i]);
+    }
+    for (size_t i = 0; i < (size_t)numChannels; ++i)
+    {
+        splitChParams[i] = rawValueOf (kSplitRoutingIds[i]);
+        splitDefaults[i] = defaultOf (kSplitRoutingIds[i]);
+    }
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (auto* value = apvts.getRawParameterValue (ranged->paramID))
+                guardedParams.push_back ({value, ranged, plainDefaultOf (*ranged)});
+
+    abCompare.slotA = apvts.copyState();
+    abCompare.slotB = apvts.copyState();
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+    {
+        abCompare.stepsB[ch] = stepData[ch];
+        abCompare.stepsA[ch] = abCompare.stepsB[ch];
+    }
+
+    midiVoiceManager.ccCallback = &BrennikProcessor::handleCCCallback;
+    modernVoiceManager.ccCallback = &BrennikProcessor::handleCCCallback;
+    midiVoiceManager.noteCallback = &BrennikProcessor::classicNoteCallback;
+    modernVoiceManager.noteCallback = &BrennikProcessor::modernNoteCallback;
+    midiVoiceManager.ccUserData = this;
+    modernVoiceManager.ccUserData = this;
+    midiVoiceManager.noteUserData = this;
+    modernVoiceManager.noteUserData = this;
+
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        seqPlayback[ch].data = &audioStepData[ch];
 }
 
 BrennikProcessor::~BrennikProcessor()
@@ -14,31 +260,116 @@ BrennikProcessor::~BrennikProcessor()
     cancelPendingUpdate();
 }
 
-const juce::String BrennikProcessor::getName() const { return "Brennik"; }
-
-void BrennikProcessor::prepareToPlay (double, int) {}
-
-void BrennikProcessor::releaseResources() {}
-
-void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+const juce::String BrennikProcessor::getName() const
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midi.clear();
+    return "Brennik";
 }
 
-double BrennikProcessor::getTailLengthSeconds() const { return 5.0; }
-bool BrennikProcessor::acceptsMidi() const { return true; }
-bool BrennikProcessor::producesMidi() const { return false; }
-bool BrennikProcessor::isMidiEffect() const { return false; }
+//==============================================================================
+void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // A rate that is not finite and positive would reach divisions in every part: keep the last valid one.
+    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        currentSampleRate = sampleRate;
+    const double rate = currentSampleRate;
+    const int maxBlock = juce::jmax (1, samplesPerBlock);
 
-juce::AudioProcessorEditor* BrennikProcessor::createEditor() { return new BrennikEditor (*this); }
-bool BrennikProcessor::hasEditor() const { return true; }
+    apu.setSampleRate (rate);
+    apu.reset();
+    modernEngine.setSampleRate (rate);
+    modernEngine.reset();
+    effectsChain.prepare (rate, maxBlock);
+    arpeggiator.sampleRate = rate;
+    midiVoiceManager.setSampleRateForPorta (rate);
 
-int BrennikProcessor::getNumPrograms() { return 1; }
-int BrennikProcessor::getCurrentProgram() { return 0; }
-void BrennikProcessor::setCurrentProgram (int) {}
-const juce::String BrennikProcessor::getProgramName (int index) { return index == 0 ? "Init" : juce::String(); }
+    lfo.sampleRate = rate;
+    lfo.phaseIncrement = (double)lfo.rate / rate;
+    lfo.modWheelIncrement = 5.5 / rate;
+
+    for (auto& s : seqPlayback)
+        s.sampleRate = rate;
+
+    stepGainCoeff = 1.0f - std::exp (-1.0f / (float)(rate * 0.002));
+
+    for (auto& s : scopeBuffer.samples)
+        s.store (0.0f, std::memory_order_relaxed);
+    scopeBuffer.writeIndex.store (0, std::memory_order_relaxed);
+
+    stepGain.fill (1.0f);
+    stepGainTarget.fill (1.0f);
+    fadeInRemaining = fadeInLength;
+    invalidateParamCache();
+
+    // The output stage must start from finite filter states whatever happened before.
+    masterDcState.fill (0.0f);
+    channelDcIn.fill (0.0f);
+    channelDcOut.fill (0.0f);
+
+    // Caches the effects' parameter pointers here rather than on the first audio block.
+    effectsChain.updateFromParams (apvts);
+}
+
+void BrennikProcessor::releaseResources()
+{
+    effectsChain.reset();
+}
+
+//==============================================================================
+double BrennikProcessor::getTailLengthSeconds() const
+{
+    return 5.0;
+}
+bool BrennikProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool BrennikProcessor::producesMidi() const
+{
+    return false;
+}
+bool BrennikProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* BrennikProcessor::createEditor()
+{
+    return new BrennikEditor (*this);
+}
+bool BrennikProcessor::hasEditor() const
+{
+    return true;
+}
+
+int BrennikProcessor::getNumPrograms()
+{
+    return juce::jmax (1, (int)presetManager.presets.size());
+}
+int BrennikProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
+
+void BrennikProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= (int)presetManager.presets.size())
+        return;
+
+    currentProgram = index;
+    presetManager.applyPreset (index, apvts);
+    repairNonFiniteParameters();
+
+    std::array<vesk::StepSequenceData, numChannels> steps{};
+    presetManager.getPresetStepSeqData (index, steps);
+    publishStepData (steps);
+    abCompare.storeInBoth (apvts.copyState(), steps);
+    resetRequested.exchange (true);
+}
+
+const juce::String BrennikProcessor::getProgramName (int index)
+{
+    return presetManager.getPresetName (index);
+}
 void BrennikProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -51,7 +382,10 @@ void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
         if (xml->hasTagName (apvts.state.getType()))
+        {
             apvts.replaceState (juce::ValueTree::fromXml (*xml));
+            repairNonFiniteParameters();
+        }
 }
 
 bool BrennikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -60,8 +394,1036 @@ bool BrennikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-void BrennikProcessor::handleAsyncUpdate() {}
+void BrennikProcessor::publishStepData (const std::array<vesk::StepSequenceData, numChannels>& steps)
+{
+    vesk::StepDataWriteWindow window (stepDataWriteLock, stepSeqGeneration);
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        stepData[ch].storeSharedFrom (steps[ch]);
+}
 
+//==============================================================================
+// Controller mapping, MIDI learn and the queue to the message thread.
+
+void BrennikProcessor::handleCCCallback (void* userData, int cc, float value)
+{
+    static_cast<BrennikProcessor*> (userData)->handleCC (cc, value);
+}
+
+void BrennikProcessor::handleCC (int cc, float value)
+{
+    const int learning = midiLearnSlot.exchange (-1);
+    if (learning >= 0 && learning <= 3)
+    {
+        pushCC (ccNumIDs[learning], (float)cc, false);
+        return;
+    }
+
+    static constexpr CachedParam slotParams[4][2] = {{userCC1Num, userCC1Target},
+                                                     {userCC2Num, userCC2Target},
+                                                     {userCC3Num, userCC3Target},
+                                                     {userCC4Num, userCC4Target}};
+    for (const auto& slot : slotParams)
+    {
+        const int number = truncated (slot[0]);
+        const int target = truncated (slot[1]);
+        if (number != cc || target <= 0)
+            continue;
+
+        if (target >= 2 && target <= 6)
+            pushCC (targetParams[target], 15.0f * value, false);
+        else if (target == 7)
+            pushCC (kFltCutoffId, 20.0f * std::pow (1000.0f, value), false);
+        else if (target == 8)
+            pushCC (kFltResonanceId, 0.1f + 4.9f * value, false);
+        else if (target == 1 || (target >= 9 && target <= 14))
+            pushCC (targetParams[target], value, true);
+        return;
+    }
+
+    switch (cc)
+    {
+        case 1:
+            modWheel = value;
+            break;
+        case 11:
+            pushCC (kMasterVolumeId, value, true);
+            break;
+        case 71:
+            pushCC (kFltResonanceId, 0.1f + 4.9f * value, false);
+            break;
+        case 74:
+            pushCC (kFltCutoffId, 20.0f * std::pow (1000.0f, value), false);
+            break;
+        case 91:
+            pushCC (kRvMixId, value, true);
+            break;
+        case 93:
+            pushCC (kChMixId, value, true);
+            break;
+        default:
+            break;
+    }
+}
+
+void BrennikProcessor::pushCC (const char* paramId, float value, bool normalised)
+{
+    {
+        const auto scope = ccFifo.write (1);
+        if (scope.blockSize1 > 0)
+            ccQueue[(size_t)scope.startIndex1] = {paramId, value, normalised};
+        else if (scope.blockSize2 > 0)
+            ccQueue[(size_t)scope.startIndex2] = {paramId, value, normalised};
+    }
+    triggerAsyncUpdate();
+}
+
+void BrennikProcessor::handleAsyncUpdate()
+{
+    while (ccFifo.getNumReady() > 0)
+    {
+        const auto scope = ccFifo.read (1);
+        const int index = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
+        if (index < 0)
+            break;
+
+        const auto& change = ccQueue[(size_t)index];
+        if (change.paramId == nullptr || !std::isfinite (change.value))
+            continue;
+        if (auto* p = apvts.getParameter (change.paramId))
+            p->setValueNotifyingHost (change.normalised ? change.value : p->convertTo0to1 (change.value));
+    }
+
+    if (nonFiniteRepairPending.exchange (false))
+        repairNonFiniteParameters();
+}
+
+//==============================================================================
+// Values that are not finite: replaced by the parameter's default before anything uses them.
+
+void BrennikProcessor::replaceNonFiniteParameters() noexcept
+{
+    bool found = false;
+    for (auto& g : guardedParams)
+        if (!std::isfinite (g.raw->load (std::memory_order_relaxed)))
+        {
+            g.raw->store (g.defaultValue, std::memory_order_relaxed);
+            found = true;
+        }
+
+    // The parameter objects themselves are set back on the message thread, where the host is told.
+    if (found && !nonFiniteRepairPending.exchange (true))
+        triggerAsyncUpdate();
+}
+
+void BrennikProcessor::repairNonFiniteParameters()
+{
+    for (auto& g : guardedParams)
+    {
+        const float normalised = g.parameter->getValue();
+        if (!std::isfinite (normalised) || !std::isfinite (g.parameter->convertFrom0to1 (normalised)) ||
+            !std::isfinite (g.raw->load()))
+        {
+            g.parameter->setValueNotifyingHost (g.parameter->getDefaultValue());
+            if (!std::isfinite (g.raw->load()))
+                g.raw->store (g.defaultValue);
+        }
+    }
+}
+
+//==============================================================================
+// Parameter sync into the engines, once per block.
+
+void BrennikProcessor::invalidateParamCache() noexcept
+{
+    lastParamValues.fill (std::numeric_limits<float>::quiet_NaN());
+}
+
+bool BrennikProcessor::gatedChanged (int slot, float value) noexcept
+{
+    auto& remembered = lastParamValues[(size_t)slot];
+    if (sameBits (remembered, value))
+        return false;
+    remembered = value;
+    return true;
+}
+
+double BrennikProcessor::divisionToBeats (int index) noexcept
+{
+    static constexpr double beats[] = {4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0};
+    return index >= 0 && index <= 8 ? beats[index] : 1.0;
+}
+
+void BrennikProcessor::updateDspFromParameters() noexcept
+{
+    auto changed = [this] (CachedParam p) { return gatedChanged ((int)p, raw (p)); };
+    auto toByte = [] (int v) { return static_cast<std::uint8_t> (v); };
+
+    // 1. Region.
+    const bool ntsc = truncated (region) == 0;
+    const bool regionChanged = changed (region);
+    if (regionChanged)
+        apu.setRegion (ntsc);
+
+    // 2. Chip and Classic voice-manager globals.
+    if (changed (masterVolume))
+        apu.masterVolume = raw (masterVolume);
+    if (changed (masterTune))
+        midiVoiceManager.masterTune = raw (masterTune);
+    if (gatedChanged (gVelocitySens, raw (velocitySens)))
+        midiVoiceManager.velocitySens = raw (velocitySens);
+    if (gatedChanged (gPitchBendRange, raw (pitchBendRange)))
+        midiVoiceManager.pitchBendRange = truncated (pitchBendRange);
+    if (gatedChanged (gMidiMode, raw (midiMode)))
+        midiVoiceManager.setMode (static_cast<vesk::MidiMode> (juce::jlimit (0, 3, truncated (midiMode))));
+    for (int slot = 0; slot < numChannels; ++slot)
+    {
+        const float v = splitValue (slot);
+        if (gatedChanged (gSplitFirst + slot, v))
+            midiVoiceManager.setSplitChannel (slot, static_cast<int> (v) + 1);
+    }
+
+    // 3. Pulse 1 and pulse 2.
+    auto applyPulse = [&] (vesk::PulseChannel& ch, int first, float& mixGain)
+    {
+        auto at = [first] (int k) { return static_cast<CachedParam> (first + k); };
+        if (changed (at (0)))
+            ch.setEnabled (isOn (at (0)));
+        if (changed (at (1)))
+            ch.setDuty (truncated (at (1)));
+        if (changed (at (2)))
+            ch.envelope.volume = toByte (truncated (at (2)) & 15);
+        if (changed (at (3)))
+            ch.envelope.constantVolume = isOn (at (3));
+        if (changed (at (4)))
+            ch.envelope.loop = isOn (at (4));
+        if (changed (at (5)))
+            ch.sweep.enabled = isOn (at (5));
+        if (changed (at (6)))
+            ch.sweep.period = toByte (truncated (at (6)));
+        if (changed (at (7)))
+            ch.sweep.negate = isOn (at (7));
+        if (changed (at (8)))
+            ch.sweep.shift = toByte (truncated (at (8)));
+        if (changed (at (9)))
+            mixGain = raw (at (9));
+    };
+    applyPulse (apu.pulse1, p1Enabled, apu.mixer.pulse1Gain);
+    applyPulse (apu.pulse2, p2Enabled, apu.mixer.pulse2Gain);
+
+    // 4. Triangle.
+    if (changed (triEnabled))
+        apu.triangle.setEnabled (isOn (triEnabled));
+    if (changed (triLinearReload))
+        apu.triangle.linear.reloadValue = toByte (truncated (triLinearReload) & 127);
+    if (changed (triLinearControl))
+        apu.triangle.linear.control = isOn (triLinearControl);
+    if (changed (triMix))
+        apu.mixer.triangleGain = raw (triMix);
+
+    // 5. Noise.
+    if (changed (noiseEnabled))
+        apu.noise.setEnabled (isOn (noiseEnabled));
+    if (changed (noiseMode))
+        apu.noise.shortMode = truncated (noiseMode) == 1;
+    if (changed (noisePeriod) || regionChanged)
+        apu.noise.setPeriodIndex (static_cast<int> (lastParamValues[(size_t)noisePeriod]), ntsc);
+    if (changed (noiseVolume))
+        apu.noise.envelope.volume = toByte (truncated (noiseVolume) & 15);
+    if (changed (noiseConstVol))
+        apu.noise.envelope.constantVolume = isOn (noiseConstVol);
+    if (changed (noiseEnvLoop))
+        apu.noise.envelope.loop = isOn (noiseEnvLoop);
+    if (changed (noiseMix))
+        apu.mixer.noiseGain = raw (noiseMix);
+    if (changed (noisePitchTrack))
+        midiVoiceManager.noisePitchTrack = isOn (noisePitchTrack);
+
+    // 6. DPCM.
+    if (changed (dpcmEnabled))
+        apu.dpcm.setEnabled (isOn (dpcmEnabled));
+    if (changed (dpcmRate) || regionChanged)
+        apu.dpcm.setRateIndex (static_cast<int> (lastParamValues[(size_t)dpcmRate]), ntsc);
+    if (changed (dpcmLoop))
+        apu.dpcm.loop = isOn (dpcmLoop);
+    if (changed (dpcmMix))
+        apu.mixer.dpcmGain = raw (dpcmMix);
+    selectDpcmSample();
+
+    // 7. VRC6: its voice settings are compared and applied only while it is on.
+    if (changed (vrc6Enabled))
+        apu.vrc6Enabled = isOn (vrc6Enabled);
+    const bool vrc6On = lastParamValues[(size_t)vrc6Enabled] > 0.5f;
+    if (vrc6On)
+    {
+        if (changed (vrc6P1Duty))
+            apu.vrc6Pulse1.setDuty (truncated (vrc6P1Duty));
+        if (changed (vrc6P1Volume))
+            apu.vrc6Pulse1.volume = toByte (truncated (vrc6P1Volume) & 15);
+        if (changed (vrc6P1Mix))
+            apu.vrc6Pulse1Mix = raw (vrc6P1Mix);
+        if (changed (vrc6P2Duty))
+            apu.vrc6Pulse2.setDuty (truncated (vrc6P2Duty));
+        if (changed (vrc6P2Volume))
+            apu.vrc6Pulse2.volume = toByte (truncated (vrc6P2Volume) & 15);
+        if (changed (vrc6P2Mix))
+            apu.vrc6Pulse2Mix = raw (vrc6P2Mix);
+        if (changed (vrc6SawRate))
+            apu.vrc6Saw.rate = toByte (truncated (vrc6SawRate) & 63);
+        if (changed (vrc6SawMix))
+            apu.vrc6SawMix = raw (vrc6SawMix);
+    }
+
+    // 8.-10. VRC6 availability, region flag and transposes.
+    midiVoiceManager.setVrc6Available (vrc6On);
+    if (regionChanged)
+        midiVoiceManager.ntsc = ntsc;
+    midiVoiceManager.transpose[0] = raw (p1Transpose);
+    midiVoiceManager.transpose[1] = raw (p2Transpose);
+    midiVoiceManager.transpose[2] = raw (triTranspose);
+    midiVoiceManager.transpose[5] = raw (vrc6P1Transpose);
+    midiVoiceManager.transpose[6] = raw (vrc6P2Transpose);
+    midiVoiceManager.transpose[7] = raw (vrc6SawTranspose);
+    applyChannelVolumes();
+
+    // 11. Engine mode.
+    const bool modern = truncated (engineMode) == 1;
+    if (modern != wasModern)
+        switchEngines();
+    wasModern = modern;
+
+    // 12. Modern push.
+    if (modern)
+        pushModernSettings();
+
+    // 13. Arpeggiator. Switching it while keys are held would leave notes in the wrong place.
+    const bool arpOn = isOn (arpEnabled);
+    if (arpOn != arpeggiator.enabled)
+    {
+        if (wasModern)
+            modernVoiceManager.handleAllNotesOff();
+        else
+            midiVoiceManager.handleAllNotesOff();
+        arpeggiator.reset();
+        arpNote = -1;
+    }
+    arpeggiator.enabled = arpOn;
+    arpeggiator.pattern = truncated (arpPattern);
+    arpeggiator.rate =
+        isOn (arpSyncEnabled) ? (float)(bpm / (60.0 * divisionToBeats (truncated (arpSyncDiv)))) : raw (arpRate);
+    arpeggiator.octaves = juce::jlimit (1, 4, truncated (arpOctaves));
+    arpeggiator.gate = juce::jlimit (0.1f, 1.0f, raw (arpGate));
+
+    // 14. Classic portamento.
+    midiVoiceManager.setPortamentoEnabled (isOn (portaEnabled));
+    midiVoiceManager.setPortamentoTime (raw (portaTime));
+
+    // 15. LFO.
+    lfo.enabled = isOn (lfoEnabled);
+    if (!lfo.enabled)
+        lfo.phase = 0.0;
+    lfo.rate = raw (lfoRate);
+    if (lfo.sampleRate > 0.0)
+    {
+        lfo.phaseIncrement = (double)lfo.rate / lfo.sampleRate;
+        lfo.modWheelIncrement = 5.5 / lfo.sampleRate;
+    }
+    lfo.vibratoDepth = raw (lfoVibratoDepth);
+    lfo.tremoloDepth = raw (lfoTremoloDepth);
+
+    // 16.-18. Step-sequencer clock and data.
+    const bool seqOn = isOn (seqEnabled);
+    const float seqStepRate =
+        isOn (seqSyncEnabled) ? (float)(bpm / (60.0 * divisionToBeats (truncated (seqSyncDiv)))) : raw (seqRate);
+    takeStepDataSnapshot();
+    for (auto& s : seqPlayback)
+    {
+        s.enabled = seqOn;
+        s.rate = seqStepRate;
+    }
+
+    // 19. Tuning.
+    if (gatedChanged (gTuningSystem, raw (tuningSystem)))
+        vesk::TuningTable::build (truncated (tuningSystem), noteFrequencies);
+    midiVoiceManager.tuningTable = noteFrequencies.data();
+    modernVoiceManager.tuningTable = noteFrequencies.data();
+
+    // 20. Slot availability.
+    static constexpr CachedParam slotEnables[] = {p1Enabled, p2Enabled, triEnabled, noiseEnabled, dpcmEnabled};
+    for (int slot = 0; slot < 5; ++slot)
+        midiVoiceManager.slotEnabled[slot] = lastParamValues[(size_t)slotEnables[slot]] > 0.5f;
+    changed (vrc6P1Enabled);
+    changed (vrc6P2Enabled);
+    changed (vrc6SawEnabled);
+    midiVoiceManager.slotEnabled[5] = vrc6On && isOn (vrc6P1Enabled);
+    midiVoiceManager.slotEnabled[6] = vrc6On && isOn (vrc6P2Enabled);
+    midiVoiceManager.slotEnabled[7] = vrc6On && isOn (vrc6SawEnabled);
+}
+
+void BrennikProcessor::applyChannelVolumes() noexcept
+{
+    // A note's volume is its channel's volume parameter scaled by velocity.
+    midiVoiceManager.setChannelVolume (0, (float)(truncated (p1Volume) & 15));
+    midiVoiceManager.setChannelVolume (1, (float)(truncated (p2Volume) & 15));
+    midiVoiceManager.setChannelVolume (3, (float)(truncated (noiseVolume) & 15));
+    midiVoiceManager.setChannelVolume (5, (float)(truncated (vrc6P1Volume) & 15));
+    midiVoiceManager.setChannelVolume (6, (float)(truncated (vrc6P2Volume) & 15));
+}
+
+void BrennikProcessor::selectDpcmSample() noexcept
+{
+    const float value = raw (dpcmSample);
+    const int generation = dpcmSampleManager.generation.load (std::memory_order_acquire);
+    const int index = static_cast<int> (value);
+
+    // A user sample loaded into the slot already selected must take effect too.
+    bool reload = gatedChanged ((int)dpcmSample, value);
+    if (!reload && index > 3 && generation != lastDpcmGeneration)
+        reload = true;
+    if (!reload)
+        return;
+
+    if (index <= 3)
+    {
+        apu.dpcm.loadSampleRef (dpcmSampleManager.getSample (index));
+        lastDpcmGeneration = generation;
+        return;
+    }
+
+    apu.dpcm.loadSample (dpcmSampleManager.getSample (index));
+    if ((generation & 1) != 0 || dpcmSampleManager.generation.load (std::memory_order_acquire) != generation)
+        lastParamValues[(size_t)dpcmSample] = kDpcmReloadMarker;
+    else
+        lastDpcmGeneration = generation;
+}
+
+void BrennikProcessor::takeStepDataSnapshot() noexcept
+{
+    const int g = stepSeqGeneration.load (std::memory_order_acquire);
+    if (g == lastStepSeqGeneration || (g & 1) != 0)
+        return;
+
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        stepDataScratch[ch].loadSharedFrom (stepData[ch]);
+    std::atomic_thread_fence (std::memory_order_acquire);
+
+    if (stepSeqGeneration.load (std::memory_order_relaxed) != g)
+        return;
+    audioStepData = stepDataScratch;
+    lastStepSeqGeneration = g;
+}
+
+void BrennikProcessor::switchEngines() noexcept
+{
+    masterDcState.fill (0.0f);
+    channelDcIn.fill (0.0f);
+    channelDcOut.fill (0.0f);
+    effectsChain.reset();
+    midiVoiceManager.handleAllNotesOff();
+    modernVoiceManager.handleAllNotesOff();
+    arpeggiator.reset();
+    arpNote = -1;
+    fadeInRemaining = fadeInLength;
+}
+
+void BrennikProcessor::pushModernSettings() noexcept
+{
+    auto& e = modernEngine;
+    e.setWaveform (static_cast<vesk::ChipWaveform> (truncated (modWaveform)));
+    lastModernDuty = -1;
+    e.setWaveformB (static_cast<vesk::ChipWaveform> (truncated (modWaveformB)));
+    e.setOscAEnabled (isOn (modOscAEnabled));
+    e.setOscBEnabled (isOn (modOscBEnabled));
+    e.setOscBLevel (raw (modOscBLevel));
+    e.setOscBDetune (raw (modOscBDetune));
+    e.setCrossMod (truncated (modOscCrossMode), raw (modOscCrossAmt));
+    e.setMaxVoices (truncated (modVoices));
+    e.setAdsr (raw (modAttack), raw (modDecay), raw (modSustain), raw (modRelease));
+    e.setUnisonCount (truncated (modUnison));
+    e.setUnisonDetune (raw (modDetune));
+    e.setPortamento (isOn (modPortaEnabled), raw (modPortaTime));
+    e.setFilter (raw (modFilterCutoff), raw (modFilterReso),
+                 static_cast<decltype (modernEngine.filterType)> (truncated (modFilterType)), raw (modFilterEnvAmt),
+                 raw (modFilterKeytrack), raw (modVelToFilter));
+    e.setFilterAdsr (raw (modFilterAttack), raw (modFilterDecay), raw (modFilterSustain), raw (modFilterRelease));
+    e.setFilterDrive (raw (modFilterDrive));
+    e.setMasterVolume (raw (modVolume));
+
+    modernVoiceManager.velocitySens = raw (velocitySens);
+    modernVoiceManager.pitchBendRange = truncated (pitchBendRange);
+    modernVoiceManager.masterTune = raw (masterTune);
+}
+
+//==============================================================================
+// Audio block loop.
+
+void BrennikProcessor::applyPendingReset() noexcept
+{
+    effectsChain.reset();
+    apu.reset();
+    modernEngine.reset();
+    midiVoiceManager.handleAllNotesOff();
+    modernVoiceManager.handleAllNotesOff();
+    arpeggiator.reset();
+
+    arpNote = -1;
+    lfo.phase = 0.0;
+    lfo.modWheelPhase = 0.0;
+
+    for (auto& s : seqPlayback)
+    {
+        s.restartSequence();
+        s.gate = false;
+    }
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+    {
+        lastStepPitch[ch] = 0.0f;
+        midiVoiceManager.stepPitch[ch] = 0.0f;
+    }
+
+    sustainDown.exchange (false);
+    fadeInRemaining = fadeInLength;
+    invalidateParamCache();
+}
+
+void BrennikProcessor::readHostTempo() noexcept
+{
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
+            if (const auto tempo = position->getBpm())
+                if (std::isfinite (*tempo))
+                    bpm = juce::jlimit (20.0f, 999.0f, (float)*tempo);
+}
+
+void BrennikProcessor::sanitiseDcBlockers() noexcept
+{
+    auto clearIfNotFinite = [] (float& v)
+    {
+        if (!std::isfinite (v))
+            v = 0.0f;
+    };
+    for (auto& v : masterDcState)
+        clearIfNotFinite (v);
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+    {
+        // A channel's input and output belong together: clear both when either went bad.
+        if (!std::isfinite (channelDcIn[ch]) || !std::isfinite (channelDcOut[ch]))
+            channelDcIn[ch] = channelDcOut[ch] = 0.0f;
+        clearIfNotFinite (stepGain[ch]);
+    }
+}
+
+void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+    const int numOutputs = buffer.getNumChannels();
+    if (numOutputs <= 0)
+        return;
+
+    if (resetRequested.exchange (false))
+        applyPendingReset();
+
+    readHostTempo();
+    replaceNonFiniteParameters();
+    updateDspFromParameters();
+
+    if (wasModern)
+    {
+        const float amount = juce::jlimit (0.0f, 1.0f, raw (modVelToFilter));
+        const float velocity = juce::jlimit (0.0f, 1.0f, modernVoiceManager.lastVelocity);
+        effectsChain.cutoffScale = juce::jmin (1.0f, std::exp2 (4.0f * amount * (velocity - 1.0f)));
+    }
+    else
+    {
+        effectsChain.cutoffScale = 1.0f;
+    }
+    effectsChain.updateFromParams (apvts);
+
+    if (isOn (dlSyncEnabled))
+    {
+        double t = 60000.0 / bpm * divisionToBeats (truncated (dlSyncDiv));
+        while (t > 2000.0)
+            t *= 0.5;
+        effectsChain.delay.timeMs = (float)juce::jmax (10.0, t);
+    }
+
+    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+
+    holdThisBlock = holdEnabled.load();
+    if (holdWasEnabled && !holdThisBlock)
+        releaseEverything();
+    holdWasEnabled = holdThisBlock;
+
+    std::array<float, numChannels> leftGain{}, rightGain{};
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+    {
+        const float theta = (raw (static_cast<CachedParam> (p1Pan + (int)ch)) + 1.0f) * kQuarterPi;
+        leftGain[ch] = std::cos (theta);
+        rightGain[ch] = std::sin (theta);
+    }
+
+    lfo.modWheel = modWheel;
+    if (lfo.modWheel <= 0.0f)
+        lfo.modWheelPhase = 0.0;
+
+    const bool modern = wasModern;
+    const bool seqOn = isOn (seqEnabled);
+    const bool tremoloOn = lfo.enabled && lfo.tremoloDepth != 0.0f;
+    float* left = buffer.getWritePointer (0);
+    float* right = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    auto event = midiMessages.cbegin();
+    const auto lastEvent = midiMessages.cend();
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (; event != lastEvent && (*event).samplePosition <= n; ++event)
+        {
+            const auto metadata = *event;
+            // System-exclusive data means nothing to either engine and would not fit a short message.
+            if (metadata.numBytes > 3)
+                continue;
+            dispatchMidiEvent (metadata.getMessage());
+        }
+
+        clockArpeggiator();
+
+        // LFO and vibrato.
+        if (lfo.enabled)
+        {
+            lfo.phase += lfo.phaseIncrement;
+            if (lfo.phase >= 1.0)
+                lfo.phase -= 1.0;
+            lfo.value = std::sin ((float)(juce::MathConstants<double>::twoPi * lfo.phase));
+        }
+        if (lfo.modWheel > 0.0f)
+        {
+            lfo.modWheelPhase += lfo.modWheelIncrement;
+            if (lfo.modWheelPhase >= 1.0)
+                lfo.modWheelPhase -= 1.0;
+            lfo.modWheelValue = std::sin ((float)(juce::MathConstants<double>::twoPi * lfo.modWheelPhase));
+        }
+        float vibrato = 0.0f;
+        if (lfo.enabled && lfo.vibratoDepth != 0.0f)
+            vibrato += 2.0f * lfo.vibratoDepth * lfo.value;
+        if (lfo.modWheel > 0.0f)
+            vibrato += lfo.modWheel * lfo.modWheelValue * 0.5f;
+        const float multiplier = vibrato == 0.0f ? 1.0f : std::exp2 (vibrato / 12.0f);
+        const float tremolo = tremoloOn ? 1.0f - lfo.tremoloDepth * (1.0f - (lfo.value + 1.0f) * 0.5f) : 1.0f;
+
+        if (modern)
+        {
+            if (multiplier != 1.0f)
+                modernVoiceManager.applyPitchMultiplier (multiplier);
+            const float stepLevel = seqOn ? runModernStep() : 1.0f;
+            const float s = modernEngine.process() * tremolo * stepLevel;
+
+            const float y = s - masterDcState[0] + 0.995f * masterDcState[1];
+            masterDcState[0] = s;
+            masterDcState[1] = y;
+            writeScope (y);
+            left[n] = y;
+        }
+        else
+        {
+            midiVoiceManager.tickPortamento();
+            if (multiplier != 1.0f || lastPitchMultiplier != 1.0f)
+                midiVoiceManager.applyPitchMultiplier (multiplier);
+            lastPitchMultiplier = multiplier;
+
+            runClassicStep();
+
+            float x[numChannels];
+            apu.processIndividual (x);
+
+            float sumLeft = 0.0f, sumRight = 0.0f;
+            for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+            {
+                const float y = x[ch] - channelDcIn[ch] + 0.999f * channelDcOut[ch];
+                channelDcIn[ch] = x[ch];
+                channelDcOut[ch] = y;
+                stepGain[ch] += (stepGainTarget[ch] - stepGain[ch]) * stepGainCoeff;
+                const float c = y * stepGain[ch];
+                sumLeft += c * leftGain[ch];
+                sumRight += c * rightGain[ch];
+            }
+
+            const float l = tremolo * sumLeft;
+            const float yl = l - masterDcState[0] + 0.995f * masterDcState[1];
+            masterDcState[0] = l;
+            masterDcState[1] = yl;
+            writeScope (yl);
+            left[n] = yl;
+
+            if (right != nullptr)
+            {
+                const float r = tremolo * sumRight;
+                const float yr = r - masterDcState[2] + 0.995f * masterDcState[3];
+                masterDcState[2] = r;
+                masterDcState[3] = yr;
+                right[n] = yr;
+            }
+        }
+    }
+
+    sanitiseDcBlockers();
+
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        channelActive[ch].store (!modern && midiVoiceManager.slotNote[ch] >= 0, std::memory_order_relaxed);
+
+    if (fadeInRemaining > 0)
+    {
+        int remaining = fadeInRemaining;
+        for (int n = 0; n < numSamples && remaining > 0; ++n, --remaining)
+        {
+            const float gain = remaining > 512 ? 0.0f : (float)(512 - remaining) / 512.0f;
+            for (int c = 0; c < numOutputs; ++c)
+                buffer.getWritePointer (c)[n] *= gain;
+        }
+        fadeInRemaining = juce::jmax (0, fadeInRemaining - numSamples);
+    }
+
+    effectsChain.inputIsStereo = !modern;
+    effectsChain.process (buffer);
+
+    for (int c = 0; c < numOutputs; ++c)
+    {
+        float* out = buffer.getWritePointer (c);
+        for (int n = 0; n < numSamples; ++n)
+            out[n] = std::isfinite (out[n]) ? std::tanh (out[n]) : 0.0f;
+    }
+}
+
+void BrennikProcessor::writeScope (float value) noexcept
+{
+    const int index = scopeBuffer.writeIndex.load (std::memory_order_relaxed);
+    scopeBuffer.samples[(size_t)index].store (value, std::memory_order_relaxed);
+    scopeBuffer.writeIndex.store ((index + 1) % vesk::WaveformBuffer::size, std::memory_order_relaxed);
+}
+
+//==============================================================================
+// Note routing with sustain, hold and the arpeggiator.
+
+void BrennikProcessor::sendToActiveVoiceManager (const juce::MidiMessage& message) noexcept
+{
+    if (wasModern)
+        modernVoiceManager.processMidiMessage (message);
+    else
+        midiVoiceManager.processMidiMessage (message);
+}
+
+void BrennikProcessor::dispatchMidiEvent (const juce::MidiMessage& message) noexcept
+{
+    if (message.isController())
+    {
+        const int cc = message.getControllerNumber();
+        if (cc == 64)
+        {
+            const bool down = message.getControllerValue() > 63;
+            const bool wasDown = sustainDown.exchange (down);
+            if (wasDown && !down && !holdThisBlock)
+                releaseDeferredNotes();
+            return;
+        }
+        if (cc == 121)
+        {
+            if (sustainDown.exchange (false) && !holdThisBlock)
+                releaseDeferredNotes();
+            modWheel = 0.0f;
+            midiVoiceManager.resetPitchBend();
+            midiVoiceManager.applyPitchMultiplier (1.0f);
+            modernVoiceManager.resetPitchBend();
+        }
+    }
+    else if (message.isNoteOnOrOff())
+    {
+        const int note = message.getNoteNumber();
+        const auto bit = static_cast<std::uint16_t> (1u << ((message.getChannel() - 1) & 15));
+        if (message.isNoteOff())
+        {
+            if (holdThisBlock || sustainDown.load())
+            {
+                heldNoteChannels[(size_t)note] = static_cast<std::uint16_t> (heldNoteChannels[(size_t)note] | bit);
+                return;
+            }
+        }
+        else
+        {
+            heldNoteChannels[(size_t)note] = static_cast<std::uint16_t> (heldNoteChannels[(size_t)note] & ~bit);
+        }
+
+        if (arpeggiator.enabled)
+        {
+            if (message.isNoteOn())
+                arpeggiator.noteOn (note, message.getVelocity());
+            else
+                arpeggiator.noteOff (note);
+            return;
+        }
+    }
+
+    sendToActiveVoiceManager (message);
+}
+
+void BrennikProcessor::releaseDeferredNotes() noexcept
+{
+    for (int note = 0; note < 128; ++note)
+    {
+        const auto bits = heldNoteChannels[(size_t)note];
+        if (bits == 0)
+            continue;
+        heldNoteChannels[(size_t)note] = 0;
+
+        for (int channel = 1; channel <= 16; ++channel)
+        {
+            if ((bits & (1u << (channel - 1))) == 0)
+                continue;
+            if (arpeggiator.enabled)
+                arpeggiator.noteOff (note);
+            else
+                sendToActiveVoiceManager (juce::MidiMessage::noteOff (channel, note, (juce::uint8)0));
+        }
+    }
+}
+
+void BrennikProcessor::releaseEverything() noexcept
+{
+    midiVoiceManager.handleAllNotesOff();
+    modernVoiceManager.handleAllNotesOff();
+    arpeggiator.reset();
+    arpNote = -1;
+    heldNoteChannels.fill (0);
+}
+
+void BrennikProcessor::clockArpeggiator() noexcept
+{
+    if (!arpeggiator.enabled)
+    {
+        if (arpNote >= 0)
+        {
+            sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8)0));
+            arpNote = -1;
+        }
+        return;
+    }
+
+    int note = -1;
+    const int result = arpeggiator.process (note);
+    if (result == 1)
+    {
+        if (arpNote >= 0)
+            sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8)0));
+        arpNote = -1;
+        // Octave transposition can leave the MIDI range; such a step stays silent.
+        if (note >= 0 && note <= 127)
+        {
+            sendToActiveVoiceManager (juce::MidiMessage::noteOn (1, note, (juce::uint8)arpeggiator.velocity));
+            arpNote = note;
+        }
+    }
+    else if (result == 2 && arpNote >= 0)
+    {
+        sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8)0));
+        arpNote = -1;
+    }
+}
+
+//==============================================================================
+// Step-sequencer playback.
+
+void BrennikProcessor::classicNoteCallback (void* userData, int slot, bool on)
+{
+    if (slot < 0 || slot >= numChannels)
+        return;
+    auto& state = static_cast<BrennikProcessor*> (userData)->seqPlayback[(size_t)slot];
+    if (on)
+    {
+        state.restartSequence();
+        state.gate = true;
+    }
+    else
+    {
+        state.gate = false;
+    }
+}
+
+void BrennikProcessor::modernNoteCallback (void* userData, bool on)
+{
+    auto& state = static_cast<BrennikProcessor*> (userData)->seqPlayback[0];
+    if (on)
+        state.restartSequence();
+    state.gate = on;
+}
+
+bool BrennikProcessor::advanceSequence (vesk::SeqPlaybackState& s, int& v, float& p, int& d) noexcept
+{
+    const auto& data = *s.data;
+    auto advanceLane = [] (int& pos, bool& done, int length, bool loops)
+    {
+        if (length <= 0 || done)
+            return;
+        const int next = pos + 1;
+        if (next < length)
+            pos = next;
+        else if (loops)
+            pos = 0;
+        else
+        {
+            done = true;
+            pos = length - 1;
+        }
+    };
+
+    if (!s.restart)
+    {
+        s.phase += (double)s.rate / s.sampleRate;
+        if (s.phase >= 1.0)
+        {
+            s.phase -= 1.0;
+            advanceLane (s.volPos, s.volDone, data.numVol, data.volLoop);
+            advanceLane (s.pitchPos, s.pitchDone, data.numPitch, data.pitchLoop);
+            advanceLane (s.dutyPos, s.dutyDone, data.numDuty, data.dutyLoop);
+        }
+    }
+    s.restart = false;
+
+    // A snapshot may have shortened a lane under a running position: read only inside the record.
+    auto laneValue = [] (const std::array<int, vesk::StepSequenceData::maxSteps>& lane, int pos)
+    { return lane[(size_t)juce::jlimit (0, vesk::StepSequenceData::maxSteps - 1, pos)]; };
+
+    v = data.numVol > 0 && !s.volDone ? laneValue (data.vol, s.volPos) : -1;
+    p = data.numPitch > 0 && !s.pitchDone ? (float)laneValue (data.pitch, s.pitchPos) : 0.0f;
+    d = data.numDuty > 0 && !s.dutyDone ? laneValue (data.duty, s.dutyPos) : -1;
+    return true;
+}
+
+int BrennikProcessor::currentStepOf (const vesk::SeqPlaybackState& s) noexcept
+{
+    if (s.data == nullptr)
+        return 0;
+    if (s.data->numVol > 0)
+        return s.volPos;
+    if (s.data->numPitch > 0)
+        return s.pitchPos;
+    if (s.data->numDuty > 0)
+        return s.dutyPos;
+    return 0;
+}
+
+void BrennikProcessor::clearStepPitch (int channel) noexcept
+{
+    const auto ch = (size_t)channel;
+    if (lastStepPitch[ch] == 0.0f)
+        return;
+    lastStepPitch[ch] = 0.0f;
+    midiVoiceManager.stepPitch[ch] = 0.0f;
+    if (midiVoiceManager.slotNote[ch] >= 0)
+        midiVoiceManager.recomputeFrequency (channel);
+}
+
+void BrennikProcessor::runClassicStep() noexcept
+{
+    if (!seqPlayback[0].enabled)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            clearStepPitch (ch);
+            stepGainTarget[(size_t)ch] = 1.0f;
+        }
+        return;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& s = seqPlayback[(size_t)ch];
+        const bool runs = s.enabled && s.data != nullptr && s.gate;
+        if (runs)
+        {
+            int v, d;
+            float p;
+            advanceSequence (s, v, p, d);
+
+            if (v >= 0 && (ch == 0 || ch == 1 || ch == 3 || ch == 5 || ch == 6))
+                stepGainTarget[(size_t)ch] = (float)v / 15.0f;
+
+            if (p != lastStepPitch[(size_t)ch])
+            {
+                lastStepPitch[(size_t)ch] = p;
+                midiVoiceManager.stepPitch[ch] = p;
+                if (midiVoiceManager.slotNote[ch] >= 0)
+                    midiVoiceManager.recomputeFrequency (ch);
+            }
+
+            if (d >= 0)
+            {
+                if (ch == 0)
+                    apu.pulse1.setDuty (d);
+                else if (ch == 1)
+                    apu.pulse2.setDuty (d);
+                else if (ch == 5)
+                    apu.vrc6Pulse1.setDuty (d);
+                else if (ch == 6)
+                    apu.vrc6Pulse2.setDuty (d);
+            }
+        }
+        else
+        {
+            clearStepPitch (ch);
+        }
+
+        if (s.enabled && s.gate)
+            seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
+    }
+}
+
+void BrennikProcessor::restoreModernWaveform() noexcept
+{
+    if (lastModernDuty < 0)
+        return;
+    lastModernDuty = -1;
+    modernEngine.setWaveform (static_cast<vesk::ChipWaveform> (truncated (modWaveform)));
+}
+
+float BrennikProcessor::runModernStep() noexcept
+{
+    auto& s = seqPlayback[0];
+    float gain = 1.0f;
+
+    if (!s.enabled || !s.gate || s.data == nullptr)
+    {
+        restoreModernWaveform();
+    }
+    else
+    {
+        int v, d;
+        float p;
+        advanceSequence (s, v, p, d);
+
+        if (v >= 0)
+            gain = (float)v / 15.0f;
+        if (p != 0.0f)
+            modernEngine.applyPitchMultiplier (std::exp2 (p / 12.0f));
+        if (d >= 0 && d <= 3)
+        {
+            if (d != lastModernDuty)
+            {
+                lastModernDuty = d;
+                modernEngine.setWaveform (dutyWaveforms[d]);
+            }
+        }
+        else if (d < 0)
+        {
+            restoreModernWaveform();
+        }
+    }
+
+    seqCurrentStep[0].store (currentStepOf (s), std::memory_order_relaxed);
+    return gain;
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new BrennikProcessor();

@@ -1,11 +1,36 @@
 #pragma once
 
+#include "engine/Apu.h"
+#include "engine/Arpeggiator.h"
+#include "engine/DpcmSampleManager.h"
+#include "engine/EffectsChain.h"
+#include "engine/MidiVoiceManager.h"
+#include "engine/ModernEngine.h"
+#include "engine/ModernVoiceManager.h"
+#include "presets/PresetManager.h"
+#include "processor/ABCompare.h"
+#include "processor/CcChange.h"
+#include "processor/LfoState.h"
+#include "processor/SeqPlaybackState.h"
+#include "processor/StepSequenceData.h"
+#include "processor/WaveformBuffer.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
 class BrennikProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
 {
 public:
+    static constexpr int numChannels = 8;
+    static constexpr int numGatedParams = 64;
+    static constexpr int fadeInLength = 1024;
+
     BrennikProcessor();
     ~BrennikProcessor() override;
 
@@ -29,11 +54,292 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    static void handleCCCallback (void* userData, int cc, float value);
+
+    // Replaces the edited step data inside a write window (program change, state restore, A/B).
+    void publishStepData (const std::array<vesk::StepSequenceData, numChannels>& steps);
+
+    // Length in beats of a tempo-sync division ("1/1" ... "1/16T"); 1 beat outside 0..8.
+    static double divisionToBeats (int index) noexcept;
+
+    // Members the editor side reads and writes directly.
+    std::atomic<int> stepSeqGeneration{0};
+    std::array<std::atomic<int>, numChannels> seqCurrentStep{};
+    vesk::ABCompare abCompare;
+    std::array<std::atomic<bool>, numChannels> channelActive{};
+    vesk::WaveformBuffer scopeBuffer;
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
+    vesk::PresetManager presetManager;
 
 private:
+    friend struct BrennikProcessorTestAccess;
+
+    int currentProgram = 0;
+    vesk::Apu apu;
+    vesk::MidiVoiceManager midiVoiceManager;
+    vesk::ModernEngine modernEngine;
+    vesk::ModernVoiceManager modernVoiceManager;
+    vesk::EffectsChain effectsChain;
+    vesk::Arpeggiator arpeggiator;
+    vesk::LfoState lfo;
+    std::array<float, 128> noteFrequencies{};
+
+public:
+    vesk::DpcmSampleManager dpcmSampleManager;
+
+private:
+    std::array<vesk::SeqPlaybackState, numChannels> seqPlayback{};
+
+public:
+    std::array<vesk::StepSequenceData, numChannels> stepData{};
+    // Serialises the writers of stepData; the audio thread never takes it.
+    std::mutex stepDataWriteLock;
+
+private:
+    std::array<vesk::StepSequenceData, numChannels> audioStepData{};
+    std::array<vesk::StepSequenceData, numChannels> stepDataScratch{};
+    int lastStepSeqGeneration = -1;
+    std::array<float, numChannels> lastStepPitch{};
+    std::array<float, numChannels> stepGain{};
+    std::array<float, numChannels> stepGainTarget{};
+    float stepGainCoeff = 1.0f;
+    int lastModernDuty = -1;
+    bool wasModern = false;
+    int arpNote = -1;
+    int fadeInRemaining = 0;
+
+public:
+    std::atomic<bool> holdEnabled{false};
+
+private:
+    bool holdWasEnabled = false;
+    bool holdThisBlock = false;
+    std::atomic<bool> sustainDown{false};
+    float modWheel = 0.0f;
+    float lastPitchMultiplier = 1.0f;
+    std::array<std::uint16_t, 128> heldNoteChannels{};
+
+public:
+    std::atomic<bool> resetRequested{false};
+    std::atomic<int> midiLearnSlot{-1};
+
+private:
+    float bpm = 120.0f;
+    std::array<vesk::CcChange, 64> ccQueue{};
+    juce::AbstractFifo ccFifo{64};
+    std::array<float, 4> masterDcState{};
+    std::array<float, numChannels> channelDcIn{};
+    std::array<float, numChannels> channelDcOut{};
+
+    // Raw parameter values read on the audio thread, cached once by the constructor.
+    enum CachedParam
+    {
+        masterVolume,
+        masterTune,
+        region,
+        p1Enabled,
+        p1Duty,
+        p1Volume,
+        p1ConstVol,
+        p1EnvLoop,
+        p1SweepEnable,
+        p1SweepPeriod,
+        p1SweepNegate,
+        p1SweepShift,
+        p1Mix,
+        p2Enabled,
+        p2Duty,
+        p2Volume,
+        p2ConstVol,
+        p2EnvLoop,
+        p2SweepEnable,
+        p2SweepPeriod,
+        p2SweepNegate,
+        p2SweepShift,
+        p2Mix,
+        triEnabled,
+        triLinearReload,
+        triLinearControl,
+        triMix,
+        noiseEnabled,
+        noiseMode,
+        noisePeriod,
+        noisePitchTrack,
+        noiseVolume,
+        noiseConstVol,
+        noiseEnvLoop,
+        noiseMix,
+        dpcmEnabled,
+        dpcmRate,
+        dpcmLoop,
+        dpcmMix,
+        dpcmSample,
+        vrc6Enabled,
+        vrc6P1Enabled,
+        vrc6P2Enabled,
+        vrc6SawEnabled,
+        vrc6P1Duty,
+        vrc6P1Volume,
+        vrc6P1Mix,
+        vrc6P2Duty,
+        vrc6P2Volume,
+        vrc6P2Mix,
+        vrc6SawRate,
+        vrc6SawMix,
+        p1Transpose,
+        p2Transpose,
+        triTranspose,
+        vrc6P1Transpose,
+        vrc6P2Transpose,
+        vrc6SawTranspose,
+        velocitySens,
+        pitchBendRange,
+        midiMode,
+        arpEnabled,
+        arpPattern,
+        arpRate,
+        arpOctaves,
+        arpGate,
+        portaEnabled,
+        portaTime,
+        lfoEnabled,
+        lfoRate,
+        lfoVibratoDepth,
+        lfoTremoloDepth,
+        engineMode,
+        modWaveform,
+        modVoices,
+        modAttack,
+        modDecay,
+        modSustain,
+        modRelease,
+        modUnison,
+        modDetune,
+        modPortaEnabled,
+        modPortaTime,
+        modVelToFilter,
+        modFilterCutoff,
+        modFilterReso,
+        modFilterType,
+        modFilterEnvAmt,
+        modFilterKeytrack,
+        modFilterAttack,
+        modFilterDecay,
+        modFilterSustain,
+        modFilterRelease,
+        modFilterDrive,
+        modVolume,
+        modOscAEnabled,
+        modOscBEnabled,
+        modWaveformB,
+        modOscBLevel,
+        modOscBDetune,
+        modOscCrossMode,
+        modOscCrossAmt,
+        userCC1Num,
+        userCC1Target,
+        userCC2Num,
+        userCC2Target,
+        userCC3Num,
+        userCC3Target,
+        userCC4Num,
+        userCC4Target,
+        tuningSystem,
+        arpSyncEnabled,
+        arpSyncDiv,
+        dlSyncEnabled,
+        dlSyncDiv,
+        seqEnabled,
+        seqRate,
+        seqSyncEnabled,
+        seqSyncDiv,
+        p1Pan,
+        p2Pan,
+        triPan,
+        noisePan,
+        dpcmPan,
+        vrc6P1Pan,
+        vrc6P2Pan,
+        vrc6SawPan,
+        numCachedParams
+    };
+
+    std::array<std::atomic<float>*, numCachedParams> params{};
+    std::array<std::atomic<float>*, numChannels> splitChParams{};
+    std::array<float, numCachedParams> paramDefaults{};
+    std::array<float, numChannels> splitDefaults{};
+    std::atomic<float> missingParameter{0.0f};
+    std::array<int, numChannels> routingDefault{1, 2, 3, 10, 4, 5, 6, 7};
+    std::array<float, numGatedParams> lastParamValues{};
+
+    // Every host parameter with its raw value and default, for replacing values that are not finite.
+    struct GuardedParam
+    {
+        std::atomic<float>* raw = nullptr;
+        juce::RangedAudioParameter* parameter = nullptr;
+        float defaultValue = 0.0f;
+    };
+    std::vector<GuardedParam> guardedParams;
+    std::atomic<bool> nonFiniteRepairPending{false};
+
+    double currentSampleRate = 44100.0;
+    int lastDpcmGeneration = 0;
+
+    // A value that is not finite never reaches an engine or a float-to-int conversion.
+    float raw (CachedParam p) const noexcept
+    {
+        const float v = params[(size_t)p]->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : paramDefaults[(size_t)p];
+    }
+    float splitValue (int slot) const noexcept
+    {
+        const float v = splitChParams[(size_t)slot]->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : splitDefaults[(size_t)slot];
+    }
+    bool isOn (CachedParam p) const noexcept
+    {
+        return raw (p) > 0.5f;
+    }
+    int truncated (CachedParam p) const noexcept
+    {
+        return static_cast<int> (raw (p));
+    }
+
     void handleAsyncUpdate() override;
+    void handleCC (int cc, float value);
+    void pushCC (const char* paramId, float value, bool normalised);
+
+    void invalidateParamCache() noexcept;
+    bool gatedChanged (int slot, float value) noexcept;
+    void replaceNonFiniteParameters() noexcept;
+    void repairNonFiniteParameters();
+    void applyChannelVolumes() noexcept;
+    void writeScope (float value) noexcept;
+    void updateDspFromParameters() noexcept;
+    void selectDpcmSample() noexcept;
+    void takeStepDataSnapshot() noexcept;
+    void switchEngines() noexcept;
+    void pushModernSettings() noexcept;
+    void sanitiseDcBlockers() noexcept;
+
+    void applyPendingReset() noexcept;
+    void readHostTempo() noexcept;
+    void dispatchMidiEvent (const juce::MidiMessage& message) noexcept;
+    void sendToActiveVoiceManager (const juce::MidiMessage& message) noexcept;
+    void releaseDeferredNotes() noexcept;
+    void releaseEverything() noexcept;
+    void clockArpeggiator() noexcept;
+
+    bool advanceSequence (vesk::SeqPlaybackState& state, int& v, float& p, int& d) noexcept;
+    static int currentStepOf (const vesk::SeqPlaybackState& state) noexcept;
+    void clearStepPitch (int channel) noexcept;
+    void runClassicStep() noexcept;
+    float runModernStep() noexcept;
+    void restoreModernWaveform() noexcept;
+
+    static void classicNoteCallback (void* userData, int slot, bool on);
+    static void modernNoteCallback (void* userData, bool on);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrennikProcessor)
 };

@@ -29,8 +29,8 @@ struct Expected
 #define kCcTargets                                                                                                     \
     {                                                                                                                  \
         "None", "Master Volume", "Pulse 1 Volume", "Pulse 2 Volume", "Noise Volume", "VRC6 P1 Volume",                 \
-            "VRC6 P2 Volume", "Filter Cutoff", "Filter Resonance", "Chorus Mix", "Delay Mix", "Reverb Mix", "LFO Rate", \
-            "Vibrato Depth", "Tremolo Depth"                                                                           \
+            "VRC6 P2 Volume", "Filter Cutoff", "Filter Resonance", "Chorus Mix", "Delay Mix", "Reverb Mix",            \
+            "LFO Rate", "Vibrato Depth", "Tremolo Depth"                                                               \
     }
 
 // clang-format off
@@ -199,7 +199,10 @@ const std::vector<Expected> expectedLayout {
 class LayoutHost : public juce::AudioProcessor
 {
 public:
-    LayoutHost() : apvts (*this, nullptr, "Parameters", vesk::createParameterLayout()) {}
+    LayoutHost()
+        : apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
+    {
+    }
     const juce::String getName() const override { return "LayoutHost"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
@@ -236,7 +239,7 @@ TEST (ParameterLayout, MatchesTheTableInOrderKindRangeDefaultLabelAndChoices)
     ASSERT_EQ (expectedLayout.size(), 156u);
 
     std::set<juce::String> ids;
-    int counts[4] {};
+    int counts[4]{};
     for (size_t i = 0; i < expectedLayout.size(); ++i)
     {
         const auto& e = expectedLayout[i];
@@ -315,14 +318,14 @@ TEST (ParameterLayout, PanTextBothWays)
     const auto text = [&] (float v) { return pan.getText (pan.convertTo0to1 (v), 10); };
     const auto value = [&] (const char* t) { return pan.convertFrom0to1 (pan.getValueForText (t)); };
 
-    const std::pair<float, const char*> toText[] = { { -0.5f, "L50" }, { 0.25f, "R25" }, { 0.0f, "C" },
-                                                     { 0.004f, "C" },  { -1.0f, "L100" }, { 1.0f, "R100" } };
+    const std::pair<float, const char*> toText[] = {{-0.5f, "L50"}, {0.25f, "R25"},  {0.0f, "C"},
+                                                    {0.004f, "C"},  {-1.0f, "L100"}, {1.0f, "R100"}};
     for (const auto& [v, t] : toText)
         EXPECT_EQ (text (v), t) << v;
 
-    const std::pair<const char*, float> toValue[] = { { "L50", -0.5f }, { " l25 ", -0.25f }, { "L25", -0.25f },
-                                                      { "R25", 0.25f }, { "r100", 1.0f },    { "C", 0.0f },
-                                                      { "c", 0.0f },    { "0.3", 0.3f },     { "abc", 0.0f } };
+    const std::pair<const char*, float> toValue[] = {{"L50", -0.5f}, {" l25 ", -0.25f}, {"L25", -0.25f},
+                                                     {"R25", 0.25f}, {"r100", 1.0f},    {"C", 0.0f},
+                                                     {"c", 0.0f},    {"0.3", 0.3f},     {"abc", 0.0f}};
     for (const auto& [t, v] : toValue)
         EXPECT_NEAR (value (t), v, 1e-6f) << t;
 
@@ -334,9 +337,9 @@ TEST (ParameterLayout, SnappedBoolStoresOnlyZeroOrOne)
 {
     LayoutHost host;
     auto& b = param (host, "seqEnabled");
-    const std::pair<float, float> sets[] = { { 0.49f, 0.0f }, { 0.5f, 1.0f }, { 0.51f, 1.0f },
-                                             { std::numeric_limits<float>::quiet_NaN(), 1.0f },
-                                             { 0.0f, 0.0f }, { 0.2f, 0.0f }, { 0.99f, 1.0f } };
+    const std::pair<float, float> sets[] = {
+        {0.49f, 0.0f}, {0.5f, 1.0f}, {0.51f, 1.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+        {0.0f, 0.0f},  {0.2f, 0.0f}, {0.99f, 1.0f}};
     for (const auto& [in, stored] : sets)
     {
         b.setValue (in);
@@ -347,16 +350,15 @@ TEST (ParameterLayout, SnappedBoolStoresOnlyZeroOrOne)
     EXPECT_EQ (b.getText (0.4999f, 0), "Off");
     EXPECT_EQ (b.getText (std::numeric_limits<float>::quiet_NaN(), 0), "On");
 
-    const std::pair<const char*, float> texts[] = { { "On", 1.0f },  { "TRUE", 1.0f }, { "Yes", 1.0f }, { "1", 1.0f },
-                                                    { "2", 1.0f },   { "-3", 1.0f },   { "0", 0.0f },   { "off", 0.0f },
-                                                    { "no", 0.0f },  { "false", 0.0f }, { "0.7", 0.0f }, { "", 0.0f },
-                                                    { " on", 0.0f } };
+    const std::pair<const char*, float> texts[] = {
+        {"On", 1.0f},  {"TRUE", 1.0f}, {"Yes", 1.0f},   {"1", 1.0f},   {"2", 1.0f}, {"-3", 1.0f}, {"0", 0.0f},
+        {"off", 0.0f}, {"no", 0.0f},   {"false", 0.0f}, {"0.7", 0.0f}, {"", 0.0f},  {" on", 0.0f}};
     for (const auto& [t, v] : texts)
         EXPECT_EQ (b.getValueForText (t), v) << t;
 
     auto& on = param (host, "noisePitchTrack");
     EXPECT_EQ (on.getDefaultValue(), 1.0f);
     EXPECT_EQ (on.getValue(), 1.0f);
-    EXPECT_EQ (on.getAllValueStrings(), juce::StringArray ({ "Off", "On" }));
+    EXPECT_EQ (on.getAllValueStrings(), juce::StringArray ({"Off", "On"}));
     EXPECT_EQ (on.convertTo0to1 (0.5f), 1.0f);
 }

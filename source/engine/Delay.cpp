@@ -1,0 +1,84 @@
+#include "engine/Delay.h"
+
+#include "engine/SampleRate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+void Delay::prepare (double newSampleRate, int maxBlockSize)
+{
+    sampleRate = validSampleRate (newSampleRate, sampleRate);
+    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)std::max (maxBlockSize, 0), 1};
+
+    const int maxDelay = (int)std::ceil (maxDelaySeconds * sampleRate);
+    for (auto* line : {&lineL, &lineR})
+    {
+        line->setMaximumDelayInSamples (maxDelay);
+        line->prepare (spec);
+    }
+
+    // Below 16 kHz an 8 kHz cutoff would sit at or above Nyquist and make the biquad
+    // unstable, so the cutoff never exceeds 0.45 of the rate.
+    const float cutoff = std::min (dampingCutoffHz, 0.45f * (float)sampleRate);
+    auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff);
+    dampL.coefficients = coefficients;
+    dampR.coefficients = coefficients;
+    dampL.prepare (spec);
+    dampR.prepare (spec);
+    reset();
+}
+
+void Delay::reset()
+{
+    lineL.reset();
+    lineR.reset();
+    dampL.reset();
+    dampR.reset();
+}
+
+void Delay::process (juce::AudioBuffer<float>& buffer)
+{
+    if (!enabled)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numChannels < 1)
+        return;
+
+    const auto d = (float)((double)timeMs * 0.001 * sampleRate);
+    lineL.setDelay (d);
+    lineR.setDelay (d);
+
+    const float fb = feedback;
+    const float wet = mix;
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inL = left[i];
+        const float yL = lineL.popSample (0);
+        const float yR = lineR.popSample (0);
+        const float fL = std::tanh (dampL.processSample (yL) * fb);
+        const float fR = std::tanh (dampR.processSample (yR) * fb);
+        lineL.pushSample (0, inL + fR);
+        if (right != nullptr)
+        {
+            const float inR = right[i];
+            lineR.pushSample (0, inR + fL);
+            left[i] = inL + yL * wet;
+            right[i] = inR + yR * wet;
+        }
+        else
+        {
+            lineR.pushSample (0, inL + fL);
+            left[i] = inL + yL * wet;
+        }
+    }
+    dampL.snapToZero();
+    dampR.snapToZero();
+}
+} // namespace vesk

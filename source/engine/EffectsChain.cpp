@@ -1,0 +1,120 @@
+#include "engine/EffectsChain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+namespace
+{
+enum ParamIndex
+{
+    bcEnabled,
+    bcBitDepth,
+    bcRateReduce,
+    bcMix,
+    fltEnabled,
+    fltType,
+    fltCutoff,
+    fltResonance,
+    chEnabled,
+    chRate,
+    chDepth,
+    chMix,
+    dlEnabled,
+    dlTime,
+    dlFeedback,
+    dlMix,
+    rvEnabled,
+    rvSize,
+    rvDamping,
+    rvWidth,
+    rvMix
+};
+} // namespace
+
+void EffectsChain::prepare (double sampleRate, int maxBlockSize)
+{
+    bitCrush.prepare (sampleRate, maxBlockSize);
+    filter.prepare (sampleRate, maxBlockSize);
+    chorus.prepare (sampleRate, maxBlockSize);
+    delay.prepare (sampleRate, maxBlockSize);
+    reverb.prepare (sampleRate, maxBlockSize);
+}
+
+void EffectsChain::reset()
+{
+    bitCrush.reset();
+    filter.reset();
+    chorus.reset();
+    delay.reset();
+    reverb.reset();
+}
+
+void EffectsChain::updateFromParams (juce::AudioProcessorValueTreeState& apvts)
+{
+    if (!paramsReady)
+    {
+        static const char* const ids[numParams] = {
+            "bcEnabled",    "bcBitDepth", "bcRateReduce", "bcMix",   "fltEnabled", "fltType",   "fltCutoff",
+            "fltResonance", "chEnabled",  "chRate",       "chDepth", "chMix",      "dlEnabled", "dlTime",
+            "dlFeedback",   "dlMix",      "rvEnabled",    "rvSize",  "rvDamping",  "rvWidth",   "rvMix",
+        };
+        paramsReady = true;
+        for (int i = 0; i < numParams; ++i)
+        {
+            paramValues[i] = apvts.getRawParameterValue (ids[i]);
+            if (paramValues[i] == nullptr)
+                paramsReady = false;
+        }
+        if (!paramsReady)
+            return;
+    }
+
+    float v[numParams];
+    for (int i = 0; i < numParams; ++i)
+        v[i] = paramValues[i]->load (std::memory_order_relaxed);
+
+    bitCrush.enabled = v[bcEnabled] > 0.5f;
+    bitCrush.bitDepth = v[bcBitDepth];
+    bitCrush.levels = std::pow (2.0f, v[bcBitDepth]);
+    bitCrush.rateReduce = std::max (1.0f, v[bcRateReduce]);
+    bitCrush.mix = v[bcMix];
+
+    filter.enabled = v[fltEnabled] > 0.5f;
+    filter.setType ((int)v[fltType]);
+    filter.cutoff = std::clamp (v[fltCutoff] * cutoffScale, 20.0f, 20000.0f);
+    filter.resonance = std::clamp (v[fltResonance], 0.1f, 10.0f);
+    filter.coefficientsDirty = true;
+
+    chorus.enabled = v[chEnabled] > 0.5f;
+    chorus.rate = v[chRate];
+    chorus.depth = v[chDepth];
+    chorus.mix = v[chMix];
+
+    delay.enabled = v[dlEnabled] > 0.5f;
+    delay.timeMs = v[dlTime];
+    delay.feedback = v[dlFeedback];
+    delay.mix = v[dlMix];
+
+    reverb.enabled = v[rvEnabled] > 0.5f;
+    reverb.size = v[rvSize];
+    reverb.damping = v[rvDamping];
+    reverb.width = v[rvWidth];
+    reverb.mix = v[rvMix];
+}
+
+void EffectsChain::process (juce::AudioBuffer<float>& buffer)
+{
+    bitCrush.process (buffer);
+    filter.process (buffer);
+
+    const int numSamples = buffer.getNumSamples();
+    if (!inputIsStereo && buffer.getNumChannels() > 1 && numSamples > 0 && !buffer.hasBeenCleared())
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    chorus.process (buffer);
+    delay.process (buffer);
+    reverb.process (buffer);
+}
+} // namespace vesk

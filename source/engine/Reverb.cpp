@@ -1,0 +1,39 @@
+#include "engine/Reverb.h"
+
+#include "engine/SampleRate.h"
+
+namespace vesk
+{
+void Reverb::prepare (double sampleRate, int)
+{
+    if (isUsableSampleRate (sampleRate))
+        juceReverb.setSampleRate (sampleRate);
+    juceReverb.reset();
+}
+
+void Reverb::reset()
+{
+    juceReverb.reset();
+}
+
+void Reverb::process (juce::AudioBuffer<float>& buffer)
+{
+    const int numChannels = buffer.getNumChannels();
+    if (!enabled || numChannels < 1)
+        return;
+
+    juce::Reverb::Parameters params;
+    params.roomSize = size;
+    params.damping = damping;
+    params.wetLevel = mix;
+    params.dryLevel = 1.0f - mix;
+    params.width = width;
+    params.freezeMode = 0.0f;
+    juceReverb.setParameters (params);
+
+    if (numChannels >= 2)
+        juceReverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
+    else
+        juceReverb.processMono (buffer.getWritePointer (0), buffer.getNumSamples());
+}
+} // namespace vesk

@@ -1,0 +1,917 @@
+#include "presets/PresetManager.h"
+
+#include "presets/FactoryPresets.h"
+#include "presets/PresetPaths.h"
+#include "presets/PresetXml.h"
+#include "presets/XmlFileIO.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace vesk
+{
+const juce::String emptyName{"---"};
+
+namespace
+{
+const char* const kSplitParamIds[8] = {"splitChP1",   "splitChP2",     "splitChTri",    "splitChNoise",
+                                       "splitChDpcm", "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw"};
+
+// Settings outside the default table that still belong to a saved sound.
+const char* const kExtraSavedIds[] = {"modFilterType",    "modFilterCutoff",   "modFilterReso",   "modFilterDrive",
+                                      "modFilterEnvAmt",  "modFilterKeytrack", "modFilterAttack", "modFilterDecay",
+                                      "modFilterSustain", "modFilterRelease",  "modOscCrossMode", "modOscCrossAmt"};
+
+const std::pair<const char*, float> kDefaultTable[] = {
+    {"masterVolume", 0.8f},
+    {"masterTune", 0.0f},
+    {"region", 0.0f},
+    {"p1Enabled", 1.0f},
+    {"p1Duty", 1.0f},
+    {"p1Volume", 15.0f},
+    {"p1ConstVol", 1.0f},
+    {"p1EnvLoop", 0.0f},
+    {"p1SweepEnable", 0.0f},
+    {"p1SweepPeriod", 0.0f},
+    {"p1SweepNegate", 0.0f},
+    {"p1SweepShift", 0.0f},
+    {"p1Mix", 1.0f},
+    {"p2Enabled", 0.0f},
+    {"p2Duty", 1.0f},
+    {"p2Volume", 15.0f},
+    {"p2ConstVol", 1.0f},
+    {"p2EnvLoop", 0.0f},
+    {"p2SweepEnable", 0.0f},
+    {"p2SweepPeriod", 0.0f},
+    {"p2SweepNegate", 0.0f},
+    {"p2SweepShift", 0.0f},
+    {"p2Mix", 1.0f},
+    {"triEnabled", 0.0f},
+    {"triLinearReload", 127.0f},
+    {"triLinearControl", 1.0f},
+    {"triMix", 1.0f},
+    {"noiseEnabled", 0.0f},
+    {"noiseMode", 0.0f},
+    {"noisePeriod", 0.0f},
+    {"noiseVolume", 15.0f},
+    {"noiseConstVol", 1.0f},
+    {"noiseEnvLoop", 0.0f},
+    {"noiseMix", 1.0f},
+    {"noisePitchTrack", 1.0f},
+    {"dpcmEnabled", 0.0f},
+    {"dpcmRate", 15.0f},
+    {"dpcmLoop", 0.0f},
+    {"dpcmMix", 1.0f},
+    {"dpcmSample", 0.0f},
+    {"vrc6Enabled", 0.0f},
+    {"vrc6P1Duty", 4.0f},
+    {"vrc6P1Volume", 15.0f},
+    {"vrc6P1Mix", 1.0f},
+    {"vrc6P2Duty", 4.0f},
+    {"vrc6P2Volume", 15.0f},
+    {"vrc6P2Mix", 1.0f},
+    {"vrc6SawRate", 42.0f},
+    {"vrc6SawMix", 1.0f},
+    {"p1Transpose", 0.0f},
+    {"p2Transpose", 0.0f},
+    {"triTranspose", 0.0f},
+    {"vrc6P1Transpose", 0.0f},
+    {"vrc6P2Transpose", 0.0f},
+    {"vrc6SawTranspose", 0.0f},
+    {"engineMode", 0.0f},
+    {"modWaveform", 1.0f},
+    {"modVoices", 8.0f},
+    {"modAttack", 0.005f},
+    {"modDecay", 0.1f},
+    {"modSustain", 1.0f},
+    {"modRelease", 0.1f},
+    {"modUnison", 1.0f},
+    {"modDetune", 0.0f},
+    {"modPortaEnabled", 0.0f},
+    {"modPortaTime", 0.1f},
+    {"modVelToFilter", 0.0f},
+    {"modVolume", 0.8f},
+    {"modOscAEnabled", 1.0f},
+    {"modOscBEnabled", 0.0f},
+    {"modWaveformB", 1.0f},
+    {"modOscBLevel", 0.8f},
+    {"modOscBDetune", 0.0f},
+    {"velocitySens", 0.0f},
+    {"pitchBendRange", 2.0f},
+    {"midiMode", 1.0f},
+    {"portaEnabled", 0.0f},
+    {"portaTime", 0.1f},
+    {"lfoEnabled", 0.0f},
+    {"lfoRate", 5.0f},
+    {"lfoVibratoDepth", 0.0f},
+    {"lfoTremoloDepth", 0.0f},
+    {"arpEnabled", 0.0f},
+    {"arpPattern", 0.0f},
+    {"arpRate", 8.0f},
+    {"arpOctaves", 1.0f},
+    {"arpGate", 0.8f},
+    {"bcEnabled", 0.0f},
+    {"bcBitDepth", 16.0f},
+    {"bcRateReduce", 1.0f},
+    {"bcMix", 1.0f},
+    {"fltEnabled", 0.0f},
+    {"fltType", 0.0f},
+    {"fltCutoff", 1000.0f},
+    {"fltResonance", 0.707f},
+    {"chEnabled", 0.0f},
+    {"chRate", 0.5f},
+    {"chDepth", 0.25f},
+    {"chMix", 0.3f},
+    {"dlEnabled", 0.0f},
+    {"dlTime", 375.0f},
+    {"dlFeedback", 0.4f},
+    {"dlMix", 0.3f},
+    {"rvEnabled", 0.0f},
+    {"rvSize", 0.4f},
+    {"rvDamping", 0.5f},
+    {"rvWidth", 0.8f},
+    {"rvMix", 0.2f},
+    {"vrc6P1Enabled", 1.0f},
+    {"vrc6P2Enabled", 1.0f},
+    {"vrc6SawEnabled", 1.0f},
+    {"p1Pan", 0.0f},
+    {"p2Pan", 0.0f},
+    {"triPan", 0.0f},
+    {"noisePan", 0.0f},
+    {"dpcmPan", 0.0f},
+    {"vrc6P1Pan", 0.0f},
+    {"vrc6P2Pan", 0.0f},
+    {"vrc6SawPan", 0.0f},
+    {"seqEnabled", 0.0f},
+    {"seqRate", 8.0f},
+    {"seqSyncEnabled", 0.0f},
+    {"seqSyncDiv", 4.0f},
+    {"arpSyncEnabled", 0.0f},
+    {"arpSyncDiv", 3.0f},
+    {"dlSyncEnabled", 0.0f},
+    {"dlSyncDiv", 2.0f},
+};
+
+void setPlainValue (juce::RangedAudioParameter& param, float plain)
+{
+    param.setValueNotifyingHost (param.convertTo0to1 (plain));
+}
+
+bool anyChannelHasSteps (const std::array<StepSequenceData, 8>& data)
+{
+    return std::any_of (data.begin(), data.end(), [] (const StepSequenceData& s) { return s.hasSteps(); });
+}
+
+// Deletes a folder only when it is empty; hidden entries count.
+bool removeIfEmpty (const juce::File& folder)
+{
+    if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0)
+        return false;
+    return folder.deleteFile();
+}
+
+// A plain rename, without a copying fallback; it fails when the target would lie inside the
+// source. Callers check first that nothing lies at the target.
+bool moveEntry (const juce::File& from, const juce::File& to)
+{
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
+bool isUserKey (const juce::String& key)
+{
+    return key.endsWith (".xml");
+}
+} // namespace
+
+PresetManager::PresetManager (const juce::File& appData)
+    : appDataFolder (appData == juce::File() ? defaultAppDataFolder() : appData)
+{
+    buildDefaults();
+    buildPresets();
+    factoryCount = presets.size();
+    loadUserPresets();
+    loadFavorites();
+}
+
+PresetManager::~PresetManager() = default;
+
+juce::File PresetManager::defaultAppDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Brennik");
+}
+
+const juce::StringArray& PresetManager::savedParameterIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray list;
+        for (const auto& entry : kDefaultTable)
+            list.add (entry.first);
+        for (const auto* id : kExtraSavedIds)
+            list.add (id);
+        return list;
+    }();
+    return ids;
+}
+
+void PresetManager::buildDefaults()
+{
+    defaults.clear();
+    for (const auto& entry : kDefaultTable)
+        defaults.emplace_back (entry.first, entry.second);
+}
+
+void PresetManager::buildPresets()
+{
+    for (auto& preset : makeFactoryPresets (*this))
+        presets.push_back (std::move (preset));
+}
+
+//==============================================================================
+Preset PresetManager::makePreset (const juce::String& name,
+                                  std::initializer_list<std::pair<juce::String, float>> list) const
+{
+    Preset preset;
+    preset.name = name;
+    preset.params = defaults;
+
+    for (const auto& pair : list)
+    {
+        auto it = std::find_if (preset.params.begin(), preset.params.end(),
+                                [&] (const auto& entry) { return entry.first == pair.first; });
+        if (it != preset.params.end())
+            it->second = pair.second;
+        else
+            preset.params.push_back (pair);
+    }
+    return preset;
+}
+
+bool PresetManager::applyPreset (int index, juce::AudioProcessorValueTreeState& apvts) const
+{
+    const auto* preset = getPreset (index);
+    if (preset == nullptr)
+        return false;
+
+    for (const auto& [id, value] : preset->params)
+    {
+        // A value that is not a number would reach the engines unchecked.
+        if (!std::isfinite (value))
+            continue;
+        if (auto* param = apvts.getParameter (id))
+            setPlainValue (*param, value);
+    }
+
+    if (preset->hasSplitMap)
+        for (int j = 0; j < 8; ++j)
+            if (auto* param = apvts.getParameter (kSplitParamIds[j]))
+                setPlainValue (*param, (float)(preset->splitMap[j] - 1));
+
+    return preset->hasSplitMap;
+}
+
+const juce::String& PresetManager::getPresetName (int index) const
+{
+    const auto* preset = getPreset (index);
+    return preset != nullptr ? preset->name : emptyName;
+}
+
+juce::String PresetManager::getPresetGroup (int index) const
+{
+    const auto* preset = getPreset (index);
+    return preset != nullptr ? preset->group : juce::String();
+}
+
+const Preset* PresetManager::getPreset (int index) const
+{
+    if (index < 0 || (size_t)index >= presets.size())
+        return nullptr;
+    return &presets[(size_t)index];
+}
+
+int PresetManager::getPresetEngineMode (int index) const
+{
+    if (const auto* preset = getPreset (index))
+        for (const auto& [id, value] : preset->params)
+            if (id == "engineMode")
+                return value >= 0.5f ? 1 : 0;
+    return 0;
+}
+
+bool PresetManager::presetHasStepSeqData (int index) const
+{
+    const auto* preset = getPreset (index);
+    return preset != nullptr && preset->hasStepSeq;
+}
+
+bool PresetManager::getPresetStepSeqData (int index, std::array<StepSequenceData, 8>& out) const
+{
+    const auto* preset = getPreset (index);
+    if (preset == nullptr || !preset->hasStepSeq)
+        return false;
+    out = preset->stepSeq;
+    return true;
+}
+
+int PresetManager::getFirstPresetInGroup (const juce::String& group) const
+{
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].group == group)
+            return (int)i;
+    return -1;
+}
+
+bool PresetManager::isUserIndex (int index) const
+{
+    return index >= (int)factoryCount && index < (int)presets.size();
+}
+
+juce::File PresetManager::existingUserFile (int index) const
+{
+    const auto file = getPresetFile (index);
+    return file.existsAsFile() ? file : juce::File();
+}
+
+juce::File PresetManager::getPresetFile (int index) const
+{
+    return isUserIndex (index) ? presets[(size_t)index].file : juce::File();
+}
+
+int PresetManager::indexOfPresetFile (const juce::File& file) const
+{
+    if (file == juce::File())
+        return -1;
+    return firstUserIndexOfFile (file);
+}
+
+int PresetManager::firstUserIndexOfFile (const juce::File& file) const
+{
+    for (size_t i = factoryCount; i < presets.size(); ++i)
+        if (presets[i].file == file)
+            return (int)i;
+    return -1;
+}
+
+int PresetManager::indexOfPreset (const juce::String& name, const juce::String& group) const
+{
+    const auto matches = [&] (const Preset& p) { return p.name == name && p.group == group; };
+    for (size_t i = factoryCount; i < presets.size(); ++i)
+        if (matches (presets[i]))
+            return (int)i;
+    for (size_t i = 0; i < factoryCount && i < presets.size(); ++i)
+        if (matches (presets[i]))
+            return (int)i;
+    return -1;
+}
+
+//==============================================================================
+bool PresetManager::savePresetToFile (const Preset& preset, const juce::File& file) const
+{
+    juce::XmlElement root ("BrennikPreset");
+    writePresetXml (preset, root);
+    return xmlfile::writeAtomically (root, file);
+}
+
+std::optional<Preset> PresetManager::loadPresetFromFile (const juce::File& file) const
+{
+    auto root = xmlfile::read (file, xmlfile::maxPresetBytes);
+    if (root == nullptr || !xmlfile::hasTag (*root, "BrennikPreset"))
+        return std::nullopt;
+    return readPresetXml (*root, file.getFileNameWithoutExtension());
+}
+
+//==============================================================================
+juce::File PresetManager::getUserPresetDirectory() const
+{
+    const auto dir = appDataFolder.getChildFile ("Presets");
+    if (!dir.isDirectory())
+        dir.createDirectory();
+    return dir;
+}
+
+std::vector<juce::String> PresetManager::getUserGroups() const
+{
+    const auto root = getUserPresetDirectory();
+    std::vector<juce::String> groups;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findDirectories,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        const auto path = relativePath (entry.getFile(), root);
+        if (path.isEmpty() || path == "." || path.startsWith (".."))
+            continue;
+        groups.push_back (path);
+    }
+    std::sort (groups.begin(), groups.end(),
+               [] (const juce::String& a, const juce::String& b) { return compareIgnoringCase (a, b) < 0; });
+    return groups;
+}
+
+bool PresetManager::createUserGroup (const juce::String& path)
+{
+    const auto clean = sanitizeGroupPath (path);
+    if (clean.isEmpty())
+        return false;
+
+    const auto dir = groupDir (getUserPresetDirectory(), clean);
+    if (dir.exists())
+        return false;
+    return dir.createDirectory().wasOk();
+}
+
+void PresetManager::loadUserPresets()
+{
+    struct Entry
+    {
+        juce::File file;
+        juce::String group;
+    };
+
+    const auto root = getUserPresetDirectory();
+    std::vector<Entry> entries;
+    for (const auto& found : juce::RangedDirectoryIterator (root, true, "*.xml", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        const auto file = found.getFile();
+        const auto parent = file.getParentDirectory();
+        entries.push_back ({file, parent == root ? juce::String() : relativePath (parent, root)});
+    }
+
+    std::sort (entries.begin(), entries.end(),
+               [] (const Entry& a, const Entry& b)
+               {
+                   if (a.group == b.group)
+                       return compareIgnoringCase (a.file.getFileNameWithoutExtension(),
+                                                   b.file.getFileNameWithoutExtension()) < 0;
+                   if (a.group.isEmpty() || b.group.isEmpty())
+                       return a.group.isEmpty();
+                   return compareIgnoringCase (a.group, b.group) < 0;
+               });
+
+    for (const auto& entry : entries)
+    {
+        if (auto preset = loadPresetFromFile (entry.file))
+        {
+            preset->file = entry.file;
+            preset->group = entry.group;
+            presets.push_back (std::move (*preset));
+        }
+    }
+}
+
+void PresetManager::refreshUserPresets()
+{
+    presets.erase (presets.begin() + (std::ptrdiff_t)std::min (factoryCount, presets.size()), presets.end());
+    loadUserPresets();
+}
+
+bool PresetManager::userPresetExists (const juce::String& name, const juce::String& group) const
+{
+    return childFile (groupDir (getUserPresetDirectory(), group), sanitizeFilename (name) + ".xml").existsAsFile();
+}
+
+Preset PresetManager::captureCurrentSound (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
+                                           const std::array<StepSequenceData, 8>* stepData) const
+{
+    Preset preset;
+    preset.name = name;
+
+    for (const auto& id : savedParameterIds())
+        if (auto* param = apvts.getParameter (id))
+            preset.params.emplace_back (id, param->convertFrom0to1 (param->getValue()));
+
+    if (stepData != nullptr && anyChannelHasSteps (*stepData))
+    {
+        preset.hasStepSeq = true;
+        preset.stepSeq = *stepData;
+    }
+    return preset;
+}
+
+bool PresetManager::saveUserPreset (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
+                                    const std::array<StepSequenceData, 8>* stepData, const juce::String& group,
+                                    bool includeRouting)
+{
+    auto preset = captureCurrentSound (name, apvts, stepData);
+
+    if (includeRouting)
+    {
+        preset.hasSplitMap = true;
+        for (int j = 0; j < 8; ++j)
+            if (auto* param = apvts.getParameter (kSplitParamIds[j]))
+                preset.splitMap[j] = (int)param->convertFrom0to1 (param->getValue()) + 1;
+    }
+
+    const auto folder = groupDir (getUserPresetDirectory(), group);
+    folder.createDirectory();
+    const bool written = savePresetToFile (preset, childFile (folder, sanitizeFilename (name) + ".xml"));
+    refreshUserPresets();
+    return written;
+}
+
+//==============================================================================
+void PresetManager::pruneEmptyFolders (juce::File folder) const
+{
+    const auto root = getUserPresetDirectory();
+    while (folder != root && folder.isAChildOf (root))
+    {
+        if (!removeIfEmpty (folder))
+            return;
+        folder = folder.getParentDirectory();
+    }
+}
+
+int PresetManager::duplicatePreset (int index)
+{
+    const auto* source = getPreset (index);
+    if (source == nullptr)
+        return -1;
+
+    auto copy = *source;
+    const auto folder = groupDir (getUserPresetDirectory(), copy.group);
+    if (!folder.createDirectory().wasOk())
+        return -1;
+
+    const auto baseName = copy.name + " copy";
+    auto candidate = baseName;
+    for (int n = 2; childFile (folder, sanitizeFilename (candidate) + ".xml").existsAsFile(); ++n)
+        candidate = baseName + " " + juce::String (n);
+
+    copy.name = candidate;
+    const auto target = childFile (folder, sanitizeFilename (candidate) + ".xml");
+    savePresetToFile (copy, target);
+
+    refreshUserPresets();
+    return firstUserIndexOfFile (target);
+}
+
+bool PresetManager::moveUserFile (const juce::File& oldFile, const juce::File& newFile) const
+{
+    return !newFile.exists() && moveEntry (oldFile, newFile);
+}
+
+void PresetManager::finishUserFileMove (const juce::File& oldFile, const juce::File& newFile)
+{
+    const auto presetRoot = getUserPresetDirectory();
+    rekeyFavorite (relativePath (oldFile, presetRoot), relativePath (newFile, presetRoot));
+    refreshUserPresets();
+}
+
+bool PresetManager::renameUserPreset (int index, const juce::String& newName)
+{
+    const auto oldFile = existingUserFile (index);
+    if (oldFile == juce::File())
+        return false;
+
+    const auto trimmed = newName.trim();
+    if (trimmed.isEmpty())
+        return false;
+
+    const auto newFile = childFile (oldFile.getParentDirectory(), sanitizeFilename (trimmed) + ".xml");
+    if (newFile == oldFile)
+        return true;
+    if (!moveUserFile (oldFile, newFile))
+        return false;
+
+    if (auto root = xmlfile::read (newFile, xmlfile::maxPresetBytes))
+    {
+        root->setAttribute ("name", trimmed);
+        xmlfile::writeAtomically (*root, newFile);
+    }
+
+    finishUserFileMove (oldFile, newFile);
+    return true;
+}
+
+bool PresetManager::moveUserPreset (int index, const juce::String& group)
+{
+    const auto oldFile = existingUserFile (index);
+    if (oldFile == juce::File())
+        return false;
+
+    const auto presetRoot = getUserPresetDirectory();
+    const auto folder = groupDir (presetRoot, group);
+    if (!folder.createDirectory().wasOk())
+        return false;
+
+    const auto newFile = childFile (folder, oldFile.getFileName());
+    if (newFile == oldFile)
+        return true;
+    if (!moveUserFile (oldFile, newFile))
+        return false;
+
+    pruneEmptyFolders (oldFile.getParentDirectory());
+    finishUserFileMove (oldFile, newFile);
+    return true;
+}
+
+bool PresetManager::renameUserGroup (const juce::String& oldGroup, const juce::String& newGroup)
+{
+    const auto trimmed = newGroup.trim();
+    if (oldGroup.isEmpty() || trimmed.isEmpty())
+        return false;
+
+    const auto presetRoot = getUserPresetDirectory();
+    const auto oldDir = groupDir (presetRoot, oldGroup);
+    const auto newDir = groupDir (presetRoot, trimmed);
+
+    // A path like ".." or "/" names the library itself, which is never moved.
+    if (oldDir == presetRoot)
+        return false;
+    if (!oldDir.isDirectory())
+        return false;
+    if (newDir == oldDir)
+        return true;
+    if (newDir.exists() || newDir.isSymbolicLink())
+        return false;
+
+    newDir.getParentDirectory().createDirectory();
+    if (!moveEntry (oldDir, newDir))
+        return false;
+
+    // Keys are file paths, so they follow the folders as they really are now, not the typed text.
+    rekeyFavoritePrefix (relativePath (oldDir, presetRoot), relativePath (newDir, presetRoot));
+    refreshUserPresets();
+    return true;
+}
+
+int PresetManager::deleteUserGroup (const juce::String& group)
+{
+    if (group.isEmpty())
+        return 0;
+
+    const auto presetRoot = getUserPresetDirectory();
+    const auto dir = groupDir (presetRoot, group);
+    if (dir == presetRoot || !dir.isDirectory() || !dir.isAChildOf (presetRoot))
+        return 0;
+
+    const int count = dir.getNumberOfChildFiles (juce::File::findFiles, "*.xml");
+    if (!dir.deleteRecursively (false))
+        return 0;
+
+    rekeyFavoritePrefix (relativePath (dir, presetRoot), {});
+    refreshUserPresets();
+    return count;
+}
+
+void PresetManager::deleteUserPreset (int index)
+{
+    const auto file = existingUserFile (index);
+    if (file == juce::File())
+        return;
+
+    const auto key = favoriteKey (index);
+    if (file.deleteFile())
+        updateFavorites (
+            [&key] (juce::StringArray& keys)
+            {
+                const int i = keys.indexOf (key);
+                if (i >= 0)
+                    keys.remove (i);
+                return i >= 0;
+            },
+            false);
+
+    pruneEmptyFolders (file.getParentDirectory());
+    refreshUserPresets();
+}
+
+//==============================================================================
+juce::File PresetManager::favoritesFile() const
+{
+    const auto dir = getUserPresetDirectory();
+    return childFile (dir.getParentDirectory(), dir.getFileName() + "-favorites.xml");
+}
+
+juce::String PresetManager::favoriteKey (int index) const
+{
+    const auto* preset = getPreset (index);
+    if (preset == nullptr)
+        return {};
+    if (!isUserIndex (index))
+        return "factory/" + juce::String (getPresetEngineMode (index)) + "/" + preset->name;
+    return relativePath (preset->file, getUserPresetDirectory());
+}
+
+void PresetManager::loadFavorites()
+{
+    favorites.clear();
+    if (auto root = xmlfile::read (favoritesFile(), xmlfile::maxFavoritesBytes))
+        if (xmlfile::hasTag (*root, "Favorites"))
+            favorites = readFavoritesXml (*root);
+}
+
+void PresetManager::saveFavorites() const
+{
+    xmlfile::writeAtomically (*makeFavoritesXml (favorites), favoritesFile());
+}
+
+void PresetManager::updateFavorites (const std::function<bool (juce::StringArray&)>& change, bool writeWhenUnchanged)
+{
+    const auto file = favoritesFile();
+
+    // Start from what the file holds now, so marks made by other instances are kept.
+    juce::StringArray keys;
+    auto root = xmlfile::read (file, xmlfile::maxFavoritesBytes);
+    if (root != nullptr && xmlfile::hasTag (*root, "Favorites"))
+    {
+        keys = readFavoritesXml (*root);
+    }
+    else if (file.exists())
+    {
+        // A file that cannot be read as favourites is kept aside, never overwritten.
+        auto aside = childFile (file.getParentDirectory(), file.getFileName() + ".bad");
+        for (int n = 2; aside.exists() || aside.isSymbolicLink(); ++n)
+            aside = childFile (file.getParentDirectory(), file.getFileName() + ".bad-" + juce::String (n));
+        if (!moveEntry (file, aside))
+            return;
+        keys = favorites;
+    }
+
+    if (!change (keys) && !writeWhenUnchanged)
+    {
+        favorites = keys;
+        return;
+    }
+
+    if (xmlfile::writeAtomically (*makeFavoritesXml (keys), file))
+        favorites = keys;
+}
+
+bool PresetManager::isFavorite (int index) const
+{
+    const auto key = favoriteKey (index);
+    return key.isNotEmpty() && favorites.contains (key);
+}
+
+void PresetManager::setFavorite (int index, bool favourite)
+{
+    const auto key = favoriteKey (index);
+    if (key.isEmpty())
+        return;
+
+    updateFavorites (
+        [&] (juce::StringArray& keys)
+        {
+            if (favourite)
+                return keys.addIfNotAlreadyThere (key);
+            const int i = keys.indexOf (key);
+            if (i >= 0)
+                keys.remove (i);
+            return i >= 0;
+        },
+        true);
+}
+
+void PresetManager::rekeyFavorite (const juce::String& oldKey, const juce::String& newKey)
+{
+    if (oldKey == newKey)
+        return;
+
+    updateFavorites (
+        [&] (juce::StringArray& keys)
+        {
+            const int i = keys.indexOf (oldKey);
+            if (i < 0)
+                return false;
+            if (keys.contains (newKey))
+                keys.remove (i);
+            else
+                keys.set (i, newKey);
+            return true;
+        },
+        false);
+}
+
+void PresetManager::rekeyFavoritePrefix (const juce::String& oldGroup, const juce::String& newGroup)
+{
+    const auto prefix = oldGroup + "/";
+    updateFavorites (
+        [&] (juce::StringArray& keys)
+        {
+            bool affected = false;
+            for (int i = keys.size(); --i >= 0;)
+            {
+                const auto key = keys[i];
+                if (!isUserKey (key) || !key.startsWith (prefix))
+                    continue;
+                affected = true;
+                if (newGroup.isEmpty())
+                    keys.remove (i);
+                else
+                    keys.set (i, newGroup + key.substring (oldGroup.length()));
+            }
+            return affected;
+        },
+        false);
+}
+
+std::vector<int> PresetManager::getFavoriteIndices() const
+{
+    std::vector<int> indices;
+    for (int i = 0; i < (int)presets.size(); ++i)
+        if (isFavorite (i))
+            indices.push_back (i);
+    return indices;
+}
+
+//==============================================================================
+bool PresetManager::exportPreset (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
+                                  const juce::File& file, const std::array<StepSequenceData, 8>* stepData) const
+{
+    return savePresetToFile (captureCurrentSound (name, apvts, stepData), file);
+}
+
+bool PresetManager::exportBank (const juce::String& name, const std::vector<int>& indices, const juce::File& file) const
+{
+    juce::XmlElement root ("BrennikBank");
+    root.setAttribute ("name", name);
+    for (const int index : indices)
+        if (const auto* preset = getPreset (index))
+            writePresetXml (*preset, *root.createNewChildElement ("BrennikPreset"));
+    return xmlfile::writeAtomically (root, file);
+}
+
+juce::File PresetManager::importFolderFor (const juce::XmlElement& entry) const
+{
+    const auto presetRoot = getUserPresetDirectory();
+    const auto group = sanitizeGroupPath (entry.getStringAttribute ("group"));
+    if (group.isEmpty())
+        return presetRoot;
+
+    const auto folder = groupDir (presetRoot, group);
+    folder.createDirectory();
+    return folder;
+}
+
+bool PresetManager::importEntry (const Preset& entry, const juce::File& folder, juce::File& written) const
+{
+    // A folder reached through a link that points out of the library is not written into.
+    if (!liesInside (folder, getUserPresetDirectory(), true) || !folder.isDirectory())
+        return false;
+
+    const auto target = uniqueImportFile (folder, sanitizeFilename (entry.name));
+    if (!savePresetToFile (entry, target))
+        return false;
+    written = target;
+    return true;
+}
+
+int PresetManager::importBank (const juce::File& file, juce::File* firstImported)
+{
+    auto root = xmlfile::read (file, xmlfile::maxBankBytes);
+    if (root == nullptr || !xmlfile::hasTag (*root, "BrennikBank"))
+        return 0;
+
+    const auto bankName =
+        root->hasAttribute ("name") ? root->getStringAttribute ("name") : file.getFileNameWithoutExtension();
+    int count = 0;
+    int entryNumber = 0;
+    for (auto* child : root->getChildIterator())
+    {
+        if (!xmlfile::hasTag (*child, "BrennikPreset"))
+            continue;
+
+        ++entryNumber;
+        auto entry = readPresetXml (*child, "Imported " + juce::String (entryNumber));
+        if (entry.category.isEmpty())
+            entry.category = bankName;
+
+        juce::File written;
+        if (!importEntry (entry, importFolderFor (*child), written))
+            continue;
+
+        if (firstImported != nullptr && count == 0)
+            *firstImported = written;
+        ++count;
+    }
+
+    if (count > 0)
+        refreshUserPresets();
+    return count;
+}
+
+int PresetManager::importPreset (const juce::File& file)
+{
+    auto root = xmlfile::read (file, xmlfile::maxBankBytes);
+    if (root == nullptr)
+        return -1;
+
+    if (xmlfile::hasTag (*root, "BrennikPreset"))
+    {
+        const auto entry = readPresetXml (*root, file.getFileNameWithoutExtension());
+        juce::File written;
+        const bool ok = importEntry (entry, importFolderFor (*root), written);
+        refreshUserPresets();
+        return ok ? firstUserIndexOfFile (written) : -1;
+    }
+
+    if (xmlfile::hasTag (*root, "BrennikBank"))
+    {
+        juce::File first;
+        if (importBank (file, &first) > 0)
+            return firstUserIndexOfFile (first);
+    }
+    return -1;
+}
+} // namespace vesk

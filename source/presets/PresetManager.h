@@ -1,0 +1,116 @@
+#pragma once
+
+#include "presets/Preset.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace vesk
+{
+// The preset list (factory presets first, then the user library on disk), the default
+// table from which factory presets are made, and the user's favourites.
+// Message thread only (and the host's program and state calls); never the audio thread.
+class PresetManager
+{
+public:
+    // appDataFolder: the "Brennik" folder holding "Presets" and the favourites file;
+    // empty means the user's real application-data folder.
+    explicit PresetManager (const juce::File& appDataFolder = {});
+    ~PresetManager();
+
+    static juce::File defaultAppDataFolder();
+
+    // The ids recorded when the current sound is saved or exported: the default table's
+    // ids, then the Modern filter and cross-modulation settings.
+    static const juce::StringArray& savedParameterIds();
+
+    Preset makePreset (const juce::String& name, std::initializer_list<std::pair<juce::String, float>> list) const;
+    bool applyPreset (int index, juce::AudioProcessorValueTreeState& apvts) const;
+
+    const juce::String& getPresetName (int index) const;
+    juce::String getPresetGroup (int index) const;
+    const Preset* getPreset (int index) const;
+    int getPresetEngineMode (int index) const;
+    bool presetHasStepSeqData (int index) const;
+    bool getPresetStepSeqData (int index, std::array<StepSequenceData, 8>& out) const;
+    int getFirstPresetInGroup (const juce::String& group) const;
+    juce::File getPresetFile (int index) const;
+    int indexOfPresetFile (const juce::File& file) const;
+    int indexOfPreset (const juce::String& name, const juce::String& group) const;
+    int getNumPresets() const { return (int)presets.size(); }
+
+    // Preset files
+    bool savePresetToFile (const Preset& preset, const juce::File& file) const;
+    std::optional<Preset> loadPresetFromFile (const juce::File& file) const;
+
+    // User library
+    juce::File getUserPresetDirectory() const;
+    std::vector<juce::String> getUserGroups() const;
+    bool createUserGroup (const juce::String& path);
+    void loadUserPresets();
+    void refreshUserPresets();
+    bool userPresetExists (const juce::String& name, const juce::String& group) const;
+    bool saveUserPreset (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
+                         const std::array<StepSequenceData, 8>* stepData, const juce::String& group,
+                         bool includeRouting);
+
+    // Editing
+    int duplicatePreset (int index);
+    bool renameUserPreset (int index, const juce::String& newName);
+    bool moveUserPreset (int index, const juce::String& group);
+    bool renameUserGroup (const juce::String& oldGroup, const juce::String& newGroup);
+    int deleteUserGroup (const juce::String& group);
+    void deleteUserPreset (int index);
+
+    // Favourites
+    juce::File favoritesFile() const;
+    juce::String favoriteKey (int index) const;
+    void loadFavorites();
+    void saveFavorites() const;
+    bool isFavorite (int index) const;
+    void setFavorite (int index, bool favourite);
+    void rekeyFavorite (const juce::String& oldKey, const juce::String& newKey);
+    void rekeyFavoritePrefix (const juce::String& oldGroup, const juce::String& newGroup);
+    std::vector<int> getFavoriteIndices() const;
+
+    // Import and export
+    bool exportPreset (const juce::String& name, juce::AudioProcessorValueTreeState& apvts, const juce::File& file,
+                       const std::array<StepSequenceData, 8>* stepData) const;
+    bool exportBank (const juce::String& name, const std::vector<int>& indices, const juce::File& file) const;
+    int importBank (const juce::File& file, juce::File* firstImported);
+    int importPreset (const juce::File& file);
+
+    std::vector<Preset> presets;
+    std::vector<std::pair<juce::String, float>> defaults;
+    juce::StringArray favorites;
+    size_t factoryCount = 0;
+
+private:
+    void buildDefaults();
+    void buildPresets();
+    bool isUserIndex (int index) const;
+    juce::File existingUserFile (int index) const; // empty unless a user preset's file exists
+    Preset captureCurrentSound (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
+                                const std::array<StepSequenceData, 8>* stepData) const;
+    bool moveUserFile (const juce::File& oldFile, const juce::File& newFile) const; // never replaces a file
+    void finishUserFileMove (const juce::File& oldFile, const juce::File& newFile);
+    void pruneEmptyFolders (juce::File folder) const;
+    juce::File importFolderFor (const juce::XmlElement& entry) const;
+    bool importEntry (const Preset& entry, const juce::File& folder, juce::File& written) const;
+    int firstUserIndexOfFile (const juce::File& file) const;
+
+    // Re-reads the favourites file, applies one change to what it holds and writes the
+    // result; change returns whether it altered the list.
+    void updateFavorites (const std::function<bool (juce::StringArray&)>& change, bool writeWhenUnchanged);
+
+    juce::File appDataFolder;
+};
+
+// The name shown for an index outside the list.
+extern const juce::String emptyName;
+} // namespace vesk

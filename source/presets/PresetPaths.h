@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vesk
+{
+// The file-name stem under which a preset of this name is stored (without ".xml").
+juce::String sanitizeFilename (const juce::String& name);
+
+// A clean group path ("a/b") from typed or stored text; empty when nothing usable is left.
+juce::String sanitizeGroupPath (const juce::String& path);
+
+// The first free "<stem>.xml", "<stem> 2.xml", ... in a folder; creates nothing.
+juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem);
+
+// The folder of a group path below base; pieces that are empty, "." or ".." are skipped and
+// every other piece is taken literally as one folder name.
+juce::File groupDir (const juce::File& base, const juce::String& group);
+
+// The entry called name directly inside folder, with name never read as a path of its own
+// (no "~" expansion, no absolute paths, no parent steps).
+juce::File childFile (const juce::File& folder, const juce::String& name);
+
+// Whether file lies inside folder (or is folder itself, when allowSame) once symbolic links
+// of both, and of the file's deepest existing ancestor, are resolved.
+bool liesInside (const juce::File& file, const juce::File& folder, bool allowSame);
+
+// The path of file relative to folder with '/' separators.
+juce::String relativePath (const juce::File& file, const juce::File& folder);
+
+// Orders texts by their characters converted to upper case, by code point.
+int compareIgnoringCase (const juce::String& a, const juce::String& b);
+} // namespace vesk

@@ -1,0 +1,119 @@
+#include "presets/XmlFileIO.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk
+{
+namespace xmlfile
+{
+namespace
+{
+bool declaresDocumentType (const juce::String& text)
+{
+    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+}
+
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= (size_t)written;
+    }
+    return true;
+}
+
+juce::File temporarySibling (const juce::File& target)
+{
+    // A leading dot and a suffix after ".xml" keep a leftover from a crash out of the library.
+    const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).substring (0, 12);
+    return juce::File (target.getParentDirectory().getFullPathName() + "/." + target.getFileName() + ".tmp-" + suffix);
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    if (declaresDocumentType (text))
+        return nullptr;
+
+    juce::XmlDocument doc (text);
+    return doc.getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return nullptr;
+    return parseText (juce::String::createStringFromData (data, (int)size));
+}
+
+std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxBytes)
+{
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
+        return nullptr;
+    if ((juce::int64)info.st_size > maxBytes)
+        return nullptr;
+
+    juce::FileInputStream in (file);
+    if (!in.openedOk())
+        return nullptr;
+
+    // The size is checked again while reading: the file may have grown since.
+    juce::MemoryBlock bytes;
+    const auto got = in.readIntoMemoryBlock (bytes, (ssize_t)maxBytes + 1);
+    if ((juce::int64)got > maxBytes || in.getStatus().failed())
+        return nullptr;
+
+    return parseBytes (bytes.getData(), bytes.getSize());
+}
+
+bool writeAtomically (const juce::XmlElement& root, const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return false;
+
+    const auto text = root.toString();
+    const auto* utf8 = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto temp = temporarySibling (target);
+        const auto tempPath = temp.getFullPathName();
+        const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+
+        const bool written = writeAll (fd, utf8, size) && ::fsync (fd) == 0;
+        const bool closed = ::close (fd) == 0;
+        if (written && closed && std::rename (tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+            return true;
+
+        ::unlink (tempPath.toRawUTF8());
+        return false;
+    }
+    return false;
+}
+
+bool hasTag (const juce::XmlElement& e, const juce::String& name)
+{
+    return e.getTagName().equalsIgnoreCase (name);
+}
+} // namespace xmlfile
+} // namespace vesk

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace vesk
+{
+// Reading and writing the library's XML files. Files may come from anywhere, so they are
+// read as bounded text and parsed without any document type or entity processing, and
+// every write goes to a temporary file beside the target that then replaces it.
+namespace xmlfile
+{
+constexpr juce::int64 maxPresetBytes = 1 << 20;
+constexpr juce::int64 maxFavoritesBytes = 4 << 20;
+constexpr juce::int64 maxBankBytes = 64 << 20;
+
+// Parses a document from text; null when it is not well-formed or declares a document
+// type or entities.
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
+
+// Parses UTF-8 (or UTF-16 with a byte-order mark) bytes as parseText does.
+std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size);
+
+// Reads a regular file of at most maxBytes and parses it; null on any failure.
+std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxBytes);
+
+// Writes the element as a document (declaration, CR LF lines, two-space indent) to a
+// temporary file in the target's folder and renames it over the target. On failure the
+// target is left as it was and no temporary file remains.
+bool writeAtomically (const juce::XmlElement& root, const juce::File& target);
+
+// The element name comparison used by every reader: letter case does not matter.
+bool hasTag (const juce::XmlElement& e, const juce::String& name);
+} // namespace xmlfile
+} // namespace vesk

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "processor/ProcessorHarness.h"
+
+#include <cstdlib>
+#include <malloc.h>
+
+// Every heap allocation of this test program goes through these, so an allocation made anywhere
+// inside processBlock (our code, the engines or the framework) is counted.
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+}
+
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local long allocationCount = 0;
+
+void noteAllocation()
+{
+    if (countingAllocations)
+        ++allocationCount;
+}
+
+// Counts the allocations made by one processBlock call on this thread.
+long allocationsDuring (ProcessorHarness& h)
+{
+    allocationCount = 0;
+    countingAllocations = true;
+    h->processBlock (h.buffer, h.midi);
+    countingAllocations = false;
+    h.midi.clear();
+    return allocationCount;
+}
+} // namespace
+
+extern "C"
+{
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t n, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (n, size);
+    }
+
+    void* realloc (void* p, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
+}
+
+namespace
+{
+void enableEverything (ProcessorHarness& h)
+{
+    for (const char* id : {"arpEnabled", "seqEnabled", "lfoEnabled", "portaEnabled", "modPortaEnabled", "bcEnabled",
+                           "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled", "dlSyncEnabled", "vrc6Enabled",
+                           "triEnabled", "noiseEnabled", "dpcmEnabled", "p2Enabled", "modOscBEnabled"})
+        h.set (id, 1.0f);
+    h.set ("lfoVibratoDepth", 0.5f);
+    h.set ("lfoTremoloDepth", 0.5f);
+    h.set ("modVoices", 16.0f);
+    h.set ("modUnison", 3.0f);
+    h.set ("midiMode", 3.0f); // Layer: every enabled slot plays
+
+    std::array<vesk::StepSequenceData, 8> steps{};
+    for (auto& s : steps)
+    {
+        s.numVol = s.numPitch = s.numDuty = 4;
+        s.volLoop = s.pitchLoop = s.dutyLoop = true;
+        s.pitch[1] = 12;
+        s.duty[2] = 3;
+    }
+    h->publishStepData (steps);
+}
+} // namespace
+
+TEST (RealtimeSafety, AllocationCounterSeesHeapAllocations)
+{
+    allocationCount = 0;
+    countingAllocations = true;
+    auto* v = new std::vector<int> (100);
+    juce::HeapBlock<char> block (64);
+    countingAllocations = false;
+    delete v;
+    EXPECT_EQ (allocationCount, 3);
+}
+
+TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
+{
+    ProcessorHarness h (48000.0, 256);
+    enableEverything (h);
+    FixedTempoPlayHead head (120.0);
+    h->setPlayHead (&head);
+    juce::Random random (1234);
+    h.render(); // the first block after the settings changed
+
+    long total = 0;
+    for (int block = 0; block < 2000; ++block)
+    {
+        if (block == 1000)
+            h.set ("engineMode", 1.0f);
+        if (block % 50 == 0)
+        {
+            head.bpm = 60.0 + random.nextInt (180);
+            h.set ("arpEnabled", (block / 50) % 3 == 0 ? 0.0f : 1.0f);
+            h.set ("dpcmSample", (float)random.nextInt (4));
+            h.set ("p1Duty", (float)random.nextInt (4));
+            h.set ("modFilterCutoff", 200.0f + 5000.0f * random.nextFloat());
+            h.set ("tuningSystem", (float)random.nextInt (4));
+            h.set ("region", (float)random.nextInt (2));
+            h->holdEnabled = (block / 50) % 4 == 1;
+        }
+        const int at = random.nextInt (256);
+        switch (block % 8)
+        {
+            case 0:
+                h.noteOn (48 + random.nextInt (36), 1 + random.nextInt (4), 100, at);
+                break;
+            case 1:
+                h.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), at);
+                break;
+            case 2:
+                h.controller (64, random.nextBool() ? 127 : 0, 1, at);
+                break;
+            case 3:
+                h.controller (1, random.nextInt (128), 1, at);
+                break;
+            case 4:
+                h.noteOff (48 + random.nextInt (36), 1 + random.nextInt (4), at);
+                break;
+            case 5:
+                h.addEvent (juce::MidiMessage::channelPressureChange (2, random.nextInt (128)), at);
+                break;
+            case 6:
+                h.controller (121, 0, 1, at);
+                break;
+            default:
+                break;
+        }
+        total += allocationsDuring (h);
+    }
+    h->setPlayHead (nullptr);
+    EXPECT_EQ (total, 0);
+}
+
+TEST (RealtimeSafety, ControllerBurstPostsOneDrainMessage)
+{
+    ProcessorHarness h;
+    h.render();
+    h.controller (74, 10);
+    const long one = allocationsDuring (h);
+    Access::drainControllerQueue (*h);
+
+    for (int i = 0; i < 40; ++i)
+        h.controller (74, i, 1, i);
+    const long burst = allocationsDuring (h);
+    Access::drainControllerQueue (*h);
+    EXPECT_EQ (burst, one) << "a burst of controllers costs one post, like a single one";
+}
+
+TEST (RealtimeSafety, OutputIsFiniteAndBoundedForRandomSettingsAndMidi)
+{
+    juce::Random random (0x2A03);
+    for (const bool modern : {false, true})
+        for (const double rate : {44100.0, 48000.0, 96000.0})
+            for (const int blockSize : {1, 17, 64, 512, 4096})
+            {
+                ProcessorHarness h (rate, blockSize);
+                auto& params = h->getParameters();
+                const int blocks = juce::jmax (4, (int)(0.12 * rate / blockSize));
+                for (int b = 0; b < blocks; ++b)
+                {
+                    if (b % juce::jmax (1, blocks / 4) == 0)
+                    {
+                        for (auto* p : params)
+                            p->setValueNotifyingHost (random.nextFloat());
+                        h.set ("engineMode", modern ? 1.0f : 0.0f);
+                        h.set ("masterVolume", 1.0f);
+                    }
+                    for (int e = 0; e < 3; ++e)
+                    {
+                        const int at = random.nextInt (blockSize);
+                        const int ch = 1 + random.nextInt (16);
+                        switch (random.nextInt (5))
+                        {
+                            case 0:
+                                h.noteOn (random.nextInt (128), ch, (juce::uint8) (1 + random.nextInt (127)), at);
+                                break;
+                            case 1:
+                                h.noteOff (random.nextInt (128), ch, at);
+                                break;
+                            case 2:
+                                h.addEvent (juce::MidiMessage::pitchWheel (ch, random.nextInt (16384)), at);
+                                break;
+                            case 3:
+                                h.controller (random.nextInt (128), random.nextInt (128), ch, at);
+                                break;
+                            default:
+                                h.addEvent (juce::MidiMessage::channelPressureChange (ch, random.nextInt (128)), at);
+                                break;
+                        }
+                    }
+                    auto& buf = h.render();
+                    for (int c = 0; c < buf.getNumChannels(); ++c)
+                        for (int n = 0; n < buf.getNumSamples(); ++n)
+                        {
+                            const float s = buf.getSample (c, n);
+                            ASSERT_TRUE (std::isfinite (s) && std::abs (s) <= 1.0f)
+                                << s << (modern ? " modern " : " classic ") << rate << " Hz, block " << blockSize;
+                        }
+                }
+            }
+}
