@@ -44,11 +44,16 @@ juce::File temporarySibling (const juce::File& target)
 
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
-    if (declaresDocumentType (text))
+    // The parser also accepts a document cut off inside its first tag; such text never ends in '>'.
+    if (declaresDocumentType (text) || !text.trimEnd().endsWithChar ('>'))
         return nullptr;
 
+    // The parser carries on past many errors; anything it had to complain about is refused.
     juce::XmlDocument doc (text);
-    return doc.getDocumentElement();
+    auto root = doc.getDocumentElement();
+    if (doc.getLastParseError().isNotEmpty())
+        return nullptr;
+    return root;
 }
 
 std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)

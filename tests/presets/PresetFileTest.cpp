@@ -1,0 +1,251 @@
+#include "PresetTestSupport.h"
+
+#include "presets/PresetPaths.h"
+#include "presets/PresetXml.h"
+#include "presets/XmlFileIO.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace vesk;
+
+namespace
+{
+class PresetFileTest : public vesk::test::LibraryFixture
+{
+protected:
+    PresetFileTest()
+        : manager (makeManager())
+    {
+    }
+
+    std::optional<Preset> loadText (const juce::String& text)
+    {
+        const auto file = appData.getChildFile ("probe.xml");
+        writeText (file, text);
+        return manager->loadPresetFromFile (file);
+    }
+
+    std::unique_ptr<PresetManager> manager;
+};
+
+Preset fullRecord()
+{
+    Preset p;
+    p.name = "Dark <Lead> & \"Co\"";
+    p.group = "Bass/Sub";
+    p.category = "Lead";
+    p.sourceFile = "song.nsf";
+    p.imported = "2026-12-14 09:00";
+    p.params = {{"p1Volume", 15.0f}, {"masterVolume", 0.8f},   {"modAttack", 1.0e-6f},
+                {"dlTime", 3.0e7f},  {"noSuchId", -0.123456f}, {"p1Volume", 2.0f}};
+    p.hasStepSeq = true;
+    p.stepSeq[0].numVol = 3;
+    p.stepSeq[0].vol = {15, 9, 0};
+    p.stepSeq[7].numPitch = 2;
+    p.stepSeq[7].pitchLoop = true;
+    p.stepSeq[7].pitch[0] = -12;
+    p.stepSeq[7].pitch[1] = 12;
+    p.hasSplitMap = true;
+    for (int j = 0; j < 8; ++j)
+        p.splitMap[j] = 16 - j;
+    return p;
+}
+} // namespace
+
+TEST_F (PresetFileTest, MinimalRecordWritesOnlyItsName)
+{
+    Preset p;
+    p.name = "Bare";
+    juce::XmlElement e ("BrennikPreset");
+    writePresetXml (p, e);
+    EXPECT_EQ (e.getNumAttributes(), 1);
+    EXPECT_EQ (e.getStringAttribute ("name"), "Bare");
+    EXPECT_EQ (e.getNumChildElements(), 0);
+
+    p.name = {};
+    juce::XmlElement empty ("BrennikPreset");
+    writePresetXml (p, empty);
+    EXPECT_TRUE (empty.hasAttribute ("name"));
+    EXPECT_EQ (empty.getNumAttributes(), 1);
+}
+
+TEST_F (PresetFileTest, SavedFileHasTheDocumentTextForm)
+{
+    Preset p;
+    p.name = "Form";
+    p.params = {{"p1Volume", 15.0f}, {"masterVolume", 0.5f}};
+    const auto file = presetDir().getChildFile ("Form.xml");
+    ASSERT_TRUE (manager->savePresetToFile (p, file));
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (
+        text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<BrennikPreset name=\"Form\">\r\n"))
+        << text;
+    EXPECT_TRUE (text.contains ("\r\n  <Param id=\"p1Volume\" value=\"15.0\"/>\r\n")) << text;
+    EXPECT_TRUE (text.contains ("value=\"0.5\"")) << text;
+}
+
+TEST_F (PresetFileTest, RecordRoundTripsThroughAFileExceptItsGroup)
+{
+    const auto original = fullRecord();
+    const auto file = presetDir().getChildFile ("x.xml");
+    ASSERT_TRUE (manager->savePresetToFile (original, file));
+    EXPECT_TRUE (file.loadFileAsString().contains ("group=\"Bass/Sub\""));
+
+    const auto back = manager->loadPresetFromFile (file);
+    ASSERT_TRUE (back.has_value());
+    EXPECT_EQ (back->name, original.name);
+    EXPECT_EQ (back->category, original.category);
+    EXPECT_EQ (back->sourceFile, original.sourceFile);
+    EXPECT_EQ (back->imported, original.imported);
+    EXPECT_TRUE (back->group.isEmpty());
+    ASSERT_EQ (back->params.size(), original.params.size());
+    for (size_t i = 0; i < original.params.size(); ++i)
+    {
+        EXPECT_EQ (back->params[i].first, original.params[i].first);
+        EXPECT_EQ (back->params[i].second, original.params[i].second) << original.params[i].first; // bit-equal
+    }
+    EXPECT_TRUE (back->hasStepSeq);
+    EXPECT_EQ (back->stepSeq[0].numVol, 3);
+    EXPECT_EQ (back->stepSeq[0].vol[1], 9);
+    EXPECT_TRUE (back->stepSeq[7].pitchLoop);
+    EXPECT_EQ (back->stepSeq[7].pitch[0], -12);
+    EXPECT_TRUE (back->hasSplitMap);
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ (back->splitMap[j], 16 - j);
+}
+
+TEST_F (PresetFileTest, ReaderFillsGapsWithDefaults)
+{
+    const auto p = loadText ("<brennikpreset group=\"Elsewhere\" category=\"\">"
+                             "<Param id=\"p1Volume\"/><Param value=\"abc\"/><Param id=\"mystery\" value=\"2.5e1\"/>"
+                             "<SplitMap v3=\"12\" v0=\"0\" v7=\"99\"/><SplitMap v1=\"9\"/><Other/></brennikpreset>");
+    ASSERT_TRUE (p.has_value());
+    EXPECT_EQ (p->name, "probe"); // fallback: the file name without extension
+    EXPECT_TRUE (p->group.isEmpty());
+    ASSERT_EQ (p->params.size(), 3u);
+    EXPECT_EQ (p->params[0], std::make_pair (juce::String ("p1Volume"), 0.0f));
+    EXPECT_EQ (p->params[1], std::make_pair (juce::String(), 0.0f));
+    EXPECT_EQ (p->params[2], std::make_pair (juce::String ("mystery"), 25.0f));
+    EXPECT_FALSE (p->hasStepSeq);
+    EXPECT_TRUE (p->hasSplitMap);
+    const int expected[8] = {1, 2, 3, 12, 4, 5, 6, 16};
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ (p->splitMap[j], expected[j]) << j;
+
+    EXPECT_FALSE (loadText ("<BrennikBank name=\"b\"><BrennikPreset name=\"x\"/></BrennikBank>").has_value());
+    EXPECT_FALSE (loadText ("<BrennikPreset name=\"x\">").has_value());
+    EXPECT_FALSE (manager->loadPresetFromFile (appData.getChildFile ("missing.xml")).has_value());
+    EXPECT_EQ (loadText ("<BrennikPreset name=\"\"/>")->name, "");
+}
+
+TEST_F (PresetFileTest, SanitizedFileNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b\\c:d?e", "a_b_c_d_e"}, {"*\"<>|", "_____"}, {" .. . ", ".. "},   {" ... ", "Untitled"},  {"", "Untitled"},
+        {"..", "Untitled"},          {"Lead.", "Lead"},   {"Lead .", "Lead "}, {".hidden", ".hidden"}, {"~", "~"},
+        {"  Pad  ", "Pad"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (sanitizeFilename (in), out) << in;
+    EXPECT_EQ (sanitizeFilename (juce::CharPointer_UTF8 ("K\xc3\xb6rper")), juce::CharPointer_UTF8 ("K\xc3\xb6rper"));
+}
+
+TEST_F (PresetFileTest, SanitizedGroupPaths)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/Bass\\Sub/../Dr:y/", "Bass/Sub/Dr_y"}, {" // . / .. / ", ""}, {"a//b", "a/b"},
+        {" Keys / Soft ", "Keys/Soft"},           {"~/x", "~/x"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (sanitizeGroupPath (in), out) << in;
+}
+
+TEST_F (PresetFileTest, GroupFoldersAndFileNamesNeverLeaveTheBase)
+{
+    const auto base = presetDir();
+    for (const char* group : {"..", "../..", "~", "~root", "/etc", "a/../../b", "./x/."})
+        EXPECT_TRUE (groupDir (base, group).isAChildOf (base) || groupDir (base, group) == base) << group;
+    EXPECT_EQ (groupDir (base, "~").getFileName(), "~");
+    EXPECT_EQ (uniqueImportFile (base, "~").getParentDirectory(), base);
+    EXPECT_EQ (uniqueImportFile (base, "~user").getFileName(), "~user.xml");
+}
+
+TEST_F (PresetFileTest, UniqueImportFileSkipsFilesButNotFolders)
+{
+    const auto base = presetDir();
+    writeText (base.getChildFile ("Pad.xml"), "x");
+    writeText (base.getChildFile ("Pad 2.xml"), "x");
+    EXPECT_EQ (uniqueImportFile (base, "Pad").getFileName(), "Pad 3.xml");
+    base.getChildFile ("Lead.xml").createDirectory();
+    EXPECT_EQ (uniqueImportFile (base, "Lead").getFileName(), "Lead.xml");
+}
+
+TEST_F (PresetFileTest, DocumentTypesAndEntitiesAreRefused)
+{
+    const auto secret = appData.getChildFile ("secret.txt");
+    writeText (secret, "TOP-SECRET");
+    const auto doctype = "<?xml version=\"1.0\"?>\n<!DOCTYPE BrennikPreset [<!ENTITY s SYSTEM \"" +
+                         secret.getFullPathName() + "\">]>\n<BrennikPreset name=\"&s;\"/>";
+    EXPECT_FALSE (loadText (doctype).has_value());
+    EXPECT_FALSE (loadText ("<!doctype x><BrennikPreset name=\"y\"/>").has_value());
+
+    // The same trick inside a bank imports nothing.
+    const auto bank = appData.getChildFile ("evil.veskbank");
+    writeText (bank, "<?xml version=\"1.0\"?>\n<!DOCTYPE BrennikBank [<!ENTITY s SYSTEM \"" + secret.getFullPathName() +
+                         "\">]>\n<BrennikBank><BrennikPreset name=\"&s;\"/></BrennikBank>");
+    EXPECT_EQ (manager->importBank (bank, nullptr), 0);
+    EXPECT_EQ (manager->importPreset (bank), -1);
+    EXPECT_EQ (presetDir().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (PresetFileTest, OversizedAndNonRegularFilesAreNotRead)
+{
+    const juce::String param ("<Param id=\"p1Volume\" value=\"1.0\"/>");
+    const auto big = "<BrennikPreset name=\"Big\">" +
+                     juce::String::repeatedString (param, (int)(xmlfile::maxPresetBytes / param.length()) + 1) +
+                     "</BrennikPreset>";
+    EXPECT_FALSE (loadText (big).has_value());
+    EXPECT_FALSE (manager->loadPresetFromFile (juce::File ("/dev/zero")).has_value());
+    EXPECT_FALSE (manager->loadPresetFromFile (presetDir()).has_value());
+}
+
+TEST_F (PresetFileTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    const auto file = presetDir().getChildFile ("Keep.xml");
+    Preset small;
+    small.name = "Keep";
+    ASSERT_TRUE (manager->savePresetToFile (small, file));
+    const auto before = file.loadFileAsString();
+
+    auto big = fullRecord();
+    for (int i = 0; i < 2000; ++i)
+        big.params.emplace_back ("p" + juce::String (i), (float)i);
+
+    // A file-size limit makes the write fail part-way, as a full disk would.
+    struct rlimit old;
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 4096;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tight), 0);
+    const bool written = manager->savePresetToFile (big, file);
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (presetDir().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST_F (PresetFileTest, ALeftoverFromACrashedWriteIsNotAPreset)
+{
+    Preset p;
+    p.name = "Pad";
+    ASSERT_TRUE (manager->savePresetToFile (p, presetDir().getChildFile ("Pad.xml")));
+    // What a crash between writing and renaming leaves behind: a partial temporary file.
+    writeText (presetDir().getChildFile (".Pad.xml.tmp-1a2b3c"), "<?xml version=\"1.0\"?><BrennikPreset name=\"Pa");
+    manager->refreshUserPresets();
+    EXPECT_EQ (vesk::test::userNames (*manager), std::vector<juce::String>{"Pad"});
+}

@@ -1,0 +1,166 @@
+#include "PresetTestSupport.h"
+
+using namespace vesk;
+using vesk::test::userNames;
+
+namespace
+{
+class UserLibraryTest : public vesk::test::LibraryFixture
+{
+protected:
+    std::unique_ptr<juce::XmlElement> savedXml (const juce::String& relative)
+    {
+        return juce::parseXML (presetDir().getChildFile (relative));
+    }
+
+    vesk::testsupport::ParameterHost host;
+};
+} // namespace
+
+TEST_F (UserLibraryTest, MissingFolderIsCreatedAndHoldsNoPresets)
+{
+    auto m = makeManager();
+    EXPECT_TRUE (presetDir().isDirectory());
+    EXPECT_EQ (m->presets.size(), m->factoryCount);
+    EXPECT_TRUE (m->getUserGroups().empty());
+}
+
+TEST_F (UserLibraryTest, TopFolderFirstThenGroupsIgnoringCase)
+{
+    writePreset ("b.xml", "b");
+    writePreset ("A.xml", "A");
+    writePreset ("Z/c.xml", "c");
+    writePreset ("a/d.xml", "d");
+    writePreset ("a/_e.xml", "_e");
+    writePreset ("a/f.xml", "f");
+    auto m = makeManager();
+    EXPECT_EQ (userNames (*m), (std::vector<juce::String>{"A", "b", "d", "f", "_e", "c"}));
+    EXPECT_EQ (m->presets[m->factoryCount + 2].group, "a");
+    EXPECT_EQ (m->presets[m->factoryCount + 5].group, "Z");
+    EXPECT_EQ (m->presets[m->factoryCount].file, presetDir().getChildFile ("A.xml"));
+}
+
+TEST_F (UserLibraryTest, OnlyLoadablePresetFilesJoinTheList)
+{
+    writePreset (".hidden/.h.xml", "Hidden");
+    writePreset ("..odd/o.xml", "Odd");
+    writeText (presetDir().getChildFile ("bank.xml"), "<BrennikBank name=\"b\"/>");
+    writeText (presetDir().getChildFile ("broken.xml"), "<BrennikPreset name=");
+    writeText (presetDir().getChildFile ("notes.txt"), "<BrennikPreset name=\"Txt\"/>");
+    presetDir().getChildFile ("Empty/Deeper").createDirectory();
+
+    auto m = makeManager();
+    EXPECT_EQ (userNames (*m), (std::vector<juce::String>{"Odd", "Hidden"}));
+    EXPECT_EQ (m->presets[m->factoryCount].group, "..odd");
+    EXPECT_TRUE (presetDir().getChildFile ("bank.xml").existsAsFile());
+    EXPECT_TRUE (presetDir().getChildFile ("broken.xml").existsAsFile());
+    EXPECT_EQ (m->getUserGroups(), (std::vector<juce::String>{".hidden", "Empty", "Empty/Deeper"}));
+}
+
+TEST_F (UserLibraryTest, LinkedFoldersAreFollowedWithoutLooping)
+{
+    writePreset ("Real/r.xml", "R");
+    ASSERT_TRUE (presetDir().createSymbolicLink (presetDir().getChildFile ("Real/Loop"), true));
+    auto m = makeManager();
+    EXPECT_EQ (userNames (*m), std::vector<juce::String>{"R"});
+}
+
+TEST_F (UserLibraryTest, CreatingGroups)
+{
+    auto m = makeManager();
+    EXPECT_TRUE (m->createUserGroup ("Keys"));
+    EXPECT_FALSE (m->createUserGroup ("Keys"));
+    EXPECT_TRUE (m->createUserGroup ("/Pads\\Soft/../Dr:y"));
+    EXPECT_TRUE (presetDir().getChildFile ("Pads/Soft/Dr_y").isDirectory());
+    EXPECT_FALSE (m->createUserGroup ("/ . / .. //"));
+    EXPECT_EQ (m->getUserGroups(), (std::vector<juce::String>{"Keys", "Pads", "Pads/Soft", "Pads/Soft/Dr_y"}));
+}
+
+TEST_F (UserLibraryTest, SavedPresetKeepsTheWholeSoundButNotTheInstanceSettings)
+{
+    auto m = makeManager();
+    host.setPlain ("engineMode", 1.0f);
+    host.setPlain ("modFilterCutoff", 640.0f);
+    host.setPlain ("modFilterDrive", 0.4f);
+    host.setPlain ("modOscCrossMode", 3.0f);
+    host.setPlain ("modOscCrossAmt", 0.7f);
+    host.setPlain ("tuningSystem", 2.0f);
+    host.setPlain ("userCC1Num", 20.0f);
+
+    ASSERT_TRUE (m->saveUserPreset ("Modern Sound", host.apvts, nullptr, {}, false));
+    const auto xml = savedXml ("Modern Sound.xml");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 1);
+
+    juce::StringArray ids;
+    for (auto* e : xml->getChildIterator())
+    {
+        EXPECT_EQ (e->getTagName(), "Param");
+        ids.add (e->getStringAttribute ("id"));
+    }
+    EXPECT_EQ (ids, PresetManager::savedParameterIds());
+    EXPECT_EQ (ids.size(), 139);
+    EXPECT_FALSE (ids.contains ("tuningSystem"));
+    EXPECT_FALSE (ids.contains ("splitChP1"));
+
+    // Bring it back over a different sound.
+    host.setPlain ("modFilterCutoff", 5000.0f);
+    host.setPlain ("modOscCrossMode", 0.0f);
+    host.setPlain ("tuningSystem", 1.0f);
+    const int index = m->indexOfPreset ("Modern Sound", {});
+    ASSERT_GE (index, (int)m->factoryCount);
+    m->applyPreset (index, host.apvts);
+    EXPECT_NEAR (host.plain ("modFilterCutoff"), 640.0f, 0.5f);
+    EXPECT_NEAR (host.plain ("modFilterDrive"), 0.4f, 1e-4f);
+    EXPECT_FLOAT_EQ (host.plain ("modOscCrossMode"), 3.0f);
+    EXPECT_NEAR (host.plain ("modOscCrossAmt"), 0.7f, 1e-4f);
+    EXPECT_FLOAT_EQ (host.plain ("tuningSystem"), 1.0f);
+}
+
+TEST_F (UserLibraryTest, StepDataAndRoutingAreSavedOnlyWhenAsked)
+{
+    auto m = makeManager();
+    std::array<StepSequenceData, 8> idle;
+    idle[1].vol[0] = 3; // values without lengths do not count
+    ASSERT_TRUE (m->saveUserPreset ("Plain", host.apvts, &idle, "Deep/Er", false));
+    auto plain = savedXml ("Deep/Er/Plain.xml");
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (plain->getChildByName ("StepSeq"), nullptr);
+    EXPECT_EQ (plain->getChildByName ("SplitMap"), nullptr);
+    EXPECT_FALSE (plain->hasAttribute ("group"));
+
+    std::array<StepSequenceData, 8> steps;
+    steps[4].numDuty = 2;
+    steps[4].duty[1] = 5;
+    host.setPlain ("splitChTri", 9.0f);
+    ASSERT_TRUE (m->saveUserPreset ("Routed", host.apvts, &steps, {}, true));
+    const int index = m->indexOfPreset ("Routed", {});
+    ASSERT_GE (index, 0);
+    const auto* p = m->getPreset (index);
+    EXPECT_TRUE (p->hasStepSeq);
+    EXPECT_EQ (p->stepSeq[4].duty[1], 5);
+    EXPECT_TRUE (p->hasSplitMap);
+    EXPECT_EQ (p->splitMap[2], 10);
+    EXPECT_EQ (p->splitMap[3], 10);
+    EXPECT_EQ (m->getPresetGroup (m->indexOfPreset ("Plain", "Deep/Er")), "Deep/Er");
+}
+
+TEST_F (UserLibraryTest, SavingOverAStemReplacesThatFile)
+{
+    writePreset ("Bass/Lead_1.xml", "Some other name");
+    auto m = makeManager();
+    EXPECT_TRUE (m->userPresetExists ("Lead:1", "Bass"));
+    EXPECT_FALSE (m->userPresetExists ("Lead:1", {}));
+    ASSERT_TRUE (m->saveUserPreset ("Lead:1", host.apvts, nullptr, "Bass", false));
+    EXPECT_EQ (userNames (*m), std::vector<juce::String>{"Lead:1"});
+    EXPECT_EQ (presetDir().getChildFile ("Bass").getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST_F (UserLibraryTest, SaveIntoAnUnwritablePlaceFails)
+{
+    auto m = makeManager();
+    // A file where the group's folder should be.
+    writeText (presetDir().getChildFile ("Blocked"), "x");
+    EXPECT_FALSE (m->saveUserPreset ("X", host.apvts, nullptr, "Blocked", false));
+    EXPECT_EQ (m->presets.size(), m->factoryCount);
+}
