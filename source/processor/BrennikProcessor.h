@@ -10,6 +10,7 @@
 #include "presets/PresetManager.h"
 #include "processor/ABCompare.h"
 #include "processor/CcChange.h"
+#include "processor/CurrentProgram.h"
 #include "processor/LfoState.h"
 #include "processor/SeqPlaybackState.h"
 #include "processor/StepSequenceData.h"
@@ -54,6 +55,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Makes the routing now set on the split-channel parameters the default for presets without
+    // their own split map (and for the saved state).
+    void setRoutingDefaultFromCurrent();
+
     static void handleCCCallback (void* userData, int cc, float value);
 
     // Replaces the edited step data inside a write window (program change, state restore, A/B).
@@ -75,7 +80,7 @@ public:
 private:
     friend struct BrennikProcessorTestAccess;
 
-    int currentProgram = 0;
+    vesk::CurrentProgram currentProgram;
     vesk::Apu apu;
     vesk::MidiVoiceManager midiVoiceManager;
     vesk::ModernEngine modernEngine;
@@ -297,14 +302,8 @@ private:
         const float v = splitChParams[(size_t)slot]->load (std::memory_order_relaxed);
         return std::isfinite (v) ? v : splitDefaults[(size_t)slot];
     }
-    bool isOn (CachedParam p) const noexcept
-    {
-        return raw (p) > 0.5f;
-    }
-    int truncated (CachedParam p) const noexcept
-    {
-        return static_cast<int> (raw (p));
-    }
+    bool isOn (CachedParam p) const noexcept { return raw (p) > 0.5f; }
+    int truncated (CachedParam p) const noexcept { return static_cast<int> (raw (p)); }
 
     void handleAsyncUpdate() override;
     void handleCC (int cc, float value);
