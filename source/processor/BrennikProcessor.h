@@ -302,8 +302,14 @@ private:
         const float v = splitChParams[(size_t)slot]->load (std::memory_order_relaxed);
         return std::isfinite (v) ? v : splitDefaults[(size_t)slot];
     }
-    bool isOn (CachedParam p) const noexcept { return raw (p) > 0.5f; }
-    int truncated (CachedParam p) const noexcept { return static_cast<int> (raw (p)); }
+    bool isOn (CachedParam p) const noexcept
+    {
+        return raw (p) > 0.5f;
+    }
+    int truncated (CachedParam p) const noexcept
+    {
+        return static_cast<int> (raw (p));
+    }
 
     void handleAsyncUpdate() override;
     void handleCC (int cc, float value);
