@@ -93,8 +93,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
     b.add ("Square Bass", "Bass",
            {{"p1Duty", 2},
             {"p1Transpose", -12},
-            {"p1ConstVol", 0},
-            {"p1Volume", 11},
+            {"p1ConstVol", 1},
+            {"p1Volume", 12},
             {"fltEnabled", 1},
             {"fltType", 0},
             {"fltCutoff", 1600},
@@ -251,7 +251,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"chEnabled", 1},
             {"rvEnabled", 1},
             {"rvSize", 0.8f},
-            {"rvMix", 0.35f}});
+            {"rvMix", 0.35f},
+            {"modVolume", 0.48f}});
 
     // Pluck/Key
     b.add ("Pluck 25", "Pluck/Key",
@@ -302,7 +303,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modRelease", 1.0f},
             {"rvEnabled", 1},
             {"rvSize", 0.6f},
-            {"rvMix", 0.3f}});
+            {"rvMix", 0.3f},
+            {"modVolume", 0.59f}});
     b.add ("VRC6 Harpsichord", "Pluck/Key",
            {{"p1Enabled", 0},
             {"vrc6Enabled", 1},
@@ -362,7 +364,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"chEnabled", 1},
             {"rvEnabled", 1},
             {"rvSize", 0.85f},
-            {"rvMix", 0.45f}});
+            {"rvMix", 0.45f},
+            {"masterVolume", 0.53f}});
     b.add ("VRC6 Saw Arp", "Arp",
            {{"p1Enabled", 0},
             {"vrc6Enabled", 1},
@@ -409,7 +412,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"noiseVolume", 0},
             {"fltEnabled", 1},
             {"fltType", 2},
-            {"fltCutoff", 6000}});
+            {"fltCutoff", 6000},
+            {"masterVolume", 1}});
     b.add ("Metal Hat", "Percussion",
            {{"p1Enabled", 0},
             {"noiseEnabled", 1},
@@ -553,7 +557,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"p2Pan", 0.25f},
             {"rvEnabled", 1},
             {"rvSize", 0.35f},
-            {"rvMix", 0.15f}});
+            {"rvMix", 0.15f},
+            {"masterVolume", 0.51f}});
     b.add ("Demon Castle (Multitrack)", "Ensemble",
            {{"p1Duty", 1},
             {"p1Volume", 15},
@@ -1031,7 +1036,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"chEnabled", 1},
             {"rvEnabled", 1},
             {"rvSize", 0.75f},
-            {"rvMix", 0.3f}});
+            {"rvMix", 0.3f},
+            {"modVolume", 0.41f}});
     b.add ("Chiptune Poly Lead", "Lead",
            {{"engineMode", 1},
             {"modWaveform", 0},
@@ -1058,7 +1064,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modOscBLevel", 0.5f},
             {"modAttack", 0.005f},
             {"modSustain", 0.9f},
-            {"modRelease", 0.2f}});
+            {"modRelease", 0.2f},
+            {"modVolume", 0.48f}});
     b.add ("Modern Sub Bass", "Bass",
            {{"engineMode", 1},
             {"modWaveform", 4},
@@ -1071,7 +1078,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modPortaTime", 0.05f},
             {"modAttack", 0.003f},
             {"modSustain", 1.0f},
-            {"modRelease", 0.08f}});
+            {"modRelease", 0.08f},
+            {"modVolume", 0.48f}});
     b.add ("Noise Texture", "Texture",
            {{"engineMode", 1},
             {"modWaveform", 6},
@@ -1143,7 +1151,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"chEnabled", 1},
             {"rvEnabled", 1},
             {"rvSize", 0.8f},
-            {"rvMix", 0.35f}});
+            {"rvMix", 0.35f},
+            {"modVolume", 0.41f}});
     b.add ("Filter Pluck", "Pluck/Key",
            {{"engineMode", 1},
             {"modWaveform", 1},
@@ -1184,7 +1193,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"chEnabled", 1},
             {"rvEnabled", 1},
             {"rvSize", 0.7f},
-            {"rvMix", 0.3f}});
+            {"rvMix", 0.3f},
+            {"modVolume", 0.63f}});
     b.add ("Pluck Synth", "Pluck/Key",
            {{"engineMode", 1},
             {"modWaveform", 5},
@@ -1200,7 +1210,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"fltResonance", 1.5f},
             {"rvEnabled", 1},
             {"rvSize", 0.45f},
-            {"rvMix", 0.2f}});
+            {"rvMix", 0.2f},
+            {"modVolume", 0.59f}});
     b.add ("Super Saw Lead", "Lead",
            {{"engineMode", 1},
             {"modWaveform", 5},
@@ -1219,7 +1230,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"dlEnabled", 1},
             {"dlTime", 380},
             {"dlFeedback", 0.3f},
-            {"dlMix", 0.2f}});
+            {"dlMix", 0.2f},
+            {"modVolume", 0.46f}});
     b.add ("Glass Bells", "Pluck/Key",
            {{"engineMode", 1},
             {"modWaveform", 4},
@@ -1233,7 +1245,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modRelease", 1.5f},
             {"rvEnabled", 1},
             {"rvSize", 0.9f},
-            {"rvMix", 0.4f}});
+            {"rvMix", 0.4f},
+            {"modVolume", 0.55f}});
     b.add ("Chip Organ", "Pluck/Key",
            {{"engineMode", 1},
             {"modWaveform", 1},
@@ -1297,7 +1310,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modRelease", 0.12f},
             {"rvEnabled", 1},
             {"rvSize", 0.5f},
-            {"rvMix", 0.25f}});
+            {"rvMix", 0.25f},
+            {"modVolume", 0.57f}});
     b.add ("Soft Square Pad", "Pad",
            {{"engineMode", 1},
             {"modWaveform", 1},
@@ -1310,7 +1324,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"chEnabled", 1},
             {"rvEnabled", 1},
             {"rvSize", 0.6f},
-            {"rvMix", 0.25f}});
+            {"rvMix", 0.25f},
+            {"modVolume", 0.44f}});
     b.add ("PWM Dream Pad", "Pad",
            {{"engineMode", 1},
             {"modWaveform", 0},
@@ -1327,7 +1342,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"chDepth", 0.5f},
             {"rvEnabled", 1},
             {"rvSize", 0.8f},
-            {"rvMix", 0.35f}});
+            {"rvMix", 0.35f},
+            {"modVolume", 0.41f}});
     b.add ("Crystal Chimes", "Pluck/Key",
            {{"engineMode", 1},
             {"modWaveform", 3},
@@ -1345,7 +1361,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"dlMix", 0.25f},
             {"rvEnabled", 1},
             {"rvSize", 0.8f},
-            {"rvMix", 0.35f}});
+            {"rvMix", 0.35f},
+            {"modVolume", 0.51f}});
     b.add ("Laser Bass", "Bass",
            {{"engineMode", 1},
             {"modWaveform", 0},
@@ -1362,7 +1379,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modRelease", 0.1f},
             {"bcEnabled", 1},
             {"bcBitDepth", 8},
-            {"bcMix", 0.4f}});
+            {"bcMix", 0.4f},
+            {"modVolume", 0.41f}});
     b.add ("Warm Tape Keys", "Pluck/Key",
            {{"engineMode", 1},       {"modWaveform", 4},    {"modOscBEnabled", 1}, {"modWaveformB", 1},
             {"modOscBLevel", 0.25f}, {"modAttack", 0.003f}, {"modDecay", 0.9f},    {"modSustain", 0.4f},
@@ -1383,15 +1401,15 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"chEnabled", 1},
             {"rvEnabled", 1},
             {"rvSize", 0.65f},
-            {"rvMix", 0.25f}});
-    b.add ("8-Bit Choir", "Pad", {{"engineMode", 1},    {"modWaveform", 0},         {"modOscBEnabled", 1},
-                                  {"modWaveformB", 3},  {"modOscBDetune", 12},      {"modOscBLevel", 0.4f},
-                                  {"modUnison", 4},     {"modDetune", 9},           {"modAttack", 0.3f},
-                                  {"modSustain", 0.9f}, {"modRelease", 0.8f},       {"lfoEnabled", 1},
-                                  {"lfoRate", 5},       {"lfoVibratoDepth", 0.05f}, {"fltEnabled", 1},
-                                  {"fltType", 1},       {"fltCutoff", 1100},        {"fltResonance", 1.5f},
-                                  {"chEnabled", 1},     {"rvEnabled", 1},           {"rvSize", 0.75f},
-                                  {"rvMix", 0.35f}});
+            {"rvMix", 0.25f},
+            {"modVolume", 0.45f}});
+    b.add ("8-Bit Choir", "Pad",
+           {{"engineMode", 1},     {"modWaveform", 0},         {"modOscBEnabled", 1}, {"modWaveformB", 3},
+            {"modOscBDetune", 12}, {"modOscBLevel", 0.4f},     {"modUnison", 4},      {"modDetune", 9},
+            {"modAttack", 0.3f},   {"modSustain", 0.9f},       {"modRelease", 0.8f},  {"lfoEnabled", 1},
+            {"lfoRate", 5},        {"lfoVibratoDepth", 0.05f}, {"fltEnabled", 1},     {"fltType", 1},
+            {"fltCutoff", 1100},   {"fltResonance", 1.5f},     {"chEnabled", 1},      {"rvEnabled", 1},
+            {"rvSize", 0.75f},     {"rvMix", 0.35f},           {"modVolume", 0.45f}});
     b.add ("Dust Storm", "Texture",
            {{"engineMode", 1},
             {"modWaveform", 6},
@@ -1430,7 +1448,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modPortaTime", 0.4f}, {"modAttack", 0.08f},   {"modSustain", 0.9f},      {"modRelease", 0.5f},
             {"lfoEnabled", 1},      {"lfoRate", 4},         {"lfoVibratoDepth", 0.1f}, {"dlEnabled", 1},
             {"dlTime", 500},        {"dlFeedback", 0.4f},   {"dlMix", 0.25f},          {"rvEnabled", 1},
-            {"rvMix", 0.2f}});
+            {"rvMix", 0.2f},        {"modVolume", 0.3f}});
     b.add ("Bubblegum Pluck", "Pluck/Key",
            {{"engineMode", 1},
             {"modWaveform", 0},
@@ -1452,13 +1470,14 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modAttack", 0.6f},     {"modSustain", 1.0f}, {"modRelease", 2.0f},   {"fltEnabled", 1},
             {"fltType", 0},          {"fltCutoff", 900},   {"dlEnabled", 1},       {"dlTime", 700},
             {"dlFeedback", 0.55f},   {"dlMix", 0.3f},      {"rvEnabled", 1},       {"rvSize", 0.95f},
-            {"rvMix", 0.45f}});
+            {"rvMix", 0.45f},        {"modVolume", 0.42f}});
     b.add ("Vapor Chords", "Pad",
            {{"engineMode", 1},     {"modWaveform", 5},  {"modUnison", 4},      {"modDetune", 16},
             {"modOscBEnabled", 1}, {"modWaveformB", 4}, {"modOscBDetune", 12}, {"modOscBLevel", 0.5f},
             {"modAttack", 0.1f},   {"modDecay", 0.8f},  {"modSustain", 0.6f},  {"modRelease", 0.8f},
             {"chEnabled", 1},      {"chDepth", 0.55f},  {"bcEnabled", 1},      {"bcBitDepth", 10},
-            {"bcMix", 0.3f},       {"rvEnabled", 1},    {"rvSize", 0.7f},      {"rvMix", 0.3f}});
+            {"bcMix", 0.3f},       {"rvEnabled", 1},    {"rvSize", 0.7f},      {"rvMix", 0.3f},
+            {"modVolume", 0.47f}});
     b.add ("Rust Bass", "Bass",
            {{"engineMode", 1},
             {"modWaveform", 3},
@@ -1477,13 +1496,15 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"fltEnabled", 1},
             {"fltType", 0},
             {"fltCutoff", 1200},
-            {"fltResonance", 2.0f}});
+            {"fltResonance", 2.0f},
+            {"modVolume", 0.41f}});
     b.add ("Star Field", "Texture",
            {{"engineMode", 1},         {"modWaveform", 3},     {"modOscBEnabled", 1}, {"modWaveformB", 4},
             {"modOscBDetune", 24},     {"modOscBLevel", 0.3f}, {"modAttack", 0.002f}, {"modDecay", 0.6f},
             {"modSustain", 0.2f},      {"modRelease", 1.2f},   {"lfoEnabled", 1},     {"lfoRate", 7},
             {"lfoTremoloDepth", 0.4f}, {"dlEnabled", 1},       {"dlTime", 560},       {"dlFeedback", 0.6f},
-            {"dlMix", 0.35f},          {"rvEnabled", 1},       {"rvSize", 0.9f},      {"rvMix", 0.45f}});
+            {"dlMix", 0.35f},          {"rvEnabled", 1},       {"rvSize", 0.9f},      {"rvMix", 0.45f},
+            {"modVolume", 0.59f}});
     b.add ("Octave Runner", "Arp",
            {{"engineMode", 1},
             {"modWaveform", 0},
@@ -1501,27 +1522,14 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"dlSyncEnabled", 1},
             {"dlSyncDiv", 6},
             {"dlFeedback", 0.35f},
-            {"dlMix", 0.2f}});
+            {"dlMix", 0.2f},
+            {"modVolume", 0.63f}});
     b.add ("Ghost Brennik", "Pad",
-           {{"engineMode", 1},
-            {"modWaveform", 4},
-            {"modOscBEnabled", 1},
-            {"modWaveformB", 3},
-            {"modOscBDetune", 12},
-            {"modOscBLevel", 0.2f},
-            {"modUnison", 3},
-            {"modDetune", 7},
-            {"modAttack", 1.0f},
-            {"modSustain", 0.9f},
-            {"modRelease", 2.0f},
-            {"lfoEnabled", 1},
-            {"lfoRate", 0.7f},
-            {"lfoVibratoDepth", 0.06f},
-            {"chEnabled", 1},
-            {"chDepth", 0.6f},
-            {"rvEnabled", 1},
-            {"rvSize", 0.95f},
-            {"rvMix", 0.5f}});
+           {{"engineMode", 1},     {"modWaveform", 4},         {"modOscBEnabled", 1}, {"modWaveformB", 3},
+            {"modOscBDetune", 12}, {"modOscBLevel", 0.2f},     {"modUnison", 3},      {"modDetune", 7},
+            {"modAttack", 1.0f},   {"modSustain", 0.9f},       {"modRelease", 2.0f},  {"lfoEnabled", 1},
+            {"lfoRate", 0.7f},     {"lfoVibratoDepth", 0.06f}, {"chEnabled", 1},      {"chDepth", 0.6f},
+            {"rvEnabled", 1},      {"rvSize", 0.95f},          {"rvMix", 0.5f},       {"modVolume", 0.43f}});
     b.add ("Arcade Brass", "Lead",
            {{"engineMode", 1},
             {"modWaveform", 1},

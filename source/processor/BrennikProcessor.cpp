@@ -400,7 +400,7 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = vesk::PluginState::parse (data, sizeInBytes);
     if (xml == nullptr || !vesk::PluginState::isState (*xml, apvts.state.getType()))
         return;
 

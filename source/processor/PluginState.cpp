@@ -66,6 +66,23 @@ std::unique_ptr<juce::XmlElement> PluginState::write (juce::AudioProcessorValueT
     return root;
 }
 
+std::unique_ptr<juce::XmlElement> PluginState::parse (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // the framework's marker for XML in binary
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto declared = juce::ByteOrder::littleEndianInt (text - 4);
+    if (declared == 0 || declared > (juce::uint32) (sizeInBytes - 8))
+        return nullptr;
+
+    const int length = (int)declared;
+    if (!juce::CharPointer_UTF8::isValidString (text, length))
+        return nullptr;
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
+
 bool PluginState::isState (const juce::XmlElement& root, const juce::Identifier& stateType)
 {
     return root.hasTagName (stateType.toString());

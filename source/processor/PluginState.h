@@ -31,6 +31,11 @@ public:
                                                     const std::optional<PresetName>& currentPreset,
                                                     const DpcmSampleManager& samples, const StepSequenceData* steps);
 
+    // The XML in a block written by juce::AudioProcessor::copyXmlToBinary, or null. Unlike
+    // getXmlFromBinary it refuses text that is not valid UTF-8 (the framework's parser can read
+    // past the end of such text) and a length beyond the block.
+    static std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
+
     // True when the root is a state of this form (a parameter tree of the given type).
     static bool isState (const juce::XmlElement& root, const juce::Identifier& stateType);
 

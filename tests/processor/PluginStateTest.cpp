@@ -222,6 +222,19 @@ TEST_F (PluginStateTest, ForeignAndFutureStates)
     const char garbage[] = "not a state at all";
     processor->setStateInformation (garbage, (int)sizeof (garbage));
     processor->setStateInformation (nullptr, 0);
+
+    // The framework's binary form around text that is not UTF-8, or with a length past the end.
+    juce::MemoryOutputStream bad;
+    bad.writeInt (0x21324356);
+    bad.writeInt (300);
+    for (int i = 0; i < 256; ++i)
+        bad.writeByte ((char)0xFF);
+    bad << "Parameters>";
+    processor->setStateInformation (bad.getData(), (int)bad.getDataSize());
+    juce::MemoryBlock overlong;
+    juce::AudioProcessor::copyXmlToBinary (*savedXml (*processor), overlong);
+    overlong.setSize (overlong.getSize() / 2);
+    processor->setStateInformation (overlong.getData(), (int)overlong.getSize());
     juce::XmlElement foreign ("SomethingElse");
     foreign.createNewChildElement ("PARAM")->setAttribute ("id", "p1Volume");
     restoreXml (*processor, foreign);
