@@ -1,0 +1,1079 @@
+#include "clap/ClapPluginWrapper.h"
+
+#include "clap/ClapNoteTranslator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace juce
+{
+// The Linux message loop's own dispatcher (juce_events); a plug-in without a run loop of its own
+// calls it from the host's timer.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace vesk
+{
+namespace
+{
+constexpr std::uint32_t messageTimerPeriodMs = 20;
+constexpr int maxMessagesPerTimerTick = 256;
+constexpr int midiBufferBytes = 16384;
+
+void copyString (char* destination, std::size_t capacity, const juce::String& text) noexcept
+{
+    if (destination == nullptr || capacity == 0)
+        return;
+
+    text.copyToUTF8 (destination, capacity);
+}
+
+// A stable 31-bit id from a parameter's string id (FNV-1a), so that host automation survives
+// parameters being added or reordered.
+clap::Id hashParameterId (const juce::String& id) noexcept
+{
+    std::uint32_t hash = 2166136261u;
+
+    for (auto* p = id.toRawUTF8(); *p != 0; ++p)
+    {
+        hash ^= (std::uint8_t)*p;
+        hash *= 16777619u;
+    }
+
+    return hash & 0x7fffffffu;
+}
+
+bool isStepped (juce::AudioProcessorParameter& parameter)
+{
+    return parameter.isBoolean() || parameter.isDiscrete() ||
+           dynamic_cast<juce::AudioParameterInt*> (&parameter) != nullptr;
+}
+
+} // namespace
+
+//==============================================================================
+const clap::PluginAudioPorts ClapPluginWrapper::audioPortsExtension{&audioPortsCount, &audioPortsGet};
+const clap::PluginNotePorts ClapPluginWrapper::notePortsExtension{&notePortsCount, &notePortsGet};
+const clap::PluginParams ClapPluginWrapper::paramsExtension{&paramsCount,       &paramsGetInfo,     &paramsGetValue,
+                                                            &paramsValueToText, &paramsTextToValue, &paramsFlush};
+const clap::PluginState ClapPluginWrapper::stateExtension{&stateSave, &stateLoad};
+const clap::PluginLatency ClapPluginWrapper::latencyExtension{&latencyGet};
+const clap::PluginTail ClapPluginWrapper::tailExtension{&tailGet};
+const clap::PluginGui ClapPluginWrapper::guiExtension{
+    &guiIsApiSupported, &guiGetPreferredApi, &guiCreate,         &guiDestroy,    &guiSetScale,
+    &guiGetSize,        &guiCanResize,       &guiGetResizeHints, &guiAdjustSize, &guiSetSize,
+    &guiSetParent,      &guiSetTransient,    &guiSuggestTitle,   &guiShow,       &guiHide,
+};
+const clap::PluginTimerSupport ClapPluginWrapper::timerSupportExtension{&timerOnTimer};
+const clap::PluginPosixFdSupport ClapPluginWrapper::posixFdSupportExtension{&posixFdOnFd};
+
+ClapPluginWrapper::ClapPluginWrapper (const clap::Host& h, const clap::PluginDescriptor& descriptor)
+    : host (h)
+{
+    plugin.desc = &descriptor;
+    plugin.pluginData = this;
+    plugin.init = &clapInit;
+    plugin.destroy = &clapDestroy;
+    plugin.activate = &clapActivate;
+    plugin.deactivate = &clapDeactivate;
+    plugin.startProcessing = &clapStartProcessing;
+    plugin.stopProcessing = &clapStopProcessing;
+    plugin.reset = &clapReset;
+    plugin.process = &clapProcess;
+    plugin.getExtension = &clapGetExtension;
+    plugin.onMainThread = &clapOnMainThread;
+}
+
+ClapPluginWrapper::~ClapPluginWrapper()
+{
+    if (hostTimerSupport != nullptr && timerId != clap::invalidId && hostTimerSupport->unregisterTimer != nullptr)
+        hostTimerSupport->unregisterTimer (&host, timerId);
+
+    if (listeningToFds)
+    {
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+
+        for (const auto fd : hostFds)
+            hostPosixFdSupport->unregisterFd (&host, fd);
+    }
+
+    if (editor != nullptr)
+    {
+        editor->removeComponentListener (this);
+        editor.reset();
+    }
+
+    if (processor != nullptr)
+    {
+        if (active.load())
+            processor->releaseResources();
+
+        processor->removeListener (this);
+        processor->setPlayHead (nullptr);
+        processor.reset();
+    }
+}
+
+ClapPluginWrapper* ClapPluginWrapper::from (const clap::Plugin* p) noexcept
+{
+    return p != nullptr ? static_cast<ClapPluginWrapper*> (p->pluginData) : nullptr;
+}
+
+//============================================================================== lifecycle
+bool ClapPluginWrapper::clapInit (const clap::Plugin* p)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->initialised)
+        return false;
+
+    try
+    {
+        return self->initialise();
+    }
+    catch (...)
+    {
+        self->processor.reset();
+        return false;
+    }
+}
+
+bool ClapPluginWrapper::initialise()
+{
+    // The host's main thread calls init; the framework's message thread is the host's main thread.
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    auto hostExtension = [this] (const char* id) -> const void*
+    { return host.getExtension != nullptr ? host.getExtension (&host, id) : nullptr; };
+
+    hostParams = static_cast<const clap::HostParams*> (hostExtension (clap::extParams));
+    hostState = static_cast<const clap::HostState*> (hostExtension (clap::extState));
+    hostGui = static_cast<const clap::HostGui*> (hostExtension (clap::extGui));
+    hostTimerSupport = static_cast<const clap::HostTimerSupport*> (hostExtension (clap::extTimerSupport));
+    hostPosixFdSupport = static_cast<const clap::HostPosixFdSupport*> (hostExtension (clap::extPosixFdSupport));
+
+    processor.reset (createPluginFilter());
+
+    if (processor == nullptr)
+        return false;
+
+    processor->setPlayHead (&playHead);
+    processor->setRateAndBufferSizeDetails (sampleRate, 512);
+    buildParameterTable();
+    processor->addListener (this);
+
+    if (hostTimerSupport != nullptr && hostTimerSupport->registerTimer != nullptr)
+        if (!hostTimerSupport->registerTimer (&host, messageTimerPeriodMs, &timerId))
+            timerId = clap::invalidId;
+
+    if (hostPosixFdSupport != nullptr && hostPosixFdSupport->registerFd != nullptr &&
+        hostPosixFdSupport->unregisterFd != nullptr)
+    {
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+        listeningToFds = true;
+        syncHostFds();
+    }
+
+    initialised = true;
+    return true;
+}
+
+void ClapPluginWrapper::buildParameterTable()
+{
+    const auto& all = processor->getParameters();
+    parameters.clear();
+    parameters.reserve ((std::size_t)all.size());
+    parameterIndexById.clear();
+
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* param = all.getUnchecked (i);
+        Parameter entry;
+        entry.parameter = param;
+
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param);
+        entry.id = withId != nullptr ? hashParameterId (withId->paramID) : (clap::Id)i;
+
+        // Resolve the (unlikely) clash of two hashes deterministically, in parameter order.
+        auto taken = [this] (clap::Id id) {
+            return std::any_of (parameters.begin(), parameters.end(), [id] (const Parameter& e) { return e.id == id; });
+        };
+
+        while (taken (entry.id))
+            entry.id = (entry.id + 1) & 0x7fffffffu;
+
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param); ranged != nullptr && isStepped (*param))
+        {
+            const auto& range = ranged->getNormalisableRange();
+            entry.stepped = true;
+            entry.minValue = std::round ((double)range.start);
+            entry.maxValue = std::round ((double)range.end);
+        }
+
+        parameters.push_back (entry);
+        parameterIndexById.emplace_back (entry.id, i);
+    }
+
+    std::sort (parameterIndexById.begin(), parameterIndexById.end());
+    pendingParameters = std::make_unique<std::atomic<std::uint8_t>[]> (parameters.size());
+
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        pendingParameters[i].store (0);
+}
+
+void ClapPluginWrapper::clapDestroy (const clap::Plugin* p)
+{
+    delete from (p);
+}
+
+bool ClapPluginWrapper::clapActivate (const clap::Plugin* p, double rate, std::uint32_t, std::uint32_t maxFrames)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr || self->active.load() || !std::isfinite (rate) || rate <= 0.0 ||
+        maxFrames == 0 || maxFrames > (1u << 24))
+        return false;
+
+    try
+    {
+        self->sampleRate = rate;
+        self->maxFramesCount = maxFrames;
+        self->renderBuffer.setSize (2, (int)maxFrames);
+        self->midiBuffer.ensureSize (midiBufferBytes);
+        self->processor->setRateAndBufferSizeDetails (rate, (int)maxFrames);
+        self->processor->prepareToPlay (rate, (int)maxFrames);
+    }
+    catch (...)
+    {
+        return false;
+    }
+
+    self->active.store (true);
+    return true;
+}
+
+void ClapPluginWrapper::clapDeactivate (const clap::Plugin* p)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr || !self->active.load())
+        return;
+
+    self->processing.store (false);
+    self->active.store (false);
+    self->processor->releaseResources();
+}
+
+bool ClapPluginWrapper::clapStartProcessing (const clap::Plugin* p)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || !self->active.load())
+        return false;
+
+    self->processing.store (true);
+    return true;
+}
+
+void ClapPluginWrapper::clapStopProcessing (const clap::Plugin* p)
+{
+    if (auto* self = from (p))
+        self->processing.store (false);
+}
+
+void ClapPluginWrapper::clapReset (const clap::Plugin* p)
+{
+    if (auto* self = from (p); self != nullptr && self->processor != nullptr)
+        self->processor->reset();
+}
+
+const void* ClapPluginWrapper::clapGetExtension (const clap::Plugin* p, const char* id)
+{
+    if (from (p) == nullptr || id == nullptr)
+        return nullptr;
+
+    const std::pair<const char*, const void*> extensions[] = {
+        {clap::extAudioPorts, &audioPortsExtension},
+        {clap::extNotePorts, &notePortsExtension},
+        {clap::extParams, &paramsExtension},
+        {clap::extState, &stateExtension},
+        {clap::extLatency, &latencyExtension},
+        {clap::extTail, &tailExtension},
+        {clap::extGui, &guiExtension},
+        {clap::extTimerSupport, &timerSupportExtension},
+        {clap::extPosixFdSupport, &posixFdSupportExtension},
+    };
+
+    for (const auto& [name, extension] : extensions)
+        if (std::strcmp (name, id) == 0)
+            return extension;
+
+    return nullptr;
+}
+
+void ClapPluginWrapper::clapOnMainThread (const clap::Plugin* p)
+{
+    if (auto* self = from (p); self != nullptr && self->processor != nullptr)
+        self->dispatchFrameworkMessages();
+}
+
+//============================================================================== audio
+clap::ProcessStatus ClapPluginWrapper::clapProcess (const clap::Plugin* p, const clap::Process* data)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || data == nullptr || self->processor == nullptr || !self->active.load())
+        return clap::processError;
+
+    return self->process (*data);
+}
+
+clap::ProcessStatus ClapPluginWrapper::process (const clap::Process& data) noexcept
+{
+    audioThread.store (juce::Thread::getCurrentThreadId());
+    playHead.update (data.transport);
+
+    const auto* in = data.inEvents;
+    const std::uint32_t numEvents = in != nullptr && in->size != nullptr && in->get != nullptr ? in->size (in) : 0;
+    std::uint32_t nextEvent = 0;
+
+    const auto totalFrames = data.framesCount;
+    auto* output = data.audioOutputsCount > 0 && data.audioOutputs != nullptr ? data.audioOutputs : nullptr;
+
+    // A block longer than promised at activation is rendered in slices of the promised size.
+    for (std::uint32_t offset = 0; offset < totalFrames;)
+    {
+        const auto frames = std::min (maxFramesCount, totalFrames - offset);
+        const auto end = offset + frames;
+        midiBuffer.clear();
+
+        while (nextEvent < numEvents)
+        {
+            const auto* event = in->get (in, nextEvent);
+
+            if (event != nullptr && event->time >= end && end < totalFrames)
+                break;
+
+            if (event != nullptr)
+            {
+                const auto position = event->time > offset ? std::min (event->time - offset, frames - 1) : 0u;
+                handleEvent (*event, (int)position);
+            }
+
+            ++nextEvent;
+        }
+
+        juce::AudioBuffer<float> block (renderBuffer.getArrayOfWritePointers(), 2, (int)frames);
+
+        if (processor->isSuspended())
+            block.clear();
+        else
+            processor->processBlock (block, midiBuffer);
+
+        if (output != nullptr && output->data32 != nullptr)
+        {
+            for (std::uint32_t ch = 0; ch < output->channelCount; ++ch)
+            {
+                if (auto* dest = output->data32[ch])
+                {
+                    if (ch < 2)
+                        std::memcpy (dest + offset, block.getReadPointer ((int)ch), frames * sizeof (float));
+                    else
+                        std::memset (dest + offset, 0, frames * sizeof (float));
+                }
+            }
+
+            output->constantMask = 0;
+        }
+
+        offset = end;
+    }
+
+    // Events of an empty block still reach the parameters.
+    for (; nextEvent < numEvents; ++nextEvent)
+        if (const auto* event = in->get (in, nextEvent); event != nullptr && event->type == clap::eventParamValue)
+            handleEvent (*event, 0);
+
+    sendPendingParameterEvents (data.outEvents);
+    return clap::processContinue;
+}
+
+void ClapPluginWrapper::handleEvent (const clap::EventHeader& event, int position) noexcept
+{
+    if (event.spaceId == clap::coreEventSpaceId && event.type == clap::eventParamValue &&
+        event.size >= sizeof (clap::EventParamValue))
+        applyParameterEvent (reinterpret_cast<const clap::EventParamValue&> (event));
+    else
+        ClapNoteTranslator::addToMidi (event, position, midiBuffer);
+}
+
+//============================================================================== parameters
+const ClapPluginWrapper::Parameter* ClapPluginWrapper::findParameter (clap::Id id) const noexcept
+{
+    const auto it = std::lower_bound (parameterIndexById.begin(), parameterIndexById.end(), std::make_pair (id, 0));
+
+    if (it == parameterIndexById.end() || it->first != id)
+        return nullptr;
+
+    return &parameters[(std::size_t)it->second];
+}
+
+double ClapPluginWrapper::toClapValue (const Parameter& entry, float normalised) const noexcept
+{
+    if (!entry.stepped)
+        return (double)normalised;
+
+    auto& ranged = static_cast<juce::RangedAudioParameter&> (*entry.parameter);
+    return std::round ((double)ranged.convertFrom0to1 (normalised));
+}
+
+float ClapPluginWrapper::toNormalised (const Parameter& entry, double value) const noexcept
+{
+    if (!entry.stepped)
+        return (float)juce::jlimit (0.0, 1.0, value);
+
+    auto& ranged = static_cast<juce::RangedAudioParameter&> (*entry.parameter);
+    return ranged.convertTo0to1 ((float)juce::jlimit (entry.minValue, entry.maxValue, std::round (value)));
+}
+
+void ClapPluginWrapper::applyParameterEvent (const clap::EventParamValue& event) noexcept
+{
+    if (!std::isfinite (event.value))
+        return;
+
+    const auto* entry = findParameter (event.paramId);
+
+    if (entry == nullptr)
+        return;
+
+    const auto normalised = toNormalised (*entry, event.value);
+    hostChangeThread.store (juce::Thread::getCurrentThreadId());
+    entry->parameter->setValue (normalised);
+    entry->parameter->sendValueChangedMessageToListeners (normalised);
+    hostChangeThread.store (nullptr);
+}
+
+void ClapPluginWrapper::applyParameterEvents (const clap::InputEvents* in) noexcept
+{
+    if (in == nullptr || in->size == nullptr || in->get == nullptr)
+        return;
+
+    for (std::uint32_t i = 0, n = in->size (in); i < n; ++i)
+        if (const auto* event = in->get (in, i); event != nullptr && event->spaceId == clap::coreEventSpaceId &&
+                                                 event->type == clap::eventParamValue &&
+                                                 event->size >= sizeof (clap::EventParamValue))
+            applyParameterEvent (reinterpret_cast<const clap::EventParamValue&> (*event));
+}
+
+void ClapPluginWrapper::markPending (int index, std::uint8_t bits) noexcept
+{
+    if (!juce::isPositiveAndBelow (index, (int)parameters.size()))
+        return;
+
+    if (hostChangeThread.load() == juce::Thread::getCurrentThreadId())
+        return;
+
+    pendingParameters[(std::size_t)index].fetch_or (bits);
+
+    if (anyParameterPending.exchange (true))
+        return;
+
+    // While the host processes, the next block carries the change; otherwise ask for a flush
+    // (the message timer asks again while changes wait).
+    const bool onAudioThread = audioThread.load() == juce::Thread::getCurrentThreadId();
+
+    if (!onAudioThread && hostParams != nullptr && hostParams->requestFlush != nullptr)
+        hostParams->requestFlush (&host);
+}
+
+void ClapPluginWrapper::sendPendingParameterEvents (const clap::OutputEvents* out) noexcept
+{
+    if (out == nullptr || out->tryPush == nullptr || !anyParameterPending.exchange (false))
+        return;
+
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto bits = pendingParameters[i].exchange (0);
+
+        if (bits == 0)
+            continue;
+
+        const auto& entry = parameters[i];
+
+        if ((bits & pendingGestureBegin) != 0)
+        {
+            const clap::EventParamGesture gesture{
+                {sizeof (clap::EventParamGesture), 0, clap::coreEventSpaceId, clap::eventParamGestureBegin, 0},
+                entry.id};
+            out->tryPush (out, &gesture.header);
+        }
+
+        if ((bits & pendingValue) != 0)
+        {
+            clap::EventParamValue value{};
+            value.header = {sizeof (clap::EventParamValue), 0, clap::coreEventSpaceId, clap::eventParamValue, 0};
+            value.paramId = entry.id;
+            value.noteId = -1;
+            value.portIndex = -1;
+            value.channel = -1;
+            value.key = -1;
+            value.value = toClapValue (entry, entry.parameter->getValue());
+            out->tryPush (out, &value.header);
+        }
+
+        if ((bits & pendingGestureEnd) != 0)
+        {
+            const clap::EventParamGesture gesture{
+                {sizeof (clap::EventParamGesture), 0, clap::coreEventSpaceId, clap::eventParamGestureEnd, 0}, entry.id};
+            out->tryPush (out, &gesture.header);
+        }
+    }
+}
+
+std::uint32_t ClapPluginWrapper::paramsCount (const clap::Plugin* p)
+{
+    auto* self = from (p);
+    return self != nullptr ? (std::uint32_t)self->parameters.size() : 0;
+}
+
+bool ClapPluginWrapper::paramsGetInfo (const clap::Plugin* p, std::uint32_t index, clap::ParamInfo* info)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || info == nullptr || index >= self->parameters.size())
+        return false;
+
+    const auto& entry = self->parameters[index];
+    auto& param = *entry.parameter;
+
+    std::memset (info, 0, sizeof (clap::ParamInfo));
+    info->id = entry.id;
+    info->flags = clap::paramIsAutomatable | (entry.stepped ? (std::uint32_t)clap::paramIsStepped : 0u);
+
+    if (entry.stepped && !param.isBoolean() && dynamic_cast<juce::AudioParameterChoice*> (&param) != nullptr)
+        info->flags |= clap::paramIsEnum;
+
+    if (!param.isAutomatable())
+        info->flags &= ~(std::uint32_t)clap::paramIsAutomatable;
+
+    info->cookie = nullptr;
+    copyString (info->name, sizeof (info->name), param.getName ((int)sizeof (info->name) - 1));
+    info->minValue = entry.minValue;
+    info->maxValue = entry.maxValue;
+    info->defaultValue = self->toClapValue (entry, param.getDefaultValue());
+    return true;
+}
+
+bool ClapPluginWrapper::paramsGetValue (const clap::Plugin* p, clap::Id id, double* value)
+{
+    auto* self = from (p);
+    const auto* entry = self != nullptr ? self->findParameter (id) : nullptr;
+
+    if (entry == nullptr || value == nullptr)
+        return false;
+
+    *value = self->toClapValue (*entry, entry->parameter->getValue());
+    return true;
+}
+
+bool ClapPluginWrapper::paramsValueToText (const clap::Plugin* p, clap::Id id, double value, char* buffer,
+                                           std::uint32_t capacity)
+{
+    auto* self = from (p);
+    const auto* entry = self != nullptr ? self->findParameter (id) : nullptr;
+
+    if (entry == nullptr || buffer == nullptr || capacity == 0 || !std::isfinite (value))
+        return false;
+
+    auto& param = *entry->parameter;
+    auto text = param.getText (self->toNormalised (*entry, value), (int)capacity - 1);
+    const auto label = param.getLabel();
+
+    if (label.isNotEmpty())
+        text << ' ' << label;
+
+    copyString (buffer, capacity, text);
+    return true;
+}
+
+bool ClapPluginWrapper::paramsTextToValue (const clap::Plugin* p, clap::Id id, const char* text, double* value)
+{
+    auto* self = from (p);
+    const auto* entry = self != nullptr ? self->findParameter (id) : nullptr;
+
+    if (entry == nullptr || text == nullptr || value == nullptr)
+        return false;
+
+    const auto normalised = entry->parameter->getValueForText (juce::String::fromUTF8 (text).trim());
+
+    if (!std::isfinite (normalised))
+        return false;
+
+    *value = self->toClapValue (*entry, juce::jlimit (0.0f, 1.0f, normalised));
+    return true;
+}
+
+void ClapPluginWrapper::paramsFlush (const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents* out)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr)
+        return;
+
+    self->applyParameterEvents (in);
+    self->sendPendingParameterEvents (out);
+}
+
+void ClapPluginWrapper::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
+{
+    markPending (index, pendingValue);
+}
+
+void ClapPluginWrapper::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    markPending (index, pendingGestureBegin);
+}
+
+void ClapPluginWrapper::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    markPending (index, pendingGestureEnd);
+}
+
+void ClapPluginWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (details.latencyChanged)
+        latencyChanged.store (true);
+
+    if (details.parameterInfoChanged || details.programChanged)
+        parameterTextChanged.store (true);
+
+    if (details.nonParameterStateChanged || details.programChanged)
+        stateDirty.store (true);
+}
+
+//============================================================================== ports
+std::uint32_t ClapPluginWrapper::audioPortsCount (const clap::Plugin* p, bool isInput)
+{
+    return from (p) != nullptr && !isInput ? 1 : 0;
+}
+
+bool ClapPluginWrapper::audioPortsGet (const clap::Plugin* p, std::uint32_t index, bool isInput,
+                                       clap::AudioPortInfo* info)
+{
+    if (from (p) == nullptr || info == nullptr || isInput || index != 0)
+        return false;
+
+    std::memset (info, 0, sizeof (clap::AudioPortInfo));
+    info->id = 0;
+    copyString (info->name, sizeof (info->name), "Output");
+    info->flags = clap::audioPortIsMain;
+    info->channelCount = 2;
+    info->portType = clap::portStereo;
+    info->inPlacePair = clap::invalidId;
+    return true;
+}
+
+std::uint32_t ClapPluginWrapper::notePortsCount (const clap::Plugin* p, bool isInput)
+{
+    return from (p) != nullptr && isInput ? 1 : 0;
+}
+
+bool ClapPluginWrapper::notePortsGet (const clap::Plugin* p, std::uint32_t index, bool isInput,
+                                      clap::NotePortInfo* info)
+{
+    if (from (p) == nullptr || info == nullptr || !isInput || index != 0)
+        return false;
+
+    std::memset (info, 0, sizeof (clap::NotePortInfo));
+    info->id = 0;
+    info->supportedDialects = clap::noteDialectClap | clap::noteDialectMidi;
+    info->preferredDialect = clap::noteDialectClap;
+    copyString (info->name, sizeof (info->name), "MIDI In");
+    return true;
+}
+
+//============================================================================== latency and tail
+std::uint32_t ClapPluginWrapper::latencyGet (const clap::Plugin* p)
+{
+    auto* self = from (p);
+    return self != nullptr && self->processor != nullptr
+               ? (std::uint32_t)juce::jmax (0, self->processor->getLatencySamples())
+               : 0;
+}
+
+std::uint32_t ClapPluginWrapper::tailGet (const clap::Plugin* p)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr)
+        return 0;
+
+    const auto samples = self->processor->getTailLengthSeconds() * self->sampleRate;
+
+    if (std::isnan (samples) || samples <= 0.0)
+        return 0;
+
+    return samples >= (double)INT32_MAX ? (std::uint32_t)INT32_MAX : (std::uint32_t)std::ceil (samples);
+}
+
+//============================================================================== state
+bool ClapPluginWrapper::stateSave (const clap::Plugin* p, const clap::OutputStream* stream)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr || stream == nullptr || stream->write == nullptr)
+        return false;
+
+    try
+    {
+        return self->saveState (*stream);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool ClapPluginWrapper::saveState (const clap::OutputStream& stream)
+{
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    auto* data = static_cast<const char*> (state.getData());
+    std::uint64_t remaining = state.getSize();
+
+    // The host's stream may take fewer bytes than offered.
+    while (remaining > 0)
+    {
+        const auto written = stream.write (&stream, data, remaining);
+
+        if (written <= 0 || (std::uint64_t)written > remaining)
+            return false;
+
+        data += written;
+        remaining -= (std::uint64_t)written;
+    }
+
+    return true;
+}
+
+bool ClapPluginWrapper::stateLoad (const clap::Plugin* p, const clap::InputStream* stream)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr || stream == nullptr || stream->read == nullptr)
+        return false;
+
+    try
+    {
+        return self->loadState (*stream);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool ClapPluginWrapper::loadState (const clap::InputStream& stream)
+{
+    juce::MemoryOutputStream state;
+    char chunk[8192];
+
+    // The host's stream may return fewer bytes than asked for; 0 marks its end.
+    for (;;)
+    {
+        const auto got = stream.read (&stream, chunk, sizeof (chunk));
+
+        if (got < 0 || (std::uint64_t)got > sizeof (chunk))
+            return false;
+
+        if (got == 0)
+            break;
+
+        state.write (chunk, (std::size_t)got);
+    }
+
+    if (state.getDataSize() == 0 || state.getDataSize() > (std::size_t)std::numeric_limits<int>::max())
+        return false;
+
+    processor->setStateInformation (state.getData(), (int)state.getDataSize());
+    return true;
+}
+
+//============================================================================== message loop
+void ClapPluginWrapper::timerOnTimer (const clap::Plugin* p, clap::Id)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr)
+        return;
+
+    self->dispatchFrameworkMessages();
+
+    if (self->fdSetChanged.load())
+        self->syncHostFds();
+
+    if (self->stateDirty.exchange (false) && self->hostState != nullptr && self->hostState->markDirty != nullptr)
+        self->hostState->markDirty (&self->host);
+
+    if (self->parameterTextChanged.exchange (false) && self->hostParams != nullptr &&
+        self->hostParams->rescan != nullptr)
+        self->hostParams->rescan (&self->host, clap::paramRescanValues | clap::paramRescanText);
+
+    if (self->latencyChanged.exchange (false) && self->active.load() && self->host.requestRestart != nullptr)
+        self->host.requestRestart (&self->host);
+
+    if (self->anyParameterPending.load() && !self->processing.load() && self->hostParams != nullptr &&
+        self->hostParams->requestFlush != nullptr)
+        self->hostParams->requestFlush (&self->host);
+}
+
+void ClapPluginWrapper::posixFdOnFd (const clap::Plugin* p, int fd, std::uint32_t)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr)
+        return;
+
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+
+    if (self->fdSetChanged.load())
+        self->syncHostFds();
+}
+
+void ClapPluginWrapper::fdCallbacksChanged()
+{
+    fdSetChanged.store (true);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        syncHostFds();
+}
+
+// Registers the framework's file descriptors (its message queue, the X11 connection) with the
+// host, so that the host's main loop calls back as soon as one of them has data.
+void ClapPluginWrapper::syncHostFds()
+{
+    if (!listeningToFds)
+        return;
+
+    fdSetChanged.store (false);
+    auto current = juce::LinuxEventLoopInternal::getRegisteredFds();
+    std::sort (current.begin(), current.end());
+
+    for (const auto fd : hostFds)
+        if (!std::binary_search (current.begin(), current.end(), fd))
+            hostPosixFdSupport->unregisterFd (&host, fd);
+
+    for (const auto fd : current)
+        if (!std::binary_search (hostFds.begin(), hostFds.end(), fd))
+            hostPosixFdSupport->registerFd (&host, fd, clap::posixFdRead | clap::posixFdError);
+
+    hostFds = std::move (current);
+}
+
+void ClapPluginWrapper::dispatchFrameworkMessages()
+{
+    // Bounded, so that a flood of messages cannot stall the host's main thread.
+    for (int i = 0; i < maxMessagesPerTimerTick; ++i)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            break;
+}
+
+//============================================================================== gui
+bool ClapPluginWrapper::guiIsApiSupported (const clap::Plugin* p, const char* api, bool isFloating)
+{
+    return from (p) != nullptr && api != nullptr && std::strcmp (api, clap::windowApiX11) == 0 && !isFloating;
+}
+
+bool ClapPluginWrapper::guiGetPreferredApi (const clap::Plugin* p, const char** api, bool* isFloating)
+{
+    if (from (p) == nullptr || api == nullptr || isFloating == nullptr)
+        return false;
+
+    *api = clap::windowApiX11;
+    *isFloating = false;
+    return true;
+}
+
+bool ClapPluginWrapper::guiCreate (const clap::Plugin* p, const char* api, bool isFloating)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr || self->editor != nullptr ||
+        !guiIsApiSupported (p, api, isFloating))
+        return false;
+
+    try
+    {
+        self->editor.reset (self->processor->createEditorIfNeeded());
+    }
+    catch (...)
+    {
+        self->editor.reset();
+    }
+
+    if (self->editor == nullptr)
+        return false;
+
+    self->editor->addComponentListener (self);
+    return true;
+}
+
+void ClapPluginWrapper::guiDestroy (const clap::Plugin* p)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->editor == nullptr)
+        return;
+
+    self->editor->removeComponentListener (self);
+    self->editor.reset();
+}
+
+bool ClapPluginWrapper::guiSetScale (const clap::Plugin*, double)
+{
+    // On X11 the framework takes the scale from the desktop itself.
+    return false;
+}
+
+bool ClapPluginWrapper::guiGetSize (const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->editor == nullptr || width == nullptr || height == nullptr)
+        return false;
+
+    *width = (std::uint32_t)juce::jmax (0, self->editor->getWidth());
+    *height = (std::uint32_t)juce::jmax (0, self->editor->getHeight());
+    return true;
+}
+
+bool ClapPluginWrapper::guiCanResize (const clap::Plugin* p)
+{
+    auto* self = from (p);
+    return self != nullptr && self->editor != nullptr && self->editor->isResizable();
+}
+
+bool ClapPluginWrapper::guiGetResizeHints (const clap::Plugin* p, clap::GuiResizeHints* hints)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->editor == nullptr || hints == nullptr)
+        return false;
+
+    const bool resizable = self->editor->isResizable();
+    hints->canResizeHorizontally = resizable;
+    hints->canResizeVertically = resizable;
+    hints->preserveAspectRatio = false;
+    hints->aspectRatioWidth = 0;
+    hints->aspectRatioHeight = 0;
+
+    if (auto* constrainer = self->editor->getConstrainer(); constrainer != nullptr)
+    {
+        const auto ratio = constrainer->getFixedAspectRatio();
+
+        if (ratio > 0.0)
+        {
+            hints->preserveAspectRatio = true;
+            hints->aspectRatioWidth = (std::uint32_t)juce::roundToInt (ratio * 1000.0);
+            hints->aspectRatioHeight = 1000;
+        }
+    }
+
+    return true;
+}
+
+bool ClapPluginWrapper::guiAdjustSize (const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->editor == nullptr || width == nullptr || height == nullptr)
+        return false;
+
+    if (!self->editor->isResizable())
+    {
+        *width = (std::uint32_t)self->editor->getWidth();
+        *height = (std::uint32_t)self->editor->getHeight();
+        return true;
+    }
+
+    auto bounds = juce::Rectangle<int> (0, 0, (int)juce::jmin (*width, 1u << 15), (int)juce::jmin (*height, 1u << 15));
+
+    if (auto* constrainer = self->editor->getConstrainer())
+    {
+        const auto limits = juce::Rectangle<int> (0, 0, 1 << 15, 1 << 15);
+        constrainer->checkBounds (bounds, self->editor->getBounds(), limits, false, false, true, true);
+    }
+
+    *width = (std::uint32_t)juce::jmax (0, bounds.getWidth());
+    *height = (std::uint32_t)juce::jmax (0, bounds.getHeight());
+    return true;
+}
+
+bool ClapPluginWrapper::guiSetSize (const clap::Plugin* p, std::uint32_t width, std::uint32_t height)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->editor == nullptr)
+        return false;
+
+    if (!self->editor->isResizable())
+        return (int)width == self->editor->getWidth() && (int)height == self->editor->getHeight();
+
+    const juce::ScopedValueSetter<bool> fromHost (self->resizingFromHost, true);
+    self->editor->setSize ((int)juce::jmin (width, 1u << 15), (int)juce::jmin (height, 1u << 15));
+    return true;
+}
+
+bool ClapPluginWrapper::guiSetParent (const clap::Plugin* p, const clap::Window* window)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->editor == nullptr || window == nullptr || window->api == nullptr ||
+        std::strcmp (window->api, clap::windowApiX11) != 0 || window->x11 == 0)
+        return false;
+
+    self->editor->setOpaque (true);
+    self->editor->addToDesktop (0, reinterpret_cast<void*> (window->x11));
+    self->editor->setVisible (true);
+    return self->editor->isOnDesktop();
+}
+
+bool ClapPluginWrapper::guiSetTransient (const clap::Plugin*, const clap::Window*)
+{
+    return false; // only embedded windows
+}
+
+void ClapPluginWrapper::guiSuggestTitle (const clap::Plugin*, const char*) {}
+
+bool ClapPluginWrapper::guiShow (const clap::Plugin* p)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->editor == nullptr)
+        return false;
+
+    self->editor->setVisible (true);
+    return true;
+}
+
+bool ClapPluginWrapper::guiHide (const clap::Plugin* p)
+{
+    auto* self = from (p);
+
+    if (self == nullptr || self->editor == nullptr)
+        return false;
+
+    self->editor->setVisible (false);
+    return true;
+}
+
+void ClapPluginWrapper::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (!wasResized || resizingFromHost || hostGui == nullptr || hostGui->requestResize == nullptr)
+        return;
+
+    hostGui->requestResize (&host, (std::uint32_t)component.getWidth(), (std::uint32_t)component.getHeight());
+}
+} // namespace vesk

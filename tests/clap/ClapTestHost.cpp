@@ -1,0 +1,201 @@
+#include "ClapTestHost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <poll.h>
+
+namespace vesk::test
+{
+ClapTestHost::ClapTestHost()
+    : mainThread (std::this_thread::get_id())
+{
+    host.clapVersion = clap::clapVersion;
+    host.hostData = this;
+    host.name = "Brennik test host";
+    host.vendor = "Quenlow";
+    host.url = "";
+    host.version = "1.0";
+    host.getExtension = &getExtension;
+    host.requestRestart = [] (const clap::Host* h) { ++from (h).restartRequests; };
+    host.requestProcess = [] (const clap::Host*) {};
+    host.requestCallback = [] (const clap::Host*) {};
+}
+
+ClapTestHost::~ClapTestHost()
+{
+    unload();
+}
+
+ClapTestHost& ClapTestHost::from (const clap::Host* h)
+{
+    return *static_cast<ClapTestHost*> (h->hostData);
+}
+
+bool ClapTestHost::load (const char* path)
+{
+    module = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+
+    if (module == nullptr)
+    {
+        error = dlerror();
+        return false;
+    }
+
+    entry = static_cast<const clap::PluginEntry*> (dlsym (module, "clap_entry"));
+
+    if (entry == nullptr)
+    {
+        error = "no clap_entry";
+        return false;
+    }
+
+    if (!entry->init (path))
+    {
+        error = "entry init failed";
+        return false;
+    }
+
+    entryInitialised = true;
+    factory = static_cast<const clap::PluginFactory*> (entry->getFactory (clap::pluginFactoryId));
+    return factory != nullptr;
+}
+
+void ClapTestHost::unload()
+{
+    if (entry != nullptr && entryInitialised)
+        entry->deinit();
+
+    entryInitialised = false;
+    entry = nullptr;
+    factory = nullptr;
+
+    if (module != nullptr)
+        dlclose (module);
+
+    module = nullptr;
+}
+
+const clap::Plugin* ClapTestHost::createPlugin (const char* id)
+{
+    const auto* plugin = factory->createPlugin (factory, &host, id);
+
+    if (plugin == nullptr)
+        return nullptr;
+
+    if (!plugin->init (plugin))
+    {
+        plugin->destroy (plugin);
+        return nullptr;
+    }
+
+    return plugin;
+}
+
+void ClapTestHost::runTimers (const clap::Plugin* plugin, int ticks)
+{
+    const auto* timerSupport = extension<clap::PluginTimerSupport> (plugin, clap::extTimerSupport);
+    const auto* fdSupport = extension<clap::PluginPosixFdSupport> (plugin, clap::extPosixFdSupport);
+
+    for (int i = 0; i < ticks; ++i)
+    {
+        std::vector<pollfd> polled;
+        for (const auto fd : fds)
+            polled.push_back ({fd, POLLIN, 0});
+
+        if (!polled.empty() && poll (polled.data(), polled.size(), 0) > 0)
+            for (const auto& p : polled)
+                if (p.revents != 0)
+                {
+                    ++fdCallbacks;
+                    fdSupport->onFd (plugin, p.fd, clap::posixFdRead);
+                }
+
+        for (const auto& [id, period] : timers)
+            timerSupport->onTimer (plugin, id);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+}
+
+const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
+{
+    static const clap::HostParams params{
+        [] (const clap::Host*, std::uint32_t) {},
+        [] (const clap::Host*, clap::Id, std::uint32_t) {},
+        [] (const clap::Host* h) { ++from (h).flushRequests; },
+    };
+    static const clap::HostState state{[] (const clap::Host* h) { ++from (h).dirtyMarks; }};
+    static const clap::HostGui gui{
+        [] (const clap::Host*) {},
+        [] (const clap::Host* h, std::uint32_t, std::uint32_t)
+        {
+            ++from (h).resizeRequests;
+            return true;
+        },
+        [] (const clap::Host*) { return false; },
+        [] (const clap::Host*) { return false; },
+        [] (const clap::Host*, bool) {},
+    };
+    static const clap::HostTimerSupport timerSupport{
+        [] (const clap::Host* h, std::uint32_t period, clap::Id* timerId)
+        {
+            auto& self = from (h);
+            *timerId = self.nextTimerId++;
+            self.timers.emplace_back (*timerId, period);
+            return true;
+        },
+        [] (const clap::Host* h, clap::Id timerId)
+        {
+            auto& timers = from (h).timers;
+            const auto before = timers.size();
+            timers.erase (
+                std::remove_if (timers.begin(), timers.end(), [timerId] (const auto& t) { return t.first == timerId; }),
+                timers.end());
+            return timers.size() != before;
+        },
+    };
+    static const clap::HostPosixFdSupport fdSupport{
+        [] (const clap::Host* h, int fd, std::uint32_t)
+        {
+            auto& fds = from (h).fds;
+            if (std::find (fds.begin(), fds.end(), fd) != fds.end())
+                return false;
+            fds.push_back (fd);
+            return true;
+        },
+        [] (const clap::Host*, int, std::uint32_t) { return true; },
+        [] (const clap::Host* h, int fd)
+        {
+            auto& fds = from (h).fds;
+            const auto it = std::find (fds.begin(), fds.end(), fd);
+            if (it == fds.end())
+                return false;
+            fds.erase (it);
+            return true;
+        },
+    };
+    static const clap::HostThreadCheck threadCheck{
+        [] (const clap::Host* h) { return std::this_thread::get_id() == from (h).mainThread; },
+        [] (const clap::Host* h) { return std::this_thread::get_id() != from (h).mainThread; },
+    };
+
+    if (id == nullptr)
+        return nullptr;
+
+    if (std::strcmp (id, clap::extParams) == 0)
+        return &params;
+    if (std::strcmp (id, clap::extState) == 0)
+        return &state;
+    if (std::strcmp (id, clap::extGui) == 0)
+        return &gui;
+    if (std::strcmp (id, clap::extTimerSupport) == 0)
+        return &timerSupport;
+    if (std::strcmp (id, clap::extPosixFdSupport) == 0)
+        return &fdSupport;
+    if (std::strcmp (id, clap::extThreadCheck) == 0)
+        return &threadCheck;
+
+    return nullptr;
+}
+} // namespace vesk::test
