@@ -84,8 +84,11 @@ TEST (Vst3Programs, SelectingAProgramPlaysIt)
     EXPECT_EQ (savedValue (*instance, "engineMode"), 1.0);
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8)100), 0);
+    instance->setPlayConfigDetails (0, 2, 44100.0, 512);
+    instance->prepareToPlay (44100.0, 512);
     const auto audio = vst3test::render (*instance, 512, 20, note);
-    EXPECT_GT (audio.getMagnitude (0, 0, audio.getNumSamples()), 0.05f);
+    instance->releaseResources();
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.05f);
 
     instance->setCurrentProgram (74); // "Rock Kit"
     EXPECT_EQ (instance->getCurrentProgram(), 74);
