@@ -895,7 +895,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"noiseVolume", 1},
             {"fltEnabled", 1},
             {"fltType", 2},
-            {"fltCutoff", 7000}});
+            {"fltCutoff", 7000},
+            {"masterVolume", 1}});
 
     // SFX with step sequences
     b.add ("Jump", "SFX",
@@ -1037,7 +1038,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"rvEnabled", 1},
             {"rvSize", 0.75f},
             {"rvMix", 0.3f},
-            {"modVolume", 0.41f}});
+            {"modVolume", 0.26f}});
     b.add ("Chiptune Poly Lead", "Lead",
            {{"engineMode", 1},
             {"modWaveform", 0},
@@ -1152,7 +1153,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"rvEnabled", 1},
             {"rvSize", 0.8f},
             {"rvMix", 0.35f},
-            {"modVolume", 0.41f}});
+            {"modVolume", 0.24f}});
     b.add ("Filter Pluck", "Pluck/Key",
            {{"engineMode", 1},
             {"modWaveform", 1},
@@ -1343,7 +1344,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"rvEnabled", 1},
             {"rvSize", 0.8f},
             {"rvMix", 0.35f},
-            {"modVolume", 0.41f}});
+            {"modVolume", 0.26f}});
     b.add ("Crystal Chimes", "Pluck/Key",
            {{"engineMode", 1},
             {"modWaveform", 3},
@@ -1380,7 +1381,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"bcEnabled", 1},
             {"bcBitDepth", 8},
             {"bcMix", 0.4f},
-            {"modVolume", 0.41f}});
+            {"modVolume", 0.25f}});
     b.add ("Warm Tape Keys", "Pluck/Key",
            {{"engineMode", 1},       {"modWaveform", 4},    {"modOscBEnabled", 1}, {"modWaveformB", 1},
             {"modOscBLevel", 0.25f}, {"modAttack", 0.003f}, {"modDecay", 0.9f},    {"modSustain", 0.4f},
@@ -1402,7 +1403,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"rvEnabled", 1},
             {"rvSize", 0.65f},
             {"rvMix", 0.25f},
-            {"modVolume", 0.45f}});
+            {"modVolume", 0.33f}});
     b.add ("8-Bit Choir", "Pad",
            {{"engineMode", 1},     {"modWaveform", 0},         {"modOscBEnabled", 1}, {"modWaveformB", 3},
             {"modOscBDetune", 12}, {"modOscBLevel", 0.4f},     {"modUnison", 4},      {"modDetune", 9},
@@ -1448,7 +1449,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modPortaTime", 0.4f}, {"modAttack", 0.08f},   {"modSustain", 0.9f},      {"modRelease", 0.5f},
             {"lfoEnabled", 1},      {"lfoRate", 4},         {"lfoVibratoDepth", 0.1f}, {"dlEnabled", 1},
             {"dlTime", 500},        {"dlFeedback", 0.4f},   {"dlMix", 0.25f},          {"rvEnabled", 1},
-            {"rvMix", 0.2f},        {"modVolume", 0.3f}});
+            {"rvMix", 0.2f},        {"modVolume", 0.18f}});
     b.add ("Bubblegum Pluck", "Pluck/Key",
            {{"engineMode", 1},
             {"modWaveform", 0},
@@ -1470,7 +1471,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modAttack", 0.6f},     {"modSustain", 1.0f}, {"modRelease", 2.0f},   {"fltEnabled", 1},
             {"fltType", 0},          {"fltCutoff", 900},   {"dlEnabled", 1},       {"dlTime", 700},
             {"dlFeedback", 0.55f},   {"dlMix", 0.3f},      {"rvEnabled", 1},       {"rvSize", 0.95f},
-            {"rvMix", 0.45f},        {"modVolume", 0.42f}});
+            {"rvMix", 0.45f},        {"modVolume", 0.29f}});
     b.add ("Vapor Chords", "Pad",
            {{"engineMode", 1},     {"modWaveform", 5},  {"modUnison", 4},      {"modDetune", 16},
             {"modOscBEnabled", 1}, {"modWaveformB", 4}, {"modOscBDetune", 12}, {"modOscBLevel", 0.5f},
@@ -1497,7 +1498,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"fltType", 0},
             {"fltCutoff", 1200},
             {"fltResonance", 2.0f},
-            {"modVolume", 0.41f}});
+            {"modVolume", 0.24f}});
     b.add ("Star Field", "Texture",
            {{"engineMode", 1},         {"modWaveform", 3},     {"modOscBEnabled", 1}, {"modWaveformB", 4},
             {"modOscBDetune", 24},     {"modOscBLevel", 0.3f}, {"modAttack", 0.002f}, {"modDecay", 0.6f},
@@ -1529,7 +1530,7 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
             {"modOscBDetune", 12}, {"modOscBLevel", 0.2f},     {"modUnison", 3},      {"modDetune", 7},
             {"modAttack", 1.0f},   {"modSustain", 0.9f},       {"modRelease", 2.0f},  {"lfoEnabled", 1},
             {"lfoRate", 0.7f},     {"lfoVibratoDepth", 0.06f}, {"chEnabled", 1},      {"chDepth", 0.6f},
-            {"rvEnabled", 1},      {"rvSize", 0.95f},          {"rvMix", 0.5f},       {"modVolume", 0.43f}});
+            {"rvEnabled", 1},      {"rvSize", 0.95f},          {"rvMix", 0.5f},       {"modVolume", 0.31f}});
     b.add ("Arcade Brass", "Lead",
            {{"engineMode", 1},
             {"modWaveform", 1},
