@@ -29,19 +29,11 @@ void copyString (char* destination, std::size_t capacity, const juce::String& te
     text.copyToUTF8 (destination, capacity);
 }
 
-// A stable 31-bit id from a parameter's string id (FNV-1a), so that host automation survives
-// parameters being added or reordered.
+// The VST3 deliverable's id for the same parameter (the framework's hash of the string id, with
+// the sign bit cleared), so automation keeps its target when a project moves between formats.
 clap::Id hashParameterId (const juce::String& id) noexcept
 {
-    std::uint32_t hash = 2166136261u;
-
-    for (auto* p = id.toRawUTF8(); *p != 0; ++p)
-    {
-        hash ^= (std::uint8_t)*p;
-        hash *= 16777619u;
-    }
-
-    return hash & 0x7fffffffu;
+    return (clap::Id)id.hashCode() & 0x7fffffffu;
 }
 
 bool isStepped (juce::AudioProcessorParameter& parameter)

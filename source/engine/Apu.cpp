@@ -74,31 +74,34 @@ void Apu::processIndividual (float* out)
         clockFrameSequencer();
     }
 
+    // The voices are independent; the DPCM voice goes first because it is an out-of-line call, which would
+    // otherwise force the other voices' results out of registers.
+    const float dmc = dpcm.process();
     const float p1 = pulse1.process();
     const float p2 = pulse2.process();
     const float tri = triangle.process();
     const float noi = noise.process();
-    const float dmc = dpcm.process();
     float levels[5];
     mixer.mixIndividual (p1, p2, tri, noi, dmc, levels);
-    out[0] = levels[0] * masterVolume;
-    out[1] = levels[1] * masterVolume;
-    out[2] = levels[2] * masterVolume;
-    out[3] = levels[3] * masterVolume;
-    out[4] = levels[4] * masterVolume;
 
+    float vrc6[3] = {0.0f, 0.0f, 0.0f};
     if (vrc6Enabled)
     {
-        out[5] = vrc6Pulse1.process() * vrc6Pulse1Mix * 0.2f * masterVolume;
-        out[6] = vrc6Pulse2.process() * vrc6Pulse2Mix * 0.2f * masterVolume;
-        out[7] = vrc6Saw.process() * vrc6SawMix * 0.22f * masterVolume;
+        vrc6[0] = vrc6Pulse1.process() * vrc6Pulse1Mix * 0.2f;
+        vrc6[1] = vrc6Pulse2.process() * vrc6Pulse2Mix * 0.2f;
+        vrc6[2] = vrc6Saw.process() * vrc6SawMix * 0.22f;
     }
-    else
-    {
-        out[5] = 0.0f;
-        out[6] = 0.0f;
-        out[7] = 0.0f;
-    }
+
+    // Everything is computed before the first store: out may alias nothing here, but the compiler cannot know.
+    const float volume = masterVolume;
+    out[0] = levels[0] * volume;
+    out[1] = levels[1] * volume;
+    out[2] = levels[2] * volume;
+    out[3] = levels[3] * volume;
+    out[4] = levels[4] * volume;
+    out[5] = vrc6[0] * volume;
+    out[6] = vrc6[1] * volume;
+    out[7] = vrc6[2] * volume;
 }
 
 } // namespace vesk

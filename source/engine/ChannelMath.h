@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -29,7 +30,12 @@ inline constexpr std::array<float, 16> volumeScale = {0.0f / 15.0f,  1.0f / 15.0
 inline float polyBlepSquare (float t, float dt, float duty)
 {
     float s = t < duty ? 1.0f : -1.0f;
-    if (dt <= 0.0f)
+    float u = t - duty;
+    if (u < 0.0f)
+        u += 1.0f;
+
+    // Most samples are more than one step away from both edges: one test covers them.
+    if (!(dt > 0.0f) || std::min (std::min (t, 1.0f - t), std::min (u, 1.0f - u)) >= dt)
         return s;
 
     if (t < dt)
@@ -43,9 +49,6 @@ inline float polyBlepSquare (float t, float dt, float duty)
         s += x * x + 2.0f * x + 1.0f;
     }
 
-    float u = t - duty;
-    if (u < 0.0f)
-        u += 1.0f;
     if (u < dt)
     {
         const float x = u / dt;
@@ -55,6 +58,32 @@ inline float polyBlepSquare (float t, float dt, float duty)
     {
         const float x = (u - 1.0f) / dt;
         s -= x * x + 2.0f * x + 1.0f;
+    }
+    return s;
+}
+
+// polyBlepSquare for consecutive samples of one voice. After a sample that lies well inside a flat part of the
+// wave it counts how many following samples certainly stay flat (two samples short of the next edge region, to
+// absorb rounding) and returns the cached level for those without evaluating the edges. plainSamples must be
+// zeroed whenever the phase, step or duty changes other than by advancing one sample.
+inline float squareSample (double phase, double increment, float duty, int& plainSamples, float& plainLevel)
+{
+    if (plainSamples > 0)
+    {
+        --plainSamples;
+        return plainLevel;
+    }
+
+    const float t = static_cast<float> (phase);
+    const float dt = static_cast<float> (increment);
+    const float s = polyBlepSquare (t, dt, duty);
+    const float u = t < duty ? t - duty + 1.0f : t - duty;
+    if (dt > 0.0f && std::min (std::min (t, 1.0f - t), std::min (u, 1.0f - u)) >= dt)
+    {
+        const double flatEnd = (t < duty ? static_cast<double> (duty) : 1.0) - 3.0 * increment;
+        const double ahead = (flatEnd - phase) / increment;
+        plainSamples = ahead > 0.0 ? static_cast<int> (std::min (ahead, 1.0e6)) : 0;
+        plainLevel = s;
     }
     return s;
 }

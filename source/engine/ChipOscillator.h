@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace vesk
@@ -17,6 +19,14 @@ enum ChipWaveform : int
     Sawtooth = 5,
     Noise = 6
 };
+
+constexpr std::array<float, 32> chipOscillatorSawLevels() noexcept
+{
+    std::array<float, 32> t{};
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = (float)i / 15.5f - 1.0f;
+    return t;
+}
 
 // One chip-style oscillator: band-limited pulses, a stepped triangle, a VRC6-style
 // stepped sawtooth and 15-bit shift-register noise. The owner skips process() while
@@ -127,8 +137,7 @@ public:
     float processPulse() noexcept
     {
         const double inc = phaseIncrement * pitchMultiplier;
-        const float x = (float)phase + phaseOffset;
-        const float frac = x - std::floor (x);
+        const float frac = wrapUnit ((float)phase + phaseOffset);
         float out = frac < duty ? 1.0f : -1.0f;
         const float dt = (float)inc;
         if (dt > 0.0f)
@@ -148,8 +157,7 @@ public:
         static constexpr uint8_t TRIANGLE_SEQ[32] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,  4,  3,  2,  1,  0,
                                                      0,  1,  2,  3,  4,  5,  6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
         advance (phaseIncrement * pitchMultiplier);
-        const double x = (double)phaseOffset + phase;
-        const double frac = x - std::floor (x);
+        const double frac = wrapUnit ((double)phaseOffset + phase);
         const int index = ((int)(frac * 32.0)) & 31;
         return (float)TRIANGLE_SEQ[index] / 7.5f - 1.0f;
     }
@@ -157,6 +165,20 @@ public:
     float processSawtooth() noexcept
     {
         phase += (double)sawStepsPerCycle * phaseIncrement * pitchMultiplier;
+        if (phase < 2.0 && phase >= 0.0 && sawStep >= 0 && sawStep < sawStepsPerCycle)
+        {
+            // At most one step: done without branches, as a step comes at a rate no branch
+            // predictor can guess.
+            const int stepped = phase >= 1.0 ? 1 : 0;
+            phase -= (double)stepped;
+            const int s = sawStep + stepped;
+            const int keep = -(int)(s <= sawStepsPerCycle - 1); // all bits set unless the cycle ends
+            const int add = (stepped & s & (int)(s != sawStepsPerCycle - 1)) * sawAccumulatorStep;
+            sawAccumulator = (uint8_t)((sawAccumulator + add) & keep);
+            sawStep = s & keep;
+            cycleWrapped = cycleWrapped || keep == 0;
+            return sawLevel (sawAccumulator);
+        }
         if (!(phase < 1.0))
         {
             if (!(phase < (double)(sawStepsPerCycle + 1)))
@@ -180,7 +202,7 @@ public:
         {
             phase -= std::floor (phase);
         }
-        return (float)(sawAccumulator >> 3) / 15.5f - 1.0f;
+        return sawLevel (sawAccumulator);
     }
 
     float processNoise() noexcept
@@ -210,7 +232,27 @@ public:
         return out;
     }
 
+    // (accumulator >> 3) / 15.5 - 1, from a table: the division is the costliest step here.
+    static float sawLevel (uint8_t accumulator) noexcept
+    {
+        static constexpr std::array<float, 32> levels = chipOscillatorSawLevels();
+        return levels[(size_t)(accumulator >> 3)];
+    }
+
 private:
+    // x - floor(x); the phase offset keeps x within one unit of [0, 1), which spares the
+    // floor call there (the result is the same).
+    template <typename T> static T wrapUnit (T x) noexcept
+    {
+        if (x >= T (0) && x < T (1))
+            return x;
+        if (x >= T (1) && x < T (2))
+            return x - T (1);
+        if (x < T (0) && x >= T (-1))
+            return x + T (1);
+        return x - std::floor (x);
+    }
+
     static float polyBlep (float t, float dt) noexcept
     {
         if (t < dt)

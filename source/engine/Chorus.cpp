@@ -13,7 +13,13 @@ inline float readRing (const float* ring, int writeIndex, float delay) noexcept
 {
     float pos = (float)writeIndex - delay;
     if (pos < 0.0f)
+    {
         pos += (float)Chorus::ringSize;
+        // A position a hair behind the write index rounds up to the ring size itself in
+        // single precision, which would index past the ring's end; it is position 0.
+        if (pos >= (float)Chorus::ringSize)
+            pos = 0.0f;
+    }
     const int i0 = (int)pos;
     const int i1 = i0 == Chorus::ringSize - 1 ? 0 : i0 + 1;
     return ring[i0] + (ring[i1] - ring[i0]) * (pos - (float)i0);

@@ -7,6 +7,18 @@
 
 namespace vesk
 {
+namespace
+{
+// tanh from a single exponential, much cheaper than the library's tanhf and never more
+// than 2e-7 from the exact value. The clamp keeps the exponential finite (tanh (10) is 1
+// in single precision).
+inline float saturate (float x) noexcept
+{
+    const float e = std::exp (2.0f * std::clamp (x, -10.0f, 10.0f));
+    return 1.0f - 2.0f / (e + 1.0f);
+}
+} // namespace
+
 void Delay::prepare (double newSampleRate, int maxBlockSize)
 {
     sampleRate = validSampleRate (newSampleRate, sampleRate);
@@ -62,8 +74,8 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
         const float inL = left[i];
         const float yL = lineL.popSample (0);
         const float yR = lineR.popSample (0);
-        const float fL = std::tanh (dampL.processSample (yL) * fb);
-        const float fR = std::tanh (dampR.processSample (yR) * fb);
+        const float fL = saturate (dampL.processSample (yL) * fb);
+        const float fR = saturate (dampR.processSample (yR) * fb);
         lineL.pushSample (0, inL + fR);
         if (right != nullptr)
         {

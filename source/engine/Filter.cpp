@@ -36,13 +36,24 @@ void Filter::process (juce::AudioBuffer<float>& buffer)
         coefficientsDirty = false;
     }
 
-    const int numChannels = std::min (buffer.getNumChannels(), numStateChannels);
     const int numSamples = buffer.getNumSamples();
-    for (int c = 0; c < numChannels; ++c)
+    if (buffer.getNumChannels() >= numStateChannels)
     {
-        float* data = buffer.getWritePointer (c);
+        // Both channels in one pass: their recursions are independent, so the processor
+        // can work on one while the other waits for its previous sample.
+        float* left = buffer.getWritePointer (0);
+        float* right = buffer.getWritePointer (1);
         for (int i = 0; i < numSamples; ++i)
-            data[i] = svf.processSample (c, data[i]);
+        {
+            left[i] = svf.processSample (0, left[i]);
+            right[i] = svf.processSample (1, right[i]);
+        }
+    }
+    else if (buffer.getNumChannels() == 1)
+    {
+        float* data = buffer.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = svf.processSample (0, data[i]);
     }
     svf.snapToZero();
 }

@@ -301,16 +301,20 @@ float ModernEngine::process() noexcept
     }
     pendingPitchMultiplier = 1.0f;
 
-    float sum = 0.0f;
-    bool any = false;
+    float mix[numVoices];
+    int active[numVoices];
+    int count = 0;
     for (int i = 0; i < maxVoices; ++i)
     {
         if (voices[i].isIdle())
             continue;
-        sum += voices[i].process();
-        any = true;
+        mix[count] = voices[i].beginSample();
+        active[count++] = i;
     }
-    if (any)
+    float sum = 0.0f;
+    for (int j = 0; j < count; ++j)
+        sum += voices[active[j]].finishSample (mix[j]);
+    if (count > 0)
         sum /= std::sqrt ((float)maxVoices);
     return sum * masterVolume;
 }

@@ -6,6 +6,25 @@
 namespace vesk
 {
 
+// A rational minimax approximation, clamped where it reaches 1.
+float ModernVoice::fastTanh (float x) noexcept
+{
+    const float c = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    const float x2 = c * c;
+    const float x4 = x2 * x2;
+    const float x8 = x4 * x4;
+    // Numerator and denominator in Estrin's form: shorter dependency chains than Horner's.
+    const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
+    const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
+    const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
+    const float p6 = -2.76076847742355e-16f;
+    const float p = c * ((p01 + p23 * x4) + (p45 + p6 * x4) * x8);
+    const float q01 = 4.89352518554385e-03f + 2.26843463243900e-03f * x2;
+    const float q23 = 1.18534705686654e-04f + 1.19825839466702e-06f * x2;
+    const float q = q01 + q23 * x4;
+    return p / q;
+}
+
 void ModernVoice::setSampleRate (double sr) noexcept
 {
     ampEnv.sampleRate = filterEnv.sampleRate = sr;
@@ -110,6 +129,7 @@ void ModernVoice::refreshDetuneRatios() noexcept
 {
     oscBRatio = std::exp2 (oscBDetune / 12.0f);
     const int n = unisonCount;
+    unisonNorm = n > 1 ? 1.0f / std::sqrt ((float)n) : 1.0f;
     const float half = 0.5f * (float)(n - 1);
     const float spread = unisonDetune / (float)std::max (1, n - 1);
     for (int k = 0; k < maxUnison; ++k)
@@ -205,49 +225,79 @@ void ModernVoice::updateOscFrequencies() noexcept
     }
 }
 
+template <typename Step> static void renderCopies (ChipOscillator* bank, int count, float* out, Step step) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = bank[k].phaseIncrement > 0.0 ? step (bank[k]) : 0.0f;
+}
+
+// Renders the first `count` copies of one bank. The copies share their waveform, so the
+// waveform is chosen once per bank.
+static void renderBank (ChipOscillator* bank, int count, bool enabled, float* out) noexcept
+{
+    const ChipWaveform w = bank[0].waveform;
+    bool shared = true;
+    for (int k = 1; k < count; ++k)
+        shared = shared && bank[k].waveform == w;
+
+    if (!enabled)
+        std::fill (out, out + count, 0.0f);
+    else if (!shared)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.process(); });
+    else if (w >= Pulse25 && w <= Pulse12)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processPulse(); });
+    else if (w == Triangle)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processTriangle(); });
+    else if (w == Sawtooth)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processSawtooth(); });
+    else if (w == Noise)
+        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processNoise(); });
+    else
+        std::fill (out, out + count, 0.0f);
+}
+
+void ModernVoice::prepareCopyB (int k, int mode, float a) noexcept
+{
+    ChipOscillator& b = oscB[k];
+    b.phaseOffset = mode == 3 ? crossAmount * a * 0.5f : 0.0f;
+    if (mode == 2)
+    {
+        if (oscA[k].cycleWrapped)
+        {
+            b.phase = 0.0;
+            b.sawAccumulator = 0;
+            b.sawStep = 0;
+        }
+        oscA[k].cycleWrapped = false;
+    }
+}
+
 float ModernVoice::renderOscillators() noexcept
 {
     const bool cross = crossMode != 0 && oscAEnabled && oscBEnabled;
-    float sum = 0.0f;
-    for (int k = 0; k < unisonCount; ++k)
+    const int mode = cross ? crossMode : 0;
+    const int n = unisonCount;
+
+    if (n == 1)
     {
-        ChipOscillator& a = oscA[k];
-        ChipOscillator& b = oscB[k];
-        const float va = (oscAEnabled && a.phaseIncrement > 0.0) ? a.process() : 0.0f;
-        if (!cross)
-        {
-            b.phaseOffset = 0.0f;
-        }
-        else if (crossMode == 3)
-        {
-            b.phaseOffset = crossAmount * va * 0.5f;
-        }
-        else
-        {
-            b.phaseOffset = 0.0f;
-            if (crossMode == 2 && a.cycleWrapped)
-            {
-                a.cycleWrapped = false;
-                b.phase = 0.0;
-                b.sawAccumulator = 0;
-                b.sawStep = 0;
-            }
-            else if (crossMode == 2)
-            {
-                a.cycleWrapped = false;
-            }
-        }
-        const float vb = (oscBEnabled && b.phaseIncrement > 0.0) ? b.process() : 0.0f;
-        const float bs = smoothedOscBLevel * vb;
-        if (!cross)
-            sum += va + bs;
-        else if (crossMode == 1)
-            sum += va + bs + crossAmount * (2.0f * va * vb - bs);
-        else if (crossMode == 2)
-            sum += va + (0.3f + 0.7f * crossAmount) * bs;
-        else
-            sum += va + bs;
+        const float a = (oscAEnabled && oscA[0].phaseIncrement > 0.0) ? oscA[0].process() : 0.0f;
+        prepareCopyB (0, mode, a);
+        const float b = (oscBEnabled && oscB[0].phaseIncrement > 0.0) ? oscB[0].process() : 0.0f;
+        return crossMix (mode, crossAmount, a, b, smoothedOscBLevel);
     }
+
+    // Copies only interact within their own pair (A k modulates B k), so bank A can run
+    // ahead of bank B.
+    float va[maxUnison];
+    float vb[maxUnison];
+    renderBank (oscA, n, oscAEnabled, va);
+    for (int k = 0; k < n; ++k)
+        prepareCopyB (k, mode, va[k]);
+    renderBank (oscB, n, oscBEnabled, vb);
+
+    float sum = 0.0f;
+    for (int k = 0; k < n; ++k)
+        sum += crossMix (mode, crossAmount, va[k], vb[k], smoothedOscBLevel);
     return sum;
 }
 
@@ -265,7 +315,11 @@ float ModernVoice::process() noexcept
 {
     if (ampEnv.stage == VoiceEnvelope::Idle)
         return 0.0f;
+    return finishSample (beginSample());
+}
 
+float ModernVoice::beginSample() noexcept
+{
     ++age;
 
     if (glide.enabled && glide.step())
@@ -274,12 +328,10 @@ float ModernVoice::process() noexcept
         updateOscFrequencies();
     }
 
-    const float norm = unisonCount > 1 ? 1.0f / std::sqrt ((float)unisonCount) : 1.0f;
-
     const float oscBTarget = std::clamp (oscBLevel * std::clamp (2.0f * slide, 0.0f, 2.0f), 0.0f, 1.0f);
     smoothedOscBLevel += (oscBTarget - smoothedOscBLevel) * 0.005f;
 
-    float x = norm * renderOscillators();
+    const float x = unisonNorm * renderOscillators();
 
     const float pressureTarget = mpeActive ? 0.35f + 0.65f * pressure : 1.0f;
     smoothedPressureGain += (pressureTarget - smoothedPressureGain) * 0.005f;
@@ -289,10 +341,14 @@ float ModernVoice::process() noexcept
     const float exponent = filterEnvAmount * fenv + keyTracking * (float)(note - 60) / 12.0f +
                            velocityToFilter * 4.0f * noteVelocity + slideShift;
     filter.setCoefficients (cutoff * cutoffFactor (exponent), resonance);
+    return x;
+}
 
+float ModernVoice::finishSample (float x) noexcept
+{
     const float drive = filter.drive;
     if (drive > 0.0f)
-        x = x + (std::tanh ((1.0f + 6.0f * drive) * x) - x) * drive;
+        x = x + (fastTanh ((1.0f + 6.0f * drive) * x) - x) * drive;
 
     const float y = filter.tick (x);
     const float aenv = ampEnv.step();

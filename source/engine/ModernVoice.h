@@ -76,11 +76,37 @@ public:
 
     float process() noexcept;
 
+    // The two halves of process() for a voice that is not idle: everything up to the
+    // oscillator mix (returned), then drive, filter and amplitude. The engine runs each
+    // half over all its voices in turn, so independent voices overlap in the pipeline.
+    float beginSample() noexcept;
+    float finishSample (float x) noexcept;
+
+    // tanh within 3e-7, for the drive stage (the library's tanhf costs several times more).
+    static float fastTanh (float x) noexcept;
+
+    // One unison copy's contribution: oscillator outputs a and b, b's level bLevel.
+    static float crossMix (int mode, float amount, float a, float b, float bLevel) noexcept
+    {
+        const float bs = bLevel * b;
+        switch (mode)
+        {
+            case 1:
+                return a + bs + amount * (2.0f * a * b - bs);
+            case 2:
+                return a + (0.3f + 0.7f * amount) * bs;
+            default:
+                return a + bs;
+        }
+    }
+
 private:
     void refreshDetuneRatios() noexcept;
     float renderOscillators() noexcept;
+    void prepareCopyB (int k, int mode, float a) noexcept;
     float cutoffFactor (float exponent) noexcept;
 
+    float unisonNorm = 1.0f; // 1 / sqrt(unisonCount), kept with the detune ratios
     // The last cutoff exponent and its power of two, so the exponential is only
     // recomputed while an envelope or modulation moves it.
     float lastCutoffExponent = -1.0e30f;

@@ -21,6 +21,7 @@ void PulseChannel::reset()
     pendingDuty = -1.0f;
     gate = 0.0f;
     phase = 0.0;
+    flatSamples = 0;
     phaseIncrement = 0.0;
     envelope.reset();
     length.reset();
@@ -33,6 +34,7 @@ void PulseChannel::setSampleRate (double sr)
         return;
     sampleRate = sr;
     phaseIncrement = frequency / sr;
+    flatSamples = 0;
     gateCoeff = channelmath::gateCoefficient (sr);
 }
 
@@ -40,6 +42,7 @@ void PulseChannel::setFrequency (float hz)
 {
     frequency = hz;
     phaseIncrement = hz / sampleRate;
+    flatSamples = 0;
     if (hz > 0.0f)
     {
         // The hardware timer always follows the NTSC CPU clock.
@@ -52,6 +55,7 @@ void PulseChannel::setDuty (int index)
 {
     const float v = DUTY_RATIOS[static_cast<std::size_t> (std::clamp (index, 0, 3))];
     channelmath::setDutyOrDefer (v, noteActive, duty, pendingDuty);
+    flatSamples = 0;
 }
 
 void PulseChannel::setEnabled (bool on)

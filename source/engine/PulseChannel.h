@@ -44,6 +44,11 @@ public:
     LengthCounter length;
     SweepUnit sweep;
     uint16_t timerPeriod = 0;
+
+private:
+    // Samples ahead known to lie on the flat part of the wave, and their level.
+    int flatSamples = 0;
+    float flatLevel = 0.0f;
 };
 
 inline float PulseChannel::process()
@@ -58,7 +63,7 @@ inline float PulseChannel::process()
         return 0.0f;
     }
 
-    const float s = channelmath::polyBlepSquare (static_cast<float> (phase), static_cast<float> (phaseIncrement), duty);
+    const float s = channelmath::squareSample (phase, phaseIncrement, duty, flatSamples, flatLevel);
 
     channelmath::advanceSquarePhase (phase, phaseIncrement, duty, pendingDuty);
 

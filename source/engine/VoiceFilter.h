@@ -43,7 +43,7 @@ public:
             omega = pi * 0.99f * 0.5f * sr;
         else
             omega = pi * cutoffHz;
-        const float g = std::tan (omega / sr);
+        const float g = fastTan (omega / sr);
 
         if (resonance < 0.0f)
             k = 2.0f;
@@ -55,6 +55,25 @@ public:
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
         a3 = g * a2;
+    }
+
+    // tan(x) within 2e-7 (relative) for x in [0, 0.995 pi/2], the range the cutoff clamp
+    // allows; a moving envelope needs one per sample, and the library's tanf costs far more.
+    static float fastTan (float x) noexcept
+    {
+        constexpr double halfPi = 1.57079632679489661923;
+        if (!(x >= 0.0f && x <= 0.995f * (float)halfPi))
+            return std::tan (x);
+        const bool reflected = x > 0.5f * (float)halfPi; // tan(x) = 1 / tan(pi/2 - x)
+        const float y = reflected ? (float)(halfPi - (double)x) : x;
+        const float z = y * y;
+        const float p =
+            ((((9.38540185543e-3f * z + 3.11992232697e-3f) * z + 2.44301354525e-2f) * z + 5.34112807005e-2f) * z +
+             1.33387994085e-1f) *
+                z +
+            3.33331568548e-1f;
+        const float t = p * z * y + y;
+        return reflected ? 1.0f / t : t;
     }
 
     float tick (float x) noexcept

@@ -14,6 +14,7 @@ void Vrc6PulseChannel::reset()
     noteActive = false;
     gate = 0.0f;
     pendingDuty = -1.0f;
+    flatSamples = 0;
 }
 
 void Vrc6PulseChannel::setSampleRate (double sr)
@@ -22,6 +23,7 @@ void Vrc6PulseChannel::setSampleRate (double sr)
         return;
     sampleRate = sr;
     phaseIncrement = frequency / sr;
+    flatSamples = 0;
     gateCoeff = channelmath::gateCoefficient (sr);
 }
 
@@ -29,12 +31,14 @@ void Vrc6PulseChannel::setFrequency (float hz)
 {
     frequency = hz;
     phaseIncrement = hz / sampleRate;
+    flatSamples = 0;
 }
 
 void Vrc6PulseChannel::setDuty (int index)
 {
     const float v = static_cast<float> (std::clamp (index, 0, 7) + 1) * 0.0625f;
     channelmath::setDutyOrDefer (v, noteActive, duty, pendingDuty);
+    flatSamples = 0;
 }
 
 void Vrc6PulseChannel::noteOn (float hz)

@@ -29,6 +29,11 @@ public:
     bool noteActive = false;
     float gate = 0.0f;
     float gateCoeff = 1.0f;
+
+private:
+    // Samples ahead known to lie on the flat part of the wave, and their level.
+    int flatSamples = 0;
+    float flatLevel = 0.0f;
 };
 
 inline float Vrc6PulseChannel::process()
@@ -42,7 +47,7 @@ inline float Vrc6PulseChannel::process()
         return 0.0f;
     }
 
-    const float s = channelmath::polyBlepSquare (static_cast<float> (phase), static_cast<float> (phaseIncrement), duty);
+    const float s = channelmath::squareSample (phase, phaseIncrement, duty, flatSamples, flatLevel);
 
     channelmath::advanceSquarePhase (phase, phaseIncrement, duty, pendingDuty);
 

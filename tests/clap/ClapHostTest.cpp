@@ -500,6 +500,31 @@ TEST_F (ClapHost, ParametersDescribeThemselvesAndConvertText)
     EXPECT_LT (std::strlen (tiny), 3u);
 }
 
+// The VST3 deliverable numbers a parameter by the framework's 31-bit hash of its string id;
+// the CLAP ids are the same numbers, so automation survives a move between the formats.
+TEST_F (ClapHost, ParameterIdsAreThoseOfTheVst3Deliverable)
+{
+    const auto bytes = save();
+    const std::string xml (bytes.begin(), bytes.end());
+    std::set<clap::Id> expected;
+    const std::string tag = "<PARAM id=\"";
+
+    for (auto at = xml.find (tag); at != std::string::npos; at = xml.find (tag, at + 1))
+    {
+        std::uint32_t hash = 0;
+        for (auto i = at + tag.size(); i < xml.size() && xml[i] != '"'; ++i)
+            hash = 31u * hash + (std::uint8_t)xml[i];
+        expected.insert (hash & 0x7fffffffu);
+    }
+
+    std::set<clap::Id> ids;
+    for (const auto& p : allParams (plugin, params))
+        ids.insert (p.info.id);
+
+    EXPECT_EQ (expected.size(), 156u);
+    EXPECT_EQ (ids, expected);
+}
+
 TEST_F (ClapHost, HostParameterChangesApplyAndAreNotEchoed)
 {
     const auto summaries = allParams (plugin, params);

@@ -18,7 +18,8 @@ ClapMemoryStream::ClapMemoryStream (std::uint64_t limit)
             return -1;
 
         const auto n = std::min<std::uint64_t> ({size, self.chunkLimit, self.data.size() - self.readPosition});
-        std::memcpy (buffer, self.data.data() + self.readPosition, n);
+        if (n > 0)
+            std::memcpy (buffer, self.data.data() + self.readPosition, n);
         self.readPosition += n;
         return (std::int64_t)n;
     };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ParameterTreeHost.h"
+
 #include "processor/ParameterLayout.h"
 
 #include <set>
@@ -196,34 +198,8 @@ const std::vector<Expected> expectedLayout {
 
 #undef kCcTargets
 
-class LayoutHost : public juce::AudioProcessor
-{
-public:
-    LayoutHost()
-        : apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
-    {
-    }
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
-    juce::AudioProcessorValueTreeState apvts;
-};
-
-juce::RangedAudioParameter& param (LayoutHost& host, const char* id)
+juce::RangedAudioParameter& param (testsupport::ParameterTreeHost& host, const char* id)
 {
     auto* p = host.apvts.getParameter (id);
     EXPECT_NE (p, nullptr) << id;
@@ -233,7 +209,7 @@ juce::RangedAudioParameter& param (LayoutHost& host, const char* id)
 
 TEST (ParameterLayout, MatchesTheTableInOrderKindRangeDefaultLabelAndChoices)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     const auto& params = host.getParameters();
     ASSERT_EQ (params.size(), 156);
     ASSERT_EQ (expectedLayout.size(), 156u);
@@ -297,7 +273,7 @@ TEST (ParameterLayout, MatchesTheTableInOrderKindRangeDefaultLabelAndChoices)
 
 TEST (ParameterLayout, ArrowInVelocityToFilterName)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     const auto name = param (host, "modVelToFilter").getName (100);
     EXPECT_EQ (name.length(), 14);
     EXPECT_EQ (name[7], static_cast<juce::juce_wchar> (0x2192));
@@ -305,7 +281,7 @@ TEST (ParameterLayout, ArrowInVelocityToFilterName)
 
 TEST (ParameterLayout, DefaultFloatTextUsesTheStepsDecimals)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     EXPECT_EQ (param (host, "masterVolume").getCurrentValueAsText(), "0.80");
     EXPECT_EQ (param (host, "masterTune").getCurrentValueAsText(), "0.0");
     EXPECT_EQ (param (host, "modFilterCutoff").getCurrentValueAsText(), "12000");
@@ -313,7 +289,7 @@ TEST (ParameterLayout, DefaultFloatTextUsesTheStepsDecimals)
 
 TEST (ParameterLayout, PanTextBothWays)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     auto& pan = param (host, "triPan");
     const auto text = [&] (float v) { return pan.getText (pan.convertTo0to1 (v), 10); };
     const auto value = [&] (const char* t) { return pan.convertFrom0to1 (pan.getValueForText (t)); };
@@ -335,7 +311,7 @@ TEST (ParameterLayout, PanTextBothWays)
 
 TEST (ParameterLayout, SnappedBoolStoresOnlyZeroOrOne)
 {
-    LayoutHost host;
+    testsupport::ParameterTreeHost host;
     auto& b = param (host, "seqEnabled");
     const std::pair<float, float> sets[] = {
         {0.49f, 0.0f}, {0.5f, 1.0f}, {0.51f, 1.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f},

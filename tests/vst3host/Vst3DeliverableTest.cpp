@@ -4,34 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ParameterTreeHost.h"
+
 namespace
 {
-// Our own parameter list, as the plug-in builds it, for comparison with what the host sees.
-struct OwnLayout : juce::AudioProcessor
-{
-    OwnLayout()
-        : apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
-    {
-    }
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState apvts;
-};
 
 std::unique_ptr<juce::AudioPluginInstance> load (double rate, int block)
 {
@@ -73,7 +49,7 @@ TEST (Vst3Deliverable, ShowsEveryParameterWithItsNameDefaultAndHashedId)
     EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
     EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
 
-    OwnLayout own;
+    testsupport::ParameterTreeHost own;
     int found = 0;
     for (auto* ours : own.getParameters())
     {
