@@ -12,4 +12,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS
 cmake --build "$build" --parallel "$jobs"
 (cd "$build" && xvfb-run -a ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
+# The ThreadSanitizer suite, once, in a build of its own (everything instrumented).
+tsan="$root/build-tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_TSAN=ON -DBRENNIK_TESTS=OFF >/dev/null
+cmake --build "$tsan" --parallel "$jobs" --target brennik_tsan_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan/tests/brennik_tsan_tests"
+
 bash "$root/scripts/fuzz.sh"

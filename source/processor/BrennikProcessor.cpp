@@ -3,6 +3,7 @@
 #include "engine/DpcmSamples.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginState.h"
+#include "processor/SoftClip.h"
 #include "processor/StepDataWriteWindow.h"
 #include "processor/TuningTable.h"
 #include "services/CrashHandler.h"
@@ -1122,11 +1123,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     effectsChain.process (buffer);
 
     for (int c = 0; c < numOutputs; ++c)
-    {
-        float* out = buffer.getWritePointer (c);
-        for (int n = 0; n < numSamples; ++n)
-            out[n] = std::isfinite (out[n]) ? std::tanh (out[n]) : 0.0f;
-    }
+        vesk::SoftClip::process (buffer.getWritePointer (c), numSamples);
 }
 
 void BrennikProcessor::writeScope (float value) noexcept

@@ -31,8 +31,8 @@ struct Expected
 #define kCcTargets                                                                                                     \
     {                                                                                                                  \
         "None", "Master Volume", "Pulse 1 Volume", "Pulse 2 Volume", "Noise Volume", "VRC6 P1 Volume",                 \
-            "VRC6 P2 Volume", "Filter Cutoff", "Filter Resonance", "Chorus Mix", "Delay Mix", "Reverb Mix",            \
-            "LFO Rate", "Vibrato Depth", "Tremolo Depth"                                                               \
+            "VRC6 P2 Volume", "Filter Cutoff", "Filter Resonance", "Chorus Mix", "Delay Mix", "Reverb Mix", "LFO Rate", \
+            "Vibrato Depth", "Tremolo Depth"                                                                           \
     }
 
 // clang-format off
@@ -215,7 +215,7 @@ TEST (ParameterLayout, MatchesTheTableInOrderKindRangeDefaultLabelAndChoices)
     ASSERT_EQ (expectedLayout.size(), 156u);
 
     std::set<juce::String> ids;
-    int counts[4]{};
+    int counts[4] {};
     for (size_t i = 0; i < expectedLayout.size(); ++i)
     {
         const auto& e = expectedLayout[i];
@@ -294,14 +294,14 @@ TEST (ParameterLayout, PanTextBothWays)
     const auto text = [&] (float v) { return pan.getText (pan.convertTo0to1 (v), 10); };
     const auto value = [&] (const char* t) { return pan.convertFrom0to1 (pan.getValueForText (t)); };
 
-    const std::pair<float, const char*> toText[] = {{-0.5f, "L50"}, {0.25f, "R25"},  {0.0f, "C"},
-                                                    {0.004f, "C"},  {-1.0f, "L100"}, {1.0f, "R100"}};
+    const std::pair<float, const char*> toText[] = { { -0.5f, "L50" }, { 0.25f, "R25" }, { 0.0f, "C" },
+                                                     { 0.004f, "C" },  { -1.0f, "L100" }, { 1.0f, "R100" } };
     for (const auto& [v, t] : toText)
         EXPECT_EQ (text (v), t) << v;
 
-    const std::pair<const char*, float> toValue[] = {{"L50", -0.5f}, {" l25 ", -0.25f}, {"L25", -0.25f},
-                                                     {"R25", 0.25f}, {"r100", 1.0f},    {"C", 0.0f},
-                                                     {"c", 0.0f},    {"0.3", 0.3f},     {"abc", 0.0f}};
+    const std::pair<const char*, float> toValue[] = { { "L50", -0.5f }, { " l25 ", -0.25f }, { "L25", -0.25f },
+                                                      { "R25", 0.25f }, { "r100", 1.0f },    { "C", 0.0f },
+                                                      { "c", 0.0f },    { "0.3", 0.3f },     { "abc", 0.0f } };
     for (const auto& [t, v] : toValue)
         EXPECT_NEAR (value (t), v, 1e-6f) << t;
 
@@ -313,9 +313,9 @@ TEST (ParameterLayout, SnappedBoolStoresOnlyZeroOrOne)
 {
     testsupport::ParameterTreeHost host;
     auto& b = param (host, "seqEnabled");
-    const std::pair<float, float> sets[] = {
-        {0.49f, 0.0f}, {0.5f, 1.0f}, {0.51f, 1.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f},
-        {0.0f, 0.0f},  {0.2f, 0.0f}, {0.99f, 1.0f}};
+    const std::pair<float, float> sets[] = { { 0.49f, 0.0f }, { 0.5f, 1.0f }, { 0.51f, 1.0f },
+                                             { std::numeric_limits<float>::quiet_NaN(), 1.0f },
+                                             { 0.0f, 0.0f }, { 0.2f, 0.0f }, { 0.99f, 1.0f } };
     for (const auto& [in, stored] : sets)
     {
         b.setValue (in);
@@ -326,15 +326,16 @@ TEST (ParameterLayout, SnappedBoolStoresOnlyZeroOrOne)
     EXPECT_EQ (b.getText (0.4999f, 0), "Off");
     EXPECT_EQ (b.getText (std::numeric_limits<float>::quiet_NaN(), 0), "On");
 
-    const std::pair<const char*, float> texts[] = {
-        {"On", 1.0f},  {"TRUE", 1.0f}, {"Yes", 1.0f},   {"1", 1.0f},   {"2", 1.0f}, {"-3", 1.0f}, {"0", 0.0f},
-        {"off", 0.0f}, {"no", 0.0f},   {"false", 0.0f}, {"0.7", 0.0f}, {"", 0.0f},  {" on", 0.0f}};
+    const std::pair<const char*, float> texts[] = { { "On", 1.0f },  { "TRUE", 1.0f }, { "Yes", 1.0f }, { "1", 1.0f },
+                                                    { "2", 1.0f },   { "-3", 1.0f },   { "0", 0.0f },   { "off", 0.0f },
+                                                    { "no", 0.0f },  { "false", 0.0f }, { "0.7", 0.0f }, { "", 0.0f },
+                                                    { " on", 0.0f } };
     for (const auto& [t, v] : texts)
         EXPECT_EQ (b.getValueForText (t), v) << t;
 
     auto& on = param (host, "noisePitchTrack");
     EXPECT_EQ (on.getDefaultValue(), 1.0f);
     EXPECT_EQ (on.getValue(), 1.0f);
-    EXPECT_EQ (on.getAllValueStrings(), juce::StringArray ({"Off", "On"}));
+    EXPECT_EQ (on.getAllValueStrings(), juce::StringArray ({ "Off", "On" }));
     EXPECT_EQ (on.convertTo0to1 (0.5f), 1.0f);
 }

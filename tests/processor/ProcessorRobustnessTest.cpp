@@ -135,7 +135,10 @@ TEST (ProcessorRobustness, ConcurrentStepDataWritersNeverTearTheAudioCopy)
             s.numVol = s.numPitch = s.numDuty = value;
         }
         while (!stop.load())
+        {
             h->publishStepData (steps);
+            std::this_thread::sleep_for (std::chrono::microseconds (20)); // an editor pauses between writes
+        }
     };
     std::thread a (writer, 3), b (writer, 7);
 

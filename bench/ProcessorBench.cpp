@@ -1,0 +1,138 @@
+#include "processor/BrennikProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+void setParam (BrennikProcessor& p, const char* id, float plainValue)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+}
+
+// Renders blocks and reports how many times faster than real time the processor runs.
+void renderBlocks (benchmark::State& state, BrennikProcessor& p, juce::MidiBuffer& startMidi)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    p.processBlock (buffer, startMidi);
+    for (int i = 0; i < 20; ++i) // past the fade-in, with every note sounding
+    {
+        juce::MidiBuffer none;
+        p.processBlock (buffer, none);
+    }
+
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+}
+
+void enableEffects (BrennikProcessor& p)
+{
+    for (const char* id : {"bcEnabled", "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled"})
+        setParam (p, id, 1.0f);
+}
+
+void classicAllChannels (benchmark::State& state, bool effects)
+{
+    BrennikProcessor p;
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+    setParam (p, "midiMode", 3.0f); // Layer: one note on every enabled slot
+    for (const char* id : {"p1Enabled", "p2Enabled", "triEnabled", "noiseEnabled", "dpcmEnabled", "dpcmLoop",
+                           "vrc6Enabled", "vrc6P1Enabled", "vrc6P2Enabled", "vrc6SawEnabled"})
+        setParam (p, id, 1.0f);
+    if (effects)
+        enableEffects (p);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)110), 0);
+    renderBlocks (state, p, midi);
+}
+
+void BM_ClassicEightChannelsEffectsOff (benchmark::State& state)
+{
+    classicAllChannels (state, false);
+}
+void BM_ClassicEightChannelsAllEffects (benchmark::State& state)
+{
+    classicAllChannels (state, true);
+}
+
+void BM_ModernSixteenVoicesEffectsOn (benchmark::State& state)
+{
+    BrennikProcessor p;
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+    setParam (p, "engineMode", 1.0f);
+    setParam (p, "modVoices", 16.0f);
+    setParam (p, "modUnison", 1.0f);
+    setParam (p, "modSustain", 1.0f);
+    enableEffects (p);
+
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 16; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + 2 * i, (juce::uint8)100), 0);
+    renderBlocks (state, p, midi);
+}
+
+// A host scanning plug-ins creates and prepares many instances; the user library is read each time.
+void createAndPrepare (benchmark::State& state, int userPresets)
+{
+    juce::TemporaryFile folder;
+    const auto config = folder.getFile();
+    config.createDirectory();
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    {
+        BrennikProcessor seed; // the first instance also builds the process-wide drum samples
+        for (int i = 0; i < userPresets; ++i)
+            seed.presetManager.saveUserPreset ("Bench " + juce::String (i), seed.apvts, nullptr, {}, false);
+    }
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+        p->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p->prepareToPlay (sampleRate, blockSize);
+        benchmark::DoNotOptimize (p.get());
+    }
+    unsetenv ("XDG_CONFIG_HOME");
+    config.deleteRecursively();
+}
+
+void BM_CreateAndPrepareEmptyUserFolder (benchmark::State& state)
+{
+    createAndPrepare (state, 0);
+}
+void BM_CreateAndPrepareWith200UserPresets (benchmark::State& state)
+{
+    createAndPrepare (state, 200);
+}
+
+// The framework must be initialised once for the parameter tree's timer and the message thread.
+struct JuceInit
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+JuceInit& juceInit()
+{
+    static JuceInit init;
+    return init;
+}
+const bool initialised = (juceInit(), true);
+} // namespace
+
+BENCHMARK (BM_ClassicEightChannelsEffectsOff)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ClassicEightChannelsAllEffects)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ModernSixteenVoicesEffectsOn)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_CreateAndPrepareEmptyUserFolder)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CreateAndPrepareWith200UserPresets)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ClapEventList.h"
+#include "ClapTestHost.h"
+
+namespace vesk::test
+{
+// Plays the built Brennik.clap through our test host: parameters by their id strings (plain
+// values), notes and controllers at the start of the next block, a host tempo, stereo output.
+class ClapPlayer
+{
+public:
+    ClapPlayer (double sampleRate, std::uint32_t blockSize);
+    ~ClapPlayer();
+
+    bool ready() const { return plugin != nullptr; }
+
+    // The CLAP id the wrapper derives from a parameter id string.
+    static clap::Id idFor (const char* parameterId);
+
+    void set (const char* parameterId, double plainValue);
+    double get (const char* parameterId) const;
+    void noteOn (int key, double velocity = 110.0 / 127.0);
+    void noteOff (int key);
+    void controller (int number, int value);
+
+    // Renders whole blocks for about the given time; returns the left channel (right in lastRight).
+    std::vector<float> render (double seconds);
+    // One turn of the host's main loop, where the plug-in handles its queued messages.
+    void idle() { host.runTimers (plugin, 20); }
+
+    double tempo = 120.0;
+    std::vector<float> lastRight;
+    std::string error;
+
+private:
+    ClapTestHost host;
+    const clap::Plugin* plugin = nullptr;
+    const clap::PluginParams* params = nullptr;
+    double rate;
+    std::uint32_t block;
+    ClapEventList in, out;
+};
+} // namespace vesk::test

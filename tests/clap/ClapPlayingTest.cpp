@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "../support/PlayingScenarios.h"
+#include "ClapPlayer.h"
+
+namespace
+{
+std::unique_ptr<vesk::test::ClapPlayer> makePlayer()
+{
+    return std::make_unique<vesk::test::ClapPlayer> (scenarios::rate, (std::uint32_t)scenarios::blockSize);
+}
+} // namespace
+
+TEST (ClapPlaying, NoteSoundsAtPitchAndDecaysAfterNoteOff)
+{
+    scenarios::noteSoundsAtPitchAndDecaysAfterNoteOff (makePlayer);
+}
+
+TEST (ClapPlaying, SustainPedalHoldsTheNote)
+{
+    scenarios::sustainPedalHoldsTheNote (makePlayer);
+}
+
+TEST (ClapPlaying, UserControllerMappingChangesItsTarget)
+{
+    scenarios::userControllerMappingChangesItsTarget (makePlayer);
+}
+
+TEST (ClapPlaying, HostTempoChangeMovesTheSyncedDelay)
+{
+    scenarios::hostTempoChangeMovesTheSyncedDelay (makePlayer);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Vst3TestHost.h"
+
+#include "support/ParameterTreeHost.h"
+#include "support/PlayingScenarios.h"
+
+#include <gtest/gtest.h>
+
+namespace vst3test
+{
+class TempoHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        return info;
+    }
+    double bpm = 120.0;
+};
+
+// Plays the built Brennik.vst3 through JUCE's VST3 hosting, as the playing scenarios expect.
+class Vst3Player
+{
+public:
+    Vst3Player()
+    {
+        instance = vst3test::loadBrennik (scenarios::rate, scenarios::blockSize, error);
+        if (instance == nullptr)
+            return;
+        instance->setPlayHead (&head);
+        instance->setPlayConfigDetails (0, 2, scenarios::rate, scenarios::blockSize);
+        instance->prepareToPlay (scenarios::rate, scenarios::blockSize);
+    }
+
+    ~Vst3Player()
+    {
+        if (instance != nullptr)
+        {
+            instance->releaseResources();
+            instance->setPlayHead (nullptr);
+        }
+    }
+
+    bool ready() const { return instance != nullptr; }
+
+    void set (const char* id, float plainValue)
+    {
+        auto* own = ranges().apvts.getParameter (id);
+        auto* hosted = vst3test::findParameter (*instance, id);
+        ASSERT_TRUE (own != nullptr && hosted != nullptr) << id;
+        hosted->setValueNotifyingHost (own->convertTo0to1 (plainValue));
+    }
+
+    double get (const char* id)
+    {
+        return ranges().apvts.getParameter (id)->convertFrom0to1 (vst3test::findParameter (*instance, id)->getValue());
+    }
+
+    void noteOn (int key) { pending.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8)110), 0); }
+    void noteOff (int key) { pending.addEvent (juce::MidiMessage::noteOff (1, key, (juce::uint8)0), 0); }
+    void controller (int number, int value)
+    {
+        pending.addEvent (juce::MidiMessage::controllerEvent (1, number, value), 0);
+    }
+
+    // The plug-in drains its controller queue on its own message thread.
+    void idle() { juce::Thread::sleep (300); }
+
+    std::vector<float> render (double seconds)
+    {
+        head.bpm = tempo;
+        const int blocks = (int)std::ceil (seconds * scenarios::rate / scenarios::blockSize);
+        const auto out = vst3test::render (*instance, scenarios::blockSize, blocks, pending);
+        pending.clear();
+        lastRight.assign (out.getReadPointer (1), out.getReadPointer (1) + out.getNumSamples());
+        return {out.getReadPointer (0), out.getReadPointer (0) + out.getNumSamples()};
+    }
+
+    double tempo = 120.0;
+    std::vector<float> lastRight;
+    juce::String error;
+
+private:
+    static testsupport::ParameterTreeHost& ranges()
+    {
+        static testsupport::ParameterTreeHost host;
+        return host;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    TempoHead head;
+    juce::MidiBuffer pending;
+};
+
+} // namespace vst3test
