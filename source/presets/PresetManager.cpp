@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 namespace vesk
 {
@@ -437,19 +438,21 @@ void PresetManager::loadUserPresets()
         entries.push_back ({file, parent == root ? juce::String() : relativePath (parent, root)});
     }
 
-    std::sort (entries.begin(), entries.end(),
-               [] (const Entry& a, const Entry& b)
-               {
-                   if (a.group == b.group)
-                       return compareIgnoringCase (a.file.getFileNameWithoutExtension(),
-                                                   b.file.getFileNameWithoutExtension()) < 0;
-                   if (a.group.isEmpty() || b.group.isEmpty())
-                       return a.group.isEmpty();
-                   return compareIgnoringCase (a.group, b.group) < 0;
-               });
-
-    for (const auto& entry : entries)
+    // Top folder first, then groups, then stems, each ignoring case; exact text breaks ties so
+    // that the order stays strict (groups that differ only in case would otherwise not be).
+    const auto rank = [] (const Entry& e)
     {
+        return std::make_tuple (e.group.isNotEmpty(), e.group.toUpperCase(), e.group,
+                                e.file.getFileNameWithoutExtension().toUpperCase(), e.file.getFullPathName());
+    };
+    std::vector<std::pair<decltype (rank (entries.front())), size_t>> order;
+    for (size_t i = 0; i < entries.size(); ++i)
+        order.emplace_back (rank (entries[i]), i);
+    std::sort (order.begin(), order.end());
+
+    for (const auto& ranked : order)
+    {
+        const auto& entry = entries[ranked.second];
         if (auto preset = loadPresetFromFile (entry.file))
         {
             preset->file = entry.file;

@@ -17,6 +17,16 @@ bool declaresDocumentType (const juce::String& text)
     return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
 }
 
+// The parser loops forever on a processing instruction followed by text inside an element,
+// so none is accepted after the XML declaration.
+bool hasProcessingInstruction (const juce::String& text)
+{
+    auto body = text.trimStart();
+    if (body.startsWith ("<?xml"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+    return body.contains ("<?");
+}
+
 bool writeAll (int fd, const char* data, size_t size)
 {
     while (size > 0)
@@ -45,7 +55,7 @@ juce::File temporarySibling (const juce::File& target)
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
     // The parser also accepts a document cut off inside its first tag; such text never ends in '>'.
-    if (declaresDocumentType (text) || !text.trimEnd().endsWithChar ('>'))
+    if (declaresDocumentType (text) || hasProcessingInstruction (text) || !text.trimEnd().endsWithChar ('>'))
         return nullptr;
 
     // The parser carries on past many errors; anything it had to complain about is refused.

@@ -29,7 +29,7 @@ protected:
     }
 
     std::unique_ptr<PresetManager> manager;
-    vesk::testsupport::ParameterHost host;
+    vesk::test::ParameterHost host;
 };
 } // namespace
 

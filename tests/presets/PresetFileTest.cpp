@@ -5,6 +5,7 @@
 #include "presets/XmlFileIO.h"
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 using namespace vesk;
@@ -140,6 +141,27 @@ TEST_F (PresetFileTest, ReaderFillsGapsWithDefaults)
     EXPECT_EQ (loadText ("<BrennikPreset name=\"\"/>")->name, "");
 }
 
+TEST_F (PresetFileTest, ValuesNoFloatCanHoldReadAsZero)
+{
+    const auto p = loadText ("<BrennikPreset><Param id=\"a\" value=\"nan\"/><Param id=\"b\" value=\"-inf\"/>"
+                             "<Param id=\"c\" value=\"1e999\"/><Param id=\"d\" value=\"-1e300\"/>"
+                             "<Param id=\"e\" value=\"3.0e38\"/><Param id=\"f\" value=\"0E8000000119209280\"/>"
+                             "<Param id=\"g\" value=\" -2.5E-0001x\"/></BrennikPreset>");
+    ASSERT_TRUE (p.has_value());
+    ASSERT_EQ (p->params.size(), 7u);
+    for (size_t i : {0u, 1u, 2u, 3u, 5u})
+        EXPECT_EQ (p->params[i].second, 0.0f) << p->params[i].first;
+    EXPECT_EQ (p->params[4].second, 3.0e38f);
+    EXPECT_EQ (p->params[6].second, -0.25f);
+
+    // A record holding such a value in memory is saved as 0 as well.
+    Preset made;
+    made.params = {{"x", std::numeric_limits<float>::infinity()}};
+    const auto file = presetDir().getChildFile ("made.xml");
+    ASSERT_TRUE (manager->savePresetToFile (made, file));
+    EXPECT_EQ (manager->loadPresetFromFile (file)->params[0].second, 0.0f);
+}
+
 TEST_F (PresetFileTest, SanitizedFileNames)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -198,6 +220,15 @@ TEST_F (PresetFileTest, DocumentTypesAndEntitiesAreRefused)
     EXPECT_EQ (manager->importBank (bank, nullptr), 0);
     EXPECT_EQ (manager->importPreset (bank), -1);
     EXPECT_EQ (presetDir().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (PresetFileTest, ProcessingInstructionsInsideTheDocumentAreRefused)
+{
+    // The parser would never return from this one.
+    EXPECT_FALSE (
+        loadText ("<?xml version=\"1.0\"?>\n<BrennikPreset name=\"x\"><?pi x?>text</BrennikPreset>").has_value());
+    EXPECT_TRUE (
+        loadText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<BrennikPreset name=\"x\"/>").has_value());
 }
 
 TEST_F (PresetFileTest, OversizedAndNonRegularFilesAreNotRead)

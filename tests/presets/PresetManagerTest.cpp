@@ -4,7 +4,7 @@
 #include <limits>
 
 using namespace vesk;
-using vesk::testsupport::ParameterHost;
+using vesk::test::ParameterHost;
 
 namespace
 {

@@ -1,14 +1,29 @@
 #pragma once
 
 #include "presets/PresetManager.h"
-#include "support/ParameterHost.h"
+#include "support/ParameterTreeHost.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace vesk::test
 {
-using vesk::testsupport::ParameterHost;
+// The shared parameter-tree host, read and written in plain values.
+class ParameterHost : public testsupport::ParameterTreeHost
+{
+public:
+    float plain (const juce::String& id)
+    {
+        auto* p = apvts.getParameter (id);
+        return p == nullptr ? -9999.0f : p->convertFrom0to1 (p->getValue());
+    }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        if (auto* p = apvts.getParameter (id))
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+};
 
 // A temporary application-data folder, removed with the fixture.
 class LibraryFixture : public ::testing::Test

@@ -1,5 +1,5 @@
+#include "PresetTestSupport.h"
 #include "presets/PatchRandomizer.h"
-#include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ protected:
         }
     }
 
-    vesk::testsupport::ParameterHost host;
+    vesk::test::ParameterHost host;
 };
 } // namespace
 
@@ -221,7 +221,7 @@ TEST_F (RandomizerTest, SeededRollsAreRepeatable)
 {
     const auto roll = [this] (int mode)
     {
-        vesk::testsupport::ParameterHost fresh;
+        vesk::test::ParameterHost fresh;
         fresh.setPlain ("engineMode", (float)mode);
         juce::Random random (20261214);
         PatchRandomizer::randomize (fresh.apvts, random);

@@ -13,7 +13,7 @@ protected:
         return juce::parseXML (presetDir().getChildFile (relative));
     }
 
-    vesk::testsupport::ParameterHost host;
+    vesk::test::ParameterHost host;
 };
 } // namespace
 
@@ -38,6 +38,14 @@ TEST_F (UserLibraryTest, TopFolderFirstThenGroupsIgnoringCase)
     EXPECT_EQ (m->presets[m->factoryCount + 2].group, "a");
     EXPECT_EQ (m->presets[m->factoryCount + 5].group, "Z");
     EXPECT_EQ (m->presets[m->factoryCount].file, presetDir().getChildFile ("A.xml"));
+}
+
+TEST_F (UserLibraryTest, GroupsDifferingOnlyInCaseStayTogether)
+{
+    for (const char* f : {"a/z.xml", "A/y.xml", "a/b.xml", "A/c.xml", "a/M.xml", "A/m.xml"})
+        writePreset (f, juce::File (juce::String ("/") + f).getFileNameWithoutExtension());
+    auto m = makeManager();
+    EXPECT_EQ (userNames (*m), (std::vector<juce::String>{"c", "m", "y", "b", "M", "z"}));
 }
 
 TEST_F (UserLibraryTest, OnlyLoadablePresetFilesJoinTheList)
