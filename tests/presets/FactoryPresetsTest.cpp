@@ -596,7 +596,7 @@ TEST_F (FactoryPresetsTest, ListsHoldTheTableThenOnlyTheAllowedFilterIds)
 
 TEST_F (FactoryPresetsTest, EveryValueLiesInItsParameterRange)
 {
-    vesk::testsupport::ParameterHost host;
+    testsupport::ParameterTreeHost host;
     for (const auto& preset : manager->presets)
         for (const auto& [id, value] : preset.params)
         {
