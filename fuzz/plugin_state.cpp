@@ -15,7 +15,7 @@ struct Host
 {
     juce::ScopedJuceInitialiser_GUI juce;
     BrennikProcessor processor;
-    juce::AudioBuffer<float> buffer { 2, 64 };
+    juce::AudioBuffer<float> buffer{2, 64};
     juce::MidiBuffer midi;
 
     Host()
