@@ -42,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static Host host;
     auto& p = host.processor;
 
+    // Some program first (also indices outside the list), so restoring replaces a real sound.
+    p.setCurrentProgram ((int)(size % 131) - 2);
+
     if (size > 0 && data[0] == 0xFF)
         p.setStateInformation (data + 1, (int)(size - 1));
     else
