@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vesk
 {
@@ -25,6 +26,68 @@ bool hasProcessingInstruction (const juce::String& text)
     if (body.startsWith ("<?xml"))
         body = body.fromFirstOccurrenceOf ("?>", false, false);
     return body.contains ("<?");
+}
+
+// Well-formed UTF-8 in its shortest form. The framework's own check lets overlong forms
+// through, and its strings then miscount their bytes when copied.
+bool isStrictUtf8 (const juce::uint8* p, size_t size)
+{
+    size_t i = 0;
+    while (i < size)
+    {
+        const auto c = p[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        juce::uint32 value = 0, minimum = 0;
+        if ((c & 0xe0) == 0xc0)
+            extra = 1, value = c & 0x1fu, minimum = 0x80;
+        else if ((c & 0xf0) == 0xe0)
+            extra = 2, value = c & 0x0fu, minimum = 0x800;
+        else if ((c & 0xf8) == 0xf0)
+            extra = 3, value = c & 0x07u, minimum = 0x10000;
+        else
+            return false;
+
+        if (size - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((p[i + k] & 0xc0) != 0x80)
+                return false;
+            value = (value << 6) | (p[i + k] & 0x3fu);
+        }
+        if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+juce::String decodeText (const juce::uint8* data, size_t size)
+{
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) ||
+                      juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return juce::String::createStringFromData (data, (int)size);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+        data += 3, size -= 3;
+
+    const auto* start = reinterpret_cast<const char*> (data);
+    if (isStrictUtf8 (data, size))
+        return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + size));
+
+    // Anything else is taken as Windows-1252 text, one character per byte.
+    std::vector<juce::juce_wchar> wide;
+    wide.reserve (size + 1);
+    for (size_t i = 0; i < size; ++i)
+        wide.push_back (juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage (data[i]));
+    wide.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (wide.data()));
 }
 
 bool writeAll (int fd, const char* data, size_t size)
@@ -70,7 +133,7 @@ std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
         return nullptr;
-    return parseText (juce::String::createStringFromData (data, (int)size));
+    return parseText (decodeText (static_cast<const juce::uint8*> (data), size));
 }
 
 std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxBytes)

@@ -5,6 +5,7 @@
 #include "presets/XmlFileIO.h"
 
 #include <csignal>
+#include <cstring>
 #include <limits>
 #include <sys/resource.h>
 
@@ -229,6 +230,25 @@ TEST_F (PresetFileTest, ProcessingInstructionsInsideTheDocumentAreRefused)
         loadText ("<?xml version=\"1.0\"?>\n<BrennikPreset name=\"x\"><?pi x?>text</BrennikPreset>").has_value());
     EXPECT_TRUE (
         loadText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<BrennikPreset name=\"x\"/>").has_value());
+}
+
+TEST_F (PresetFileTest, TextThatIsNotStrictUtf8IsReadAsWindows1252)
+{
+    const auto file = appData.getChildFile ("bytes.xml");
+    const auto load = [&] (const char* bytes)
+    {
+        file.replaceWithData (bytes, std::strlen (bytes));
+        return manager->loadPresetFromFile (file);
+    };
+    // An overlong form of 'b' that the framework's own check lets through.
+    const auto overlong = load ("<BrennikPreset name=\"a\xc1\xa2\xe0\x96\x9bz\"/>");
+    ASSERT_TRUE (overlong.has_value());
+    EXPECT_EQ (overlong->name,
+               juce::String (juce::CharPointer_UTF8 ("a\xc3\x81\xc2\xa2\xc3\xa0\xe2\x80\x93\xe2\x80\xbaz")));
+    EXPECT_EQ (load ("<BrennikPreset name=\"K\xf6rper\"/>")->name,
+               juce::String (juce::CharPointer_UTF8 ("K\xc3\xb6rper")));
+    EXPECT_EQ (load ("\xef\xbb\xbf<BrennikPreset name=\"K\xc3\xb6rper\"/>")->name,
+               juce::String (juce::CharPointer_UTF8 ("K\xc3\xb6rper")));
 }
 
 TEST_F (PresetFileTest, OversizedAndNonRegularFilesAreNotRead)
