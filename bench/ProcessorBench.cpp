@@ -86,12 +86,14 @@ void BM_ModernSixteenVoicesEffectsOn (benchmark::State& state)
 }
 
 // A host scanning plug-ins creates and prepares many instances; the user library is read each time.
+// The user's folders are redirected to a temporary home, so the real library is neither read nor touched.
 void createAndPrepare (benchmark::State& state, int userPresets)
 {
-    juce::TemporaryFile folder;
-    const auto config = folder.getFile();
-    config.createDirectory();
-    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("brennik-bench-home", {}, false);
+    home.createDirectory();
+    const juce::String realHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     {
         BrennikProcessor seed; // the first instance also builds the process-wide drum samples
         for (int i = 0; i < userPresets; ++i)
@@ -105,8 +107,10 @@ void createAndPrepare (benchmark::State& state, int userPresets)
         p->prepareToPlay (sampleRate, blockSize);
         benchmark::DoNotOptimize (p.get());
     }
-    unsetenv ("XDG_CONFIG_HOME");
-    config.deleteRecursively();
+    state.counters["userPresets"] = (double)userPresets;
+
+    setenv ("HOME", realHome.toRawUTF8(), 1);
+    home.deleteRecursively();
 }
 
 void BM_CreateAndPrepareEmptyUserFolder (benchmark::State& state)
@@ -118,17 +122,9 @@ void BM_CreateAndPrepareWith200UserPresets (benchmark::State& state)
     createAndPrepare (state, 200);
 }
 
-// The framework must be initialised once for the parameter tree's timer and the message thread.
-struct JuceInit
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-};
-JuceInit& juceInit()
-{
-    static JuceInit init;
-    return init;
-}
-const bool initialised = (juceInit(), true);
+// The framework is initialised once for the parameter tree's timer and the message thread, and left
+// standing at exit, when its shutdown would race the benchmark library's own teardown.
+const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 } // namespace
 
 BENCHMARK (BM_ClassicEightChannelsEffectsOff)->Unit (benchmark::kMicrosecond);

@@ -1008,6 +1008,12 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     float* left = buffer.getWritePointer (0);
     float* right = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // The filter states live in locals for the loop, where the compiler can keep them in registers.
+    auto dcIn = channelDcIn;
+    auto dcOut = channelDcOut;
+    auto gains = stepGain;
+    auto dc = masterDcState;
+
     auto event = midiMessages.cbegin();
     const auto lastEvent = midiMessages.cend();
 
@@ -1054,9 +1060,9 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             const float stepLevel = seqOn ? runModernStep() : 1.0f;
             const float s = modernEngine.process() * tremolo * stepLevel;
 
-            const float y = s - masterDcState[0] + 0.995f * masterDcState[1];
-            masterDcState[0] = s;
-            masterDcState[1] = y;
+            const float y = s - dc[0] + 0.995f * dc[1];
+            dc[0] = s;
+            dc[1] = y;
             writeScope (y);
             left[n] = y;
         }
@@ -1075,33 +1081,37 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             float sumLeft = 0.0f, sumRight = 0.0f;
             for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
             {
-                const float y = x[ch] - channelDcIn[ch] + 0.999f * channelDcOut[ch];
-                channelDcIn[ch] = x[ch];
-                channelDcOut[ch] = y;
-                stepGain[ch] += (stepGainTarget[ch] - stepGain[ch]) * stepGainCoeff;
-                const float c = y * stepGain[ch];
+                const float y = x[ch] - dcIn[ch] + 0.999f * dcOut[ch];
+                dcIn[ch] = x[ch];
+                dcOut[ch] = y;
+                gains[ch] += (stepGainTarget[ch] - gains[ch]) * stepGainCoeff;
+                const float c = y * gains[ch];
                 sumLeft += c * leftGain[ch];
                 sumRight += c * rightGain[ch];
             }
 
             const float l = tremolo * sumLeft;
-            const float yl = l - masterDcState[0] + 0.995f * masterDcState[1];
-            masterDcState[0] = l;
-            masterDcState[1] = yl;
+            const float yl = l - dc[0] + 0.995f * dc[1];
+            dc[0] = l;
+            dc[1] = yl;
             writeScope (yl);
             left[n] = yl;
 
             if (right != nullptr)
             {
                 const float r = tremolo * sumRight;
-                const float yr = r - masterDcState[2] + 0.995f * masterDcState[3];
-                masterDcState[2] = r;
-                masterDcState[3] = yr;
+                const float yr = r - dc[2] + 0.995f * dc[3];
+                dc[2] = r;
+                dc[3] = yr;
                 right[n] = yr;
             }
         }
     }
 
+    channelDcIn = dcIn;
+    channelDcOut = dcOut;
+    stepGain = gains;
+    masterDcState = dc;
     sanitiseDcBlockers();
 
     for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
@@ -1130,7 +1140,7 @@ void BrennikProcessor::writeScope (float value) noexcept
 {
     const int index = scopeBuffer.writeIndex.load (std::memory_order_relaxed);
     scopeBuffer.samples[(size_t)index].store (value, std::memory_order_relaxed);
-    scopeBuffer.writeIndex.store ((index + 1) % vesk::WaveformBuffer::size, std::memory_order_relaxed);
+    scopeBuffer.writeIndex.store ((index + 1) & (vesk::WaveformBuffer::size - 1), std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -1357,13 +1367,18 @@ void BrennikProcessor::runClassicStep() noexcept
 {
     if (!seqPlayback[0].enabled)
     {
+        // Once cleared, nothing changes the offsets or targets until the sequencer runs again.
+        if (classicStepCleared)
+            return;
         for (int ch = 0; ch < numChannels; ++ch)
         {
             clearStepPitch (ch);
             stepGainTarget[(size_t)ch] = 1.0f;
         }
+        classicStepCleared = true;
         return;
     }
+    classicStepCleared = false;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {

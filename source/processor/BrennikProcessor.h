@@ -109,6 +109,7 @@ private:
     std::array<float, numChannels> stepGain{};
     std::array<float, numChannels> stepGainTarget{};
     float stepGainCoeff = 1.0f;
+    bool classicStepCleared = false;
     int lastModernDuty = -1;
     bool wasModern = false;
     int arpNote = -1;
@@ -302,14 +303,8 @@ private:
         const float v = splitChParams[(size_t)slot]->load (std::memory_order_relaxed);
         return std::isfinite (v) ? v : splitDefaults[(size_t)slot];
     }
-    bool isOn (CachedParam p) const noexcept
-    {
-        return raw (p) > 0.5f;
-    }
-    int truncated (CachedParam p) const noexcept
-    {
-        return static_cast<int> (raw (p));
-    }
+    bool isOn (CachedParam p) const noexcept { return raw (p) > 0.5f; }
+    int truncated (CachedParam p) const noexcept { return static_cast<int> (raw (p)); }
 
     void handleAsyncUpdate() override;
     void handleCC (int cc, float value);

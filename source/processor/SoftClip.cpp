@@ -1,9 +1,14 @@
 #include "processor/SoftClip.h"
 
+// Floating-point exceptions are never enabled here; without trap semantics GCC turns the
+// comparisons below into selects and vectorises the block loop.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-trapping-math")
+#endif
+
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
+#include <limits>
 
 namespace vesk
 {
@@ -14,11 +19,10 @@ constexpr float clampLimit = 7.90531110763549805f;
 // Below this magnitude tanh(x) rounds to x.
 constexpr float linearLimit = 0.0004f;
 
-inline bool isFiniteBits (float x) noexcept
+// False for infinities and NaN (every comparison with NaN is false); written so the loop vectorises.
+inline bool isFiniteValue (float x) noexcept
 {
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    return (bits & 0x7f800000u) != 0x7f800000u;
+    return std::abs (x) <= std::numeric_limits<float>::max();
 }
 
 inline float rationalTanh (float x) noexcept
@@ -40,13 +44,14 @@ inline float rationalTanh (float x) noexcept
     q = q * x2 + 2.26843463243900e-03f;
     q = q * x2 + 4.89352518554385e-03f;
 
-    return std::abs (c) < linearLimit ? c : p / q;
+    const float ratio = p / q; // computed unconditionally, so the choice below is a plain select
+    return std::abs (c) < linearLimit ? c : ratio;
 }
 } // namespace
 
 float SoftClip::tanh (float x) noexcept
 {
-    return isFiniteBits (x) ? rationalTanh (x) : 0.0f;
+    return isFiniteValue (x) ? rationalTanh (x) : 0.0f;
 }
 
 void SoftClip::process (float* samples, int numSamples) noexcept
@@ -54,7 +59,7 @@ void SoftClip::process (float* samples, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
-        const float y = rationalTanh (isFiniteBits (x) ? x : 0.0f);
+        const float y = rationalTanh (isFiniteValue (x) ? x : 0.0f);
         samples[i] = y;
     }
 }
