@@ -1,6 +1,7 @@
 #include "processor/PluginState.h"
 
 #include "engine/DpcmSampleManager.h"
+#include "presets/XmlFileIO.h"
 
 #include <cmath>
 
@@ -77,10 +78,10 @@ std::unique_ptr<juce::XmlElement> PluginState::parse (const void* data, int size
     if (declared == 0 || declared > (juce::uint32) (sizeInBytes - 8))
         return nullptr;
 
-    const int length = (int)declared;
-    if (!juce::CharPointer_UTF8::isValidString (text, length))
-        return nullptr;
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    auto length = (size_t)declared;
+    while (length > 0 && text[length - 1] == 0)
+        --length;
+    return xmlfile::parseBytes (text, length);
 }
 
 bool PluginState::isState (const juce::XmlElement& root, const juce::Identifier& stateType)

@@ -31,9 +31,9 @@ public:
                                                     const std::optional<PresetName>& currentPreset,
                                                     const DpcmSampleManager& samples, const StepSequenceData* steps);
 
-    // The XML in a block written by juce::AudioProcessor::copyXmlToBinary, or null. Unlike
-    // getXmlFromBinary it refuses text that is not valid UTF-8 (the framework's parser can read
-    // past the end of such text) and a length beyond the block.
+    // The XML in a block written by juce::AudioProcessor::copyXmlToBinary, or null. The text goes
+    // through the library's guarded XML reader (the framework's parser can overrun or hang on some
+    // malformed text), and a length beyond the block is refused.
     static std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
     // True when the root is a state of this form (a parameter tree of the given type).

@@ -241,6 +241,22 @@ TEST_F (PluginStateTest, ForeignAndFutureStates)
     EXPECT_TRUE (processor->apvts.copyState().isEquivalentTo (before));
     EXPECT_FALSE (processor->resetRequested.load());
 
+    // Text the framework's parser overruns or hangs on: an overlong UTF-8 form (read safely, as
+    // Windows-1252 text) and a processing instruction followed by text inside an element (refused).
+    for (const std::string& text : {std::string ("<Parameters><PARAM id=\"p1Volume\" value=\"3\" x=\"\xC0\xAF\"/>"
+                                                 "</Parameters>"),
+                                    std::string ("<Parameters><PARAM id=\"p1Volume\" value=\"4\"/><?pi x?>text"
+                                                 "</Parameters>")})
+    {
+        juce::MemoryOutputStream wrapped;
+        wrapped.writeInt (0x21324356);
+        wrapped.writeInt ((int)text.size());
+        wrapped.write (text.data(), text.size());
+        wrapped.writeByte (0);
+        processor->setStateInformation (wrapped.getData(), (int)wrapped.getDataSize());
+    }
+    EXPECT_EQ (plain ("p1Volume"), 3.0f);
+
     // A future state with extra elements and attributes, and without some parameters, restores
     // what it knows.
     juce::XmlElement future ("Parameters");
