@@ -1013,6 +1013,14 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     auto dcOut = channelDcOut;
     auto gains = stepGain;
     auto dc = masterDcState;
+    const float gainCoeff = stepGainCoeff;
+    int scopeIndex = scopeBuffer.writeIndex.load (std::memory_order_relaxed);
+    auto writeScope = [this, &scopeIndex] (float value)
+    {
+        scopeBuffer.samples[(size_t)scopeIndex].store (value, std::memory_order_relaxed);
+        scopeIndex = (scopeIndex + 1) & (vesk::WaveformBuffer::size - 1);
+        scopeBuffer.writeIndex.store (scopeIndex, std::memory_order_relaxed);
+    };
 
     auto event = midiMessages.cbegin();
     const auto lastEvent = midiMessages.cend();
@@ -1084,7 +1092,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 const float y = x[ch] - dcIn[ch] + 0.999f * dcOut[ch];
                 dcIn[ch] = x[ch];
                 dcOut[ch] = y;
-                gains[ch] += (stepGainTarget[ch] - gains[ch]) * stepGainCoeff;
+                gains[ch] += (stepGainTarget[ch] - gains[ch]) * gainCoeff;
                 const float c = y * gains[ch];
                 sumLeft += c * leftGain[ch];
                 sumRight += c * rightGain[ch];
@@ -1134,13 +1142,6 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     for (int c = 0; c < numOutputs; ++c)
         vesk::SoftClip::process (buffer.getWritePointer (c), numSamples);
-}
-
-void BrennikProcessor::writeScope (float value) noexcept
-{
-    const int index = scopeBuffer.writeIndex.load (std::memory_order_relaxed);
-    scopeBuffer.samples[(size_t)index].store (value, std::memory_order_relaxed);
-    scopeBuffer.writeIndex.store ((index + 1) & (vesk::WaveformBuffer::size - 1), std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -315,7 +315,6 @@ private:
     void replaceNonFiniteParameters() noexcept;
     void repairNonFiniteParameters();
     void applyChannelVolumes() noexcept;
-    void writeScope (float value) noexcept;
     void updateDspFromParameters() noexcept;
     void selectDpcmSample() noexcept;
     void takeStepDataSnapshot() noexcept;

@@ -90,3 +90,35 @@ TEST (ProcessorMembers, WriteWindowHoldsTheCounterOddAndExcludesOtherWriters)
     EXPECT_TRUE (lock.try_lock());
     lock.unlock();
 }
+
+// A program change applies the preset, publishes its step data, resets both A/B slots to it and
+// asks the engines to reset at the next block; a value that is not finite becomes the default.
+TEST (ProcessorMembers, ProgramChangePublishesStepDataAndRequestsAReset)
+{
+    ProcessorHarness h;
+    auto preset = h->presetManager.makePreset ("Test", {{"masterVolume", 0.3f}, {"lfoRate", NAN}});
+    preset.hasStepSeq = true;
+    preset.stepSeq[3].numVol = 7;
+    h->presetManager.presets.push_back (preset);
+    const int index = (int)h->presetManager.presets.size() - 1;
+    const int generation = h->stepSeqGeneration.load();
+
+    h->setCurrentProgram (index);
+    EXPECT_EQ (h->getCurrentProgram(), index);
+    EXPECT_NEAR (h.get ("masterVolume"), 0.3f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (h.get ("lfoRate"), 5.0f);
+    EXPECT_EQ (h->stepData[3].numVol, 7);
+    EXPECT_EQ (h->stepSeqGeneration.load(), generation + 2);
+    EXPECT_EQ (h->abCompare.stepsA[3].numVol, 7);
+    EXPECT_EQ (h->abCompare.stepsB[3].numVol, 7);
+    EXPECT_TRUE (h->abCompare.slotB.isEquivalentTo (h->apvts.copyState()));
+    EXPECT_TRUE (h->resetRequested.load());
+
+    h.render();
+    EXPECT_FALSE (h->resetRequested.load());
+    EXPECT_EQ (Access::audioStepData (*h)[3].numVol, 7);
+
+    h->setCurrentProgram (-1);
+    h->setCurrentProgram (index + 1);
+    EXPECT_EQ (h->getCurrentProgram(), index) << "an invalid index changes nothing";
+}
