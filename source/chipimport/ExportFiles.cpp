@@ -1,0 +1,63 @@
+#include "chipimport/ExportFiles.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk
+{
+
+juce::File exportDirectoryIn (const juce::File& parent)
+{
+    if (parent == juce::File())
+        return {};
+
+    const auto uid = ::getuid();
+    const auto folder = parent.getChildFile ("Brennik-" + juce::String ((juce::uint64)uid));
+    const auto path = folder.getFullPathName().toRawUTF8();
+
+    if (::mkdir (path, S_IRWXU) != 0 && errno != EEXIST)
+        return {};
+
+    // lstat, so that a link planted under this name is refused rather than followed.
+    struct stat info = {};
+    if (::lstat (path, &info) != 0 || !S_ISDIR (info.st_mode) || info.st_uid != uid)
+        return {};
+
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod (path, S_IRWXU) != 0)
+        return {};
+
+    return folder;
+}
+
+juce::File exportDirectory()
+{
+    return exportDirectoryIn (juce::File::getSpecialLocation (juce::File::tempDirectory));
+}
+
+juce::File freshExportFile (const juce::String& name, const juce::String& fallbackName, const juce::String& extension)
+{
+    const auto folder = exportDirectory();
+    if (folder == juce::File())
+        return {};
+
+    const auto file =
+        folder.getChildFile (juce::File::createLegalFileName (name.isEmpty() ? fallbackName : name) + extension);
+    if (file.exists() || file.isSymbolicLink())
+        file.deleteFile();
+
+    if (file.exists() || file.isSymbolicLink())
+        return {};
+
+    return file;
+}
+
+std::unique_ptr<juce::FileOutputStream> openExportStream (const juce::File& file, size_t bufferSize)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file, bufferSize);
+    if (stream->failedToOpen() || stream->getPosition() != 0)
+        return nullptr;
+    return stream;
+}
+
+} // namespace vesk

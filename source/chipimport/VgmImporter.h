@@ -1,0 +1,41 @@
+#pragma once
+
+#include "chipimport/ExtractedInstrument.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace vesk
+{
+
+class PresetManager;
+
+/** The front of chip-music import: scans a VGM, VGZ or NSF file for instruments and saves the chosen ones
+    as user presets. Holds no state. */
+class VgmImporter
+{
+public:
+    /** The result of scanning one file: the instruments found and the song's cleaned name, or a message that
+        says why nothing was found. */
+    struct Scan
+    {
+        bool ok = false;
+        juce::String name;
+        juce::String category; // "VGM/" or "NSF/" + name: the preset group of the saved presets
+        juce::String sourceFile;
+        juce::String message;
+        int count = 0; // notes folded into instruments that already existed
+        int rate = 60;
+        std::vector<ExtractedInstrument> instruments;
+    };
+
+    /** Reads `file` as an NSF module when it starts with the NSF magic, otherwise as a VGM or VGZ log. */
+    static Scan scanFile (const juce::File& file);
+
+    /** Writes each instrument of `scan` whose tick is set as a user preset file in the folder of the scan's
+        category and reloads the user presets; returns the number of files written. */
+    static int saveSelected (const Scan& scan, const std::vector<bool>& ticks, PresetManager& presetManager);
+};
+
+} // namespace vesk

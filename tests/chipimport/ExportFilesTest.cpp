@@ -1,0 +1,77 @@
+#include "chipimport/ExportFiles.h"
+
+#include "ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk
+{
+namespace
+{
+using ExportFiles = test::ExportFixture;
+
+mode_t modeOf (const juce::File& f)
+{
+    struct stat info = {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode : 0;
+}
+
+TEST_F (ExportFiles, FolderIsPrivateToTheUser)
+{
+    const auto folder = exportDirectory();
+    ASSERT_TRUE (folder.isDirectory());
+    EXPECT_EQ (folder.getParentDirectory(), temp.root);
+    EXPECT_EQ (folder.getFileName(), "Brennik-" + juce::String ((juce::uint64)::getuid()));
+    EXPECT_EQ (modeOf (folder) & 0777, 0700u);
+
+    // An existing folder that others can enter is closed again.
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0777);
+    EXPECT_EQ (exportDirectory(), folder);
+    EXPECT_EQ (modeOf (folder) & 0777, 0700u);
+}
+
+TEST_F (ExportFiles, FolderNameTakenByALinkOrFileIsRefused)
+{
+    const auto name = "Brennik-" + juce::String ((juce::uint64)::getuid());
+    const auto elsewhere = temp.root.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (temp.root.getChildFile (name), false));
+    EXPECT_EQ (exportDirectory(), juce::File());
+
+    temp.root.getChildFile (name).deleteFile();
+    ASSERT_TRUE (temp.root.getChildFile (name).replaceWithText ("x"));
+    EXPECT_EQ (exportDirectory(), juce::File());
+    EXPECT_EQ (freshExportFile ("a", "b", ".mid"), juce::File());
+}
+
+TEST_F (ExportFiles, FreshFileReplacesStaleFilesAndLinks)
+{
+    const auto target = exportDirectory().getChildFile ("Take.wav");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    EXPECT_EQ (freshExportFile ("Take", "x", ".wav"), target);
+    EXPECT_FALSE (target.exists());
+
+    const auto victim = temp.root.getChildFile ("victim.txt");
+    ASSERT_TRUE (victim.replaceWithText ("keep"));
+    ASSERT_TRUE (victim.createSymbolicLink (target, false));
+    EXPECT_EQ (freshExportFile ("Take", "x", ".wav"), target);
+    EXPECT_FALSE (target.isSymbolicLink());
+    EXPECT_EQ (victim.loadFileAsString(), "keep");
+
+    EXPECT_EQ (freshExportFile ({}, "Fallback", ".wav").getFileName(), "Fallback.wav");
+}
+
+TEST_F (ExportFiles, StreamNeverAppendsToExistingData)
+{
+    const auto file = exportDirectory().getChildFile ("busy.mid");
+    ASSERT_TRUE (file.replaceWithText ("older"));
+    EXPECT_EQ (openExportStream (file, 1024), nullptr);
+    file.deleteFile();
+    EXPECT_NE (openExportStream (file, 1024), nullptr);
+}
+
+} // namespace
+} // namespace vesk
