@@ -43,12 +43,10 @@ ClapPlayer::~ClapPlayer()
 
 clap::Id ClapPlayer::idFor (const char* parameterId)
 {
-    std::uint32_t hash = 2166136261u;
+    // The framework's 31-bit string hash, which both deliverables use as the parameter's id.
+    std::uint32_t hash = 0;
     for (auto* p = parameterId; *p != 0; ++p)
-    {
-        hash ^= (std::uint8_t)*p;
-        hash *= 16777619u;
-    }
+        hash = 31u * hash + (std::uint8_t)*p;
     return hash & 0x7fffffffu;
 }
 

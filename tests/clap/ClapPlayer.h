@@ -19,7 +19,7 @@ public:
 
     bool ready() const { return plugin != nullptr; }
 
-    // The CLAP id the wrapper derives from a parameter id string.
+    // The CLAP id of a parameter id string.
     static clap::Id idFor (const char* parameterId);
 
     void set (const char* parameterId, double plainValue);
