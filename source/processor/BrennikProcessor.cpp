@@ -2,6 +2,7 @@
 
 #include "engine/DpcmSamples.h"
 #include "processor/ParameterLayout.h"
+#include "processor/PluginState.h"
 #include "processor/SoftClip.h"
 #include "processor/StepDataWriteWindow.h"
 #include "processor/TuningTable.h"
@@ -344,20 +345,26 @@ bool BrennikProcessor::hasEditor() const
 
 int BrennikProcessor::getNumPrograms()
 {
-    return juce::jmax (1, (int)presetManager.presets.size());
+    return juce::jmax (1, presetManager.getNumPresets());
 }
 int BrennikProcessor::getCurrentProgram()
 {
-    return currentProgram;
+    return currentProgram.indexForHost (presetManager);
 }
 
 void BrennikProcessor::setCurrentProgram (int index)
 {
-    if (index < 0 || index >= (int)presetManager.presets.size())
+    // An index outside the list changes nothing at all.
+    if (presetManager.getPreset (index) == nullptr)
         return;
 
-    currentProgram = index;
-    presetManager.applyPreset (index, apvts);
+    currentProgram.select (presetManager, index);
+    if (!presetManager.applyPreset (index, apvts))
+    {
+        for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+            if (auto* param = apvts.getParameter (kSplitRoutingIds[ch]))
+                param->setValueNotifyingHost (param->convertTo0to1 ((float)(routingDefault[ch] - 1)));
+    }
     repairNonFiniteParameters();
 
     std::array<vesk::StepSequenceData, numChannels> steps{};
@@ -373,20 +380,46 @@ const juce::String BrennikProcessor::getProgramName (int index)
 }
 void BrennikProcessor::changeProgramName (int, const juce::String&) {}
 
+void BrennikProcessor::setRoutingDefaultFromCurrent()
+{
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        if (splitChParams[ch] != nullptr && splitChParams[ch] != &missingParameter)
+            routingDefault[ch] = juce::jlimit (1, 16, (int)splitValue ((int)ch) + 1);
+}
+
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
+    std::optional<vesk::PluginState::PresetName> current;
+    const int index = currentProgram.find (presetManager);
+    if (index >= 0)
+        current =
+            vesk::PluginState::PresetName{presetManager.getPresetName (index), presetManager.getPresetGroup (index)};
+
+    if (auto xml = vesk::PluginState::write (apvts, routingDefault, current, dpcmSampleManager, stepData.data()))
         copyXmlToBinary (*xml, destData);
 }
 
 void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-        {
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
-            repairNonFiniteParameters();
-        }
+    const auto xml = vesk::PluginState::parse (data, sizeInBytes);
+    if (xml == nullptr || !vesk::PluginState::isState (*xml, apvts.state.getType()))
+        return;
+
+    dpcmSampleManager.loadFromXml (*xml);
+    vesk::PluginState::readRoutingDefault (*xml, routingDefault);
+
+    std::array<vesk::StepSequenceData, numChannels> steps{};
+    vesk::readStepSeqXml (*xml, steps.data());
+    publishStepData (steps);
+
+    if (const auto preset = vesk::PluginState::readCurrentPreset (*xml))
+        currentProgram.select (presetManager, presetManager.indexOfPreset (preset->name, preset->group));
+
+    apvts.replaceState (vesk::PluginState::readParameters (*xml, apvts));
+    repairNonFiniteParameters();
+
+    abCompare.storeInBoth (apvts.copyState(), steps);
+    resetRequested.exchange (true);
 }
 
 bool BrennikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

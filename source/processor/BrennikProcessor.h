@@ -10,6 +10,7 @@
 #include "presets/PresetManager.h"
 #include "processor/ABCompare.h"
 #include "processor/CcChange.h"
+#include "processor/CurrentProgram.h"
 #include "processor/LfoState.h"
 #include "processor/SeqPlaybackState.h"
 #include "processor/StepSequenceData.h"
@@ -54,6 +55,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Makes the routing now set on the split-channel parameters the default for presets without
+    // their own split map (and for the saved state).
+    void setRoutingDefaultFromCurrent();
+
     static void handleCCCallback (void* userData, int cc, float value);
 
     // Replaces the edited step data inside a write window (program change, state restore, A/B).
@@ -75,7 +80,7 @@ public:
 private:
     friend struct BrennikProcessorTestAccess;
 
-    int currentProgram = 0;
+    vesk::CurrentProgram currentProgram;
     vesk::Apu apu;
     vesk::MidiVoiceManager midiVoiceManager;
     vesk::ModernEngine modernEngine;

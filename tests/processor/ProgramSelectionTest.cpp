@@ -1,0 +1,190 @@
+#include "ProgramTestSupport.h"
+
+using programtest::TempLibraryFixture;
+
+namespace
+{
+const char* const kSplitIds[] = {"splitChP1",   "splitChP2",     "splitChTri",    "splitChNoise",
+                                 "splitChDpcm", "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw"};
+
+class ProgramSelectionTest : public TempLibraryFixture
+{
+protected:
+    std::array<int, 8> routing()
+    {
+        std::array<int, 8> channels{};
+        for (size_t i = 0; i < 8; ++i)
+            channels[i] = (int)plain (kSplitIds[i]) + 1;
+        return channels;
+    }
+
+    void setRouting (const std::array<int, 8>& channels)
+    {
+        for (size_t i = 0; i < 8; ++i)
+            setPlain (kSplitIds[i], (float)(channels[i] - 1));
+    }
+
+    // Saves the current sound as a user preset and returns its index after the reload.
+    int saveUser (const juce::String& name, const juce::String& group = {}, bool withRouting = false)
+    {
+        auto& pm = processor->presetManager;
+        EXPECT_TRUE (pm.saveUserPreset (name, processor->apvts, nullptr, group, withRouting));
+        return pm.indexOfPreset (name, group);
+    }
+
+    bool abHolds (const juce::ValueTree& state, const std::array<vesk::StepSequenceData, 8>& steps)
+    {
+        const auto& ab = processor->abCompare;
+        return ab.slotA.isEquivalentTo (state) && ab.slotB.isEquivalentTo (state) && ab.stepsA == steps &&
+               ab.stepsB == steps;
+    }
+
+    std::array<vesk::StepSequenceData, 8> stepData() const
+    {
+        std::array<vesk::StepSequenceData, 8> copy;
+        std::copy (processor->stepData.begin(), processor->stepData.end(), copy.begin());
+        return copy;
+    }
+};
+} // namespace
+
+TEST_F (ProgramSelectionTest, ProgramListIsTheFactoryLibraryThenTheUserPresets)
+{
+    EXPECT_EQ (processor->getNumPrograms(), 126);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getProgramName (0), "Init");
+    EXPECT_EQ (processor->getProgramName (124), "Ghost Brennik");
+    EXPECT_EQ (processor->getProgramName (125), "Arcade Brass");
+    EXPECT_EQ (processor->getProgramName (126), "---");
+    EXPECT_EQ (processor->getProgramName (-1), "---");
+
+    processor->changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor->getProgramName (0), "Init");
+
+    const int user = saveUser ("Mine");
+    EXPECT_EQ (user, 126);
+    EXPECT_EQ (processor->getNumPrograms(), 127);
+    EXPECT_EQ (processor->getProgramName (126), "Mine");
+
+    // A second processor finds the user preset on disk.
+    EXPECT_EQ (makeProcessor()->getNumPrograms(), 127);
+}
+
+TEST_F (ProgramSelectionTest, SelectingAppliesThePresetAndItsEngine)
+{
+    for (const int program : {7, 21, 24, 25, 89, 125})
+    {
+        processor->setCurrentProgram (program);
+        EXPECT_EQ (processor->getCurrentProgram(), program);
+        EXPECT_EQ (plain ("engineMode"), 1.0f) << program;
+    }
+    processor->setCurrentProgram (74); // "Rock Kit"
+    EXPECT_EQ (plain ("engineMode"), 0.0f);
+    EXPECT_EQ (plain ("dpcmEnabled"), 1.0f);
+    EXPECT_EQ (plain ("p1Enabled"), 0.0f);
+}
+
+TEST_F (ProgramSelectionTest, RoutingComesFromTheSplitMapOrTheRoutingDefault)
+{
+    // A user preset with its own split map.
+    const std::array<int, 8> own{16, 15, 14, 13, 12, 11, 10, 9};
+    setRouting (own);
+    const int withMap = saveUser ("Routed", {}, true);
+    ASSERT_GE (withMap, 126);
+
+    setRouting ({2, 2, 2, 2, 2, 2, 2, 2});
+    processor->setCurrentProgram (49); // "Demon Castle (Multitrack)": Split without a map of its own
+    EXPECT_EQ (plain ("midiMode"), 0.0f);
+    EXPECT_EQ (routing(), (std::array<int, 8>{1, 2, 3, 10, 4, 5, 6, 7}));
+
+    processor->setCurrentProgram (withMap);
+    EXPECT_EQ (routing(), own);
+
+    // "Set as default" takes the routing now on the parameters; it applies to the next preset
+    // without a split map and to the saved state.
+    setPlain ("splitChP1", 4.0f);
+    processor->setRoutingDefaultFromCurrent();
+    EXPECT_EQ (plain ("splitChP1"), 4.0f);
+    processor->setCurrentProgram (0);
+    EXPECT_EQ (routing(), (std::array<int, 8>{5, 15, 14, 13, 12, 11, 10, 9}));
+
+    const auto xml = savedXml (*processor);
+    const auto* element = xml->getChildByName ("MidiRoutingDefault");
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getIntAttribute ("v0"), 5);
+    EXPECT_EQ (element->getIntAttribute ("v3"), 13);
+}
+
+TEST_F (ProgramSelectionTest, SelectionPublishesStepDataResetsBothSlotsAndRequestsAReset)
+{
+    processor->abCompare.showingA = false;
+
+    processor->setCurrentProgram (67); // "Acid Riff"
+    EXPECT_EQ (processor->stepData[0].numVol, 16);
+    EXPECT_TRUE (processor->stepData[0].volLoop);
+    EXPECT_EQ (processor->stepSeqGeneration.load() % 2, 0);
+    EXPECT_TRUE (abHolds (processor->apvts.copyState(), stepData()));
+    EXPECT_TRUE (processor->resetRequested.exchange (false));
+
+    processor->setCurrentProgram (1); // "Square 50": no step data
+    for (const auto& s : processor->stepData)
+        EXPECT_TRUE (s == vesk::StepSequenceData());
+    EXPECT_TRUE (abHolds (processor->apvts.copyState(), stepData()));
+    EXPECT_FALSE (processor->abCompare.showingA);
+    EXPECT_TRUE (processor->resetRequested.load());
+
+    // Re-selecting the current program applies it again and discards step edits.
+    processor->stepData[2] = programtest::someSteps (3);
+    processor->setCurrentProgram (1);
+    EXPECT_TRUE (processor->stepData[2] == vesk::StepSequenceData());
+}
+
+TEST_F (ProgramSelectionTest, AnIndexOutsideTheListChangesNothing)
+{
+    processor->setCurrentProgram (67);
+    setPlain ("p1Volume", 7.0f);
+    setRouting ({3, 3, 3, 3, 3, 3, 3, 3});
+    processor->stepData[1] = programtest::someSteps (5);
+    processor->abCompare.slotB = juce::ValueTree ("Marker");
+    processor->resetRequested = false;
+
+    const auto state = processor->apvts.copyState().createCopy();
+    const auto steps = stepData();
+    const int generation = processor->stepSeqGeneration.load();
+
+    for (const int index : {-1, processor->getNumPrograms(), 100000})
+    {
+        processor->setCurrentProgram (index);
+        EXPECT_EQ (processor->getCurrentProgram(), 67);
+        EXPECT_TRUE (processor->apvts.copyState().isEquivalentTo (state));
+        EXPECT_TRUE (stepData() == steps);
+        EXPECT_EQ (processor->stepSeqGeneration.load(), generation);
+        EXPECT_TRUE (processor->abCompare.slotB.hasType ("Marker"));
+        EXPECT_FALSE (processor->resetRequested.load());
+    }
+}
+
+TEST_F (ProgramSelectionTest, CurrentUserPresetIsFoundAgainAfterTheLibraryReloads)
+{
+    saveUser ("Middle");
+    processor->setCurrentProgram (saveUser ("Zebra"));
+    setPlain ("p1Volume", 3.0f); // an edit that must survive: finding again does not apply
+
+    // Saving a preset that sorts before it moves it to another index.
+    saveUser ("Alpha");
+    const int moved = processor->presetManager.indexOfPreset ("Zebra", {});
+    EXPECT_EQ (processor->getCurrentProgram(), moved);
+    EXPECT_EQ (processor->getProgramName (processor->getCurrentProgram()), "Zebra");
+    EXPECT_EQ (plain ("p1Volume"), 3.0f);
+    EXPECT_EQ (savedXml (*processor)->getChildByName ("CurrentPreset")->getStringAttribute ("name"), "Zebra");
+
+    // Deleting another preset before it moves it again.
+    processor->presetManager.deleteUserPreset (processor->presetManager.indexOfPreset ("Alpha", {}));
+    EXPECT_EQ (processor->getProgramName (processor->getCurrentProgram()), "Zebra");
+
+    // Once deleted, the state names no preset and the host still gets a valid index.
+    processor->presetManager.deleteUserPreset (processor->presetManager.indexOfPreset ("Zebra", {}));
+    EXPECT_EQ (savedXml (*processor)->getChildByName ("CurrentPreset"), nullptr);
+    EXPECT_GE (processor->getCurrentProgram(), 0);
+    EXPECT_LT (processor->getCurrentProgram(), processor->getNumPrograms());
+}
