@@ -7,9 +7,21 @@ namespace vesk
 {
 namespace
 {
+// std::round (halves away from zero) without its library call, which was the crusher's
+// largest cost. Magnitudes of 2^23 and more, infinities and NaN are whole already.
+inline float roundHalfAway (float v) noexcept
+{
+    if (!(std::abs (v) < 8388608.0f))
+        return v;
+    const float whole = (float)(int)v; // truncated; exact below 2^23
+    const float frac = v - whole;      // exact
+    const float r = whole + (frac >= 0.5f ? 1.0f : (frac <= -0.5f ? -1.0f : 0.0f));
+    return std::copysign (r, v); // -0.3 rounds to -0, as std::round does
+}
+
 inline float quantise (float x, float levels) noexcept
 {
-    return std::round (x * levels) / levels;
+    return roundHalfAway (x * levels) / levels;
 }
 } // namespace
 

@@ -225,35 +225,36 @@ void ModernVoice::updateOscFrequencies() noexcept
     }
 }
 
-template <typename Step> static void renderCopies (ChipOscillator* bank, int count, float* out, Step step) noexcept
+// Renders the first `count` copies of one bank with `step`, the routine of waveform w.
+// The copies normally share w; one that does not (its members were written directly)
+// takes the general dispatch.
+template <typename Step>
+static void renderCopies (ChipOscillator* bank, int count, ChipWaveform w, float* out, Step step) noexcept
 {
     for (int k = 0; k < count; ++k)
-        out[k] = bank[k].phaseIncrement > 0.0 ? step (bank[k]) : 0.0f;
+    {
+        ChipOscillator& o = bank[k];
+        out[k] = o.phaseIncrement > 0.0 ? (o.waveform == w ? step (o) : o.process()) : 0.0f;
+    }
 }
 
-// Renders the first `count` copies of one bank. The copies share their waveform, so the
-// waveform is chosen once per bank.
+// Renders the first `count` copies of one bank, choosing the waveform's routine once
+// per bank.
 static void renderBank (ChipOscillator* bank, int count, bool enabled, float* out) noexcept
 {
     const ChipWaveform w = bank[0].waveform;
-    bool shared = true;
-    for (int k = 1; k < count; ++k)
-        shared = shared && bank[k].waveform == w;
-
     if (!enabled)
         std::fill (out, out + count, 0.0f);
-    else if (!shared)
-        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.process(); });
     else if (w >= Pulse25 && w <= Pulse12)
-        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processPulse(); });
+        renderCopies (bank, count, w, out, [] (ChipOscillator& o) { return o.processPulse(); });
     else if (w == Triangle)
-        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processTriangle(); });
+        renderCopies (bank, count, w, out, [] (ChipOscillator& o) { return o.processTriangle(); });
     else if (w == Sawtooth)
-        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processSawtooth(); });
+        renderCopies (bank, count, w, out, [] (ChipOscillator& o) { return o.processSawtooth(); });
     else if (w == Noise)
-        renderCopies (bank, count, out, [] (ChipOscillator& o) { return o.processNoise(); });
+        renderCopies (bank, count, w, out, [] (ChipOscillator& o) { return o.processNoise(); });
     else
-        std::fill (out, out + count, 0.0f);
+        renderCopies (bank, count, w, out, [] (ChipOscillator& o) { return o.process(); });
 }
 
 void ModernVoice::prepareCopyB (int k, int mode, float a) noexcept

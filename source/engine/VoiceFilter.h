@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 // State-variable filter of a Modern voice, in the topology-preserving form.
 class VoiceFilter
@@ -45,12 +46,16 @@ public:
             omega = pi * cutoffHz;
         const float g = fastTan (omega / sr);
 
-        if (resonance < 0.0f)
-            k = 2.0f;
-        else if (resonance > 1.0f)
-            k = 1.0f / 24.5f;
-        else
-            k = 1.0f / (24.0f * resonance * resonance + 0.5f);
+        if (resonance != dampingResonance) // the damping only follows the resonance
+        {
+            dampingResonance = resonance;
+            if (resonance < 0.0f)
+                k = 2.0f;
+            else if (resonance > 1.0f)
+                k = 1.0f / 24.5f;
+            else
+                k = 1.0f / (24.0f * resonance * resonance + 0.5f);
+        }
 
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
@@ -99,4 +104,5 @@ private:
     float lastCutoff = -1.0f;
     float lastResonance = -1.0f;
     double lastSampleRate = -1.0;
+    float dampingResonance = std::numeric_limits<float>::quiet_NaN(); // resonance k was computed for
 };

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 vesk::BitCrush makeCrusher (float bitDepth, float rateReduce, float mix)
@@ -36,6 +39,39 @@ TEST (BitCrush, QuantisesToTheNearestLevelWithHalvesAwayFromZero)
         buffer.setSample (0, 0, c.in);
         crusher.process (buffer);
         EXPECT_FLOAT_EQ (buffer.getSample (0, 0), c.out) << "bits " << c.bitDepth << ", in " << c.in;
+    }
+}
+
+TEST (BitCrush, RoundsExactlyAsTheLibraryDoes)
+{
+    // One level per unit, full mix: the output is (round (x) - x) + x, bit for bit.
+    const float inputs[] = {0.49999997f,
+                            -0.49999997f,
+                            0.5f,
+                            -0.5f,
+                            1.5f,
+                            -2.5f,
+                            -0.3f,
+                            8388607.5f,
+                            -8388607.5f,
+                            1.0e30f,
+                            4194304.5f,
+                            -0.0f,
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (float in : inputs)
+    {
+        auto crusher = makeCrusher (0.0f, 1.0f, 1.0f);
+        juce::AudioBuffer<float> buffer (1, 1);
+        buffer.setSample (0, 0, in);
+        crusher.process (buffer);
+        const float expected = (std::round (in) - in) * 1.0f + in;
+        const float out = buffer.getSample (0, 0);
+        if (std::isnan (expected))
+            EXPECT_TRUE (std::isnan (out)) << "in " << in;
+        else
+            EXPECT_TRUE (out == expected && std::signbit (out) == std::signbit (expected))
+                << "in " << in << ": " << out << " instead of " << expected;
     }
 }
 

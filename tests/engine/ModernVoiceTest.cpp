@@ -157,6 +157,19 @@ TEST (VoiceFilterDamping, FollowsResonance)
         f.setCoefficients (1000.0f, c.resonance);
         EXPECT_FLOAT_EQ (f.k, c.k) << "resonance " << c.resonance;
     }
+
+    // One filter taken through the same resonances, with the cutoff moving in between.
+    VoiceFilter f;
+    float cutoff = 500.0f;
+    for (const auto& c : cases)
+    {
+        f.setCoefficients (cutoff, c.resonance);
+        f.setCoefficients (cutoff *= 1.5f, c.resonance);
+        EXPECT_FLOAT_EQ (f.k, c.k) << "resonance " << c.resonance;
+        VoiceFilter fresh;
+        fresh.setCoefficients (cutoff, c.resonance);
+        EXPECT_EQ (f.a1, fresh.a1) << "resonance " << c.resonance;
+    }
 }
 
 TEST (VoiceFilterRange, CutoffIsHeldBetween20HzAndNearNyquist)
