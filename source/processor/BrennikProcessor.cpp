@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -975,10 +976,14 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     float* left = buffer.getWritePointer (0);
     float* right = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    // The filter states live in locals for the loop, where the compiler can keep them in registers.
-    auto dcIn = channelDcIn;
-    auto dcOut = channelDcOut;
-    auto gains = stepGain;
+    // The filter states live in locals for the loop, where the compiler can keep them in registers; the eight
+    // channels' states go four to a vector register.
+    static_assert (numChannels == 8);
+    __m128 dcIn[2] = {_mm_loadu_ps (channelDcIn.data()), _mm_loadu_ps (channelDcIn.data() + 4)};
+    __m128 dcOut[2] = {_mm_loadu_ps (channelDcOut.data()), _mm_loadu_ps (channelDcOut.data() + 4)};
+    __m128 gains[2] = {_mm_loadu_ps (stepGain.data()), _mm_loadu_ps (stepGain.data() + 4)};
+    const __m128 toLeftGain[2] = {_mm_loadu_ps (leftGain.data()), _mm_loadu_ps (leftGain.data() + 4)};
+    const __m128 toRightGain[2] = {_mm_loadu_ps (rightGain.data()), _mm_loadu_ps (rightGain.data() + 4)};
     auto dc = masterDcState;
     const float gainCoeff = stepGainCoeff;
     int scopeIndex = scopeBuffer.writeIndex.load (std::memory_order_relaxed);
@@ -1053,16 +1058,27 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             float x[numChannels];
             apu.processIndividual (x);
 
+            alignas (16) float toLeft[numChannels], toRight[numChannels];
+            const __m128 gainStep = _mm_set1_ps (gainCoeff);
+            const __m128 dcFeedback = _mm_set1_ps (0.999f);
+            for (size_t half = 0; half < 2; ++half)
+            {
+                const __m128 in = _mm_loadu_ps (x + 4 * half);
+                const __m128 y = _mm_add_ps (_mm_sub_ps (in, dcIn[half]), _mm_mul_ps (dcFeedback, dcOut[half]));
+                dcIn[half] = in;
+                dcOut[half] = y;
+                const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
+                gains[half] = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
+                const __m128 c = _mm_mul_ps (y, gains[half]);
+                _mm_store_ps (toLeft + 4 * half, _mm_mul_ps (c, toLeftGain[half]));
+                _mm_store_ps (toRight + 4 * half, _mm_mul_ps (c, toRightGain[half]));
+            }
+            // Summed channel by channel, in channel order.
             float sumLeft = 0.0f, sumRight = 0.0f;
             for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
             {
-                const float y = x[ch] - dcIn[ch] + 0.999f * dcOut[ch];
-                dcIn[ch] = x[ch];
-                dcOut[ch] = y;
-                gains[ch] += (stepGainTarget[ch] - gains[ch]) * gainCoeff;
-                const float c = y * gains[ch];
-                sumLeft += c * leftGain[ch];
-                sumRight += c * rightGain[ch];
+                sumLeft += toLeft[ch];
+                sumRight += toRight[ch];
             }
 
             const float l = tremolo * sumLeft;
@@ -1083,9 +1099,12 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         }
     }
 
-    channelDcIn = dcIn;
-    channelDcOut = dcOut;
-    stepGain = gains;
+    for (size_t half = 0; half < 2; ++half)
+    {
+        _mm_storeu_ps (channelDcIn.data() + 4 * half, dcIn[half]);
+        _mm_storeu_ps (channelDcOut.data() + 4 * half, dcOut[half]);
+        _mm_storeu_ps (stepGain.data() + 4 * half, gains[half]);
+    }
     masterDcState = dc;
     sanitiseDcBlockers();
 
