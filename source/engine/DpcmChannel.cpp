@@ -82,47 +82,4 @@ void DpcmChannel::noteOff()
     playing = false;
 }
 
-void DpcmChannel::clockBits()
-{
-    while (phase >= 1.0)
-    {
-        phase -= 1.0;
-        uint8_t source = 0;
-        if (bitsRemaining > 0)
-        {
-            source = shiftRegister;
-            --bitsRemaining;
-        }
-        else
-        {
-            if (readPosition < sampleSize)
-            {
-                source = sampleData[readPosition++];
-            }
-            else if (loop)
-            {
-                source = sampleData[0];
-                readPosition = 1;
-            }
-            else
-            {
-                playing = false;
-                break;
-            }
-            bitsRemaining = 7;
-        }
-
-        if ((source & 1u) != 0)
-        {
-            if (outputLevel <= 125)
-                outputLevel = static_cast<uint8_t> (outputLevel + 2);
-        }
-        else if (outputLevel >= 2)
-        {
-            outputLevel = static_cast<uint8_t> (outputLevel - 2);
-        }
-        shiftRegister = static_cast<uint8_t> (source >> 1);
-    }
-}
-
 } // namespace vesk

@@ -8,6 +8,7 @@
 #include "services/CrashHandler.h"
 #include "ui/BrennikEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -972,6 +973,9 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const bool modern = wasModern;
     const bool seqOn = isOn (seqEnabled);
+    // Glides are switched on or off for the whole block, with the parameters above.
+    const bool glidesEnabled = std::any_of (std::begin (midiVoiceManager.porta), std::end (midiVoiceManager.porta),
+                                            [] (const vesk::Portamento& glide) { return glide.enabled; });
     const bool tremoloOn = lfo.enabled && lfo.tremoloDepth != 0.0f;
     float* left = buffer.getWritePointer (0);
     float* right = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -1008,7 +1012,9 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             dispatchMidiEvent (metadata.getMessage());
         }
 
-        clockArpeggiator();
+        // Calls only when there is something to step or to release.
+        if (arpeggiator.enabled || arpNote >= 0)
+            clockArpeggiator();
 
         // LFO and vibrato.
         if (lfo.enabled)
@@ -1048,12 +1054,14 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         }
         else
         {
-            midiVoiceManager.tickPortamento();
+            if (glidesEnabled)
+                midiVoiceManager.tickPortamento();
             if (multiplier != 1.0f || lastPitchMultiplier != 1.0f)
                 midiVoiceManager.applyPitchMultiplier (multiplier);
             lastPitchMultiplier = multiplier;
 
-            runClassicStep();
+            if (seqPlayback[0].enabled || !classicStepCleared)
+                runClassicStep();
 
             float x[numChannels];
             apu.processIndividual (x);
