@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <emmintrin.h>
 
 namespace vesk
@@ -41,9 +40,9 @@ public:
 
     void mixIndividual (float pulse1, float pulse2, float triangle, float noise, float dpcm, float* out)
     {
-        // Compared bit for bit: one test per sample instead of four floating-point compares.
-        const std::array<float, 4> gains = {pulse1Gain, pulse2Gain, triangleGain, dpcmGain};
-        if (std::memcmp (gains.data(), curveGains.data(), sizeof (gains)) != 0)
+        // One vector compare per sample for the four gains the curves depend on.
+        const __m128 gains = _mm_setr_ps (pulse1Gain, pulse2Gain, triangleGain, dpcmGain);
+        if (_mm_movemask_ps (_mm_cmpneq_ps (gains, _mm_loadu_ps (curveGains.data()))) != 0)
             refreshCurves();
 
         // The four bipolar voices take the same steps side by side, one lane each.
