@@ -2,10 +2,26 @@
 
 #include "engine/ChannelMath.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vesk
 {
+
+namespace detail
+{
+constexpr std::array<float, 32> makeSawLevels()
+{
+    std::array<float, 32> levels{};
+    for (std::size_t k = 0; k < levels.size(); ++k)
+        levels[k] = static_cast<float> (k) / 15.5f - 1.0f;
+    return levels;
+}
+} // namespace detail
+
+// The accumulator's top 5 bits mapped onto -1..+1.
+inline constexpr std::array<float, 32> sawLevels = detail::makeSawLevels();
 
 // The VRC6 sawtooth: an 8-bit accumulator stepped 14 times per period, its top 5 bits the output.
 class Vrc6SawChannel
@@ -57,7 +73,7 @@ inline float Vrc6SawChannel::process()
     }
 
     gate += ((noteActive ? 1.0f : 0.0f) - gate) * gateCoeff;
-    return gate * (static_cast<float> (accumulator >> 3) / 15.5f - 1.0f);
+    return gate * sawLevels[accumulator >> 3];
 }
 
 } // namespace vesk
