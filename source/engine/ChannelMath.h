@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 // Small per-sample helpers shared by the chip's tone voices.
 namespace vesk::channelmath
@@ -12,6 +13,15 @@ namespace vesk::channelmath
 inline bool isUsableSampleRate (double sr)
 {
     return std::isfinite (sr) && sr > 0.0;
+}
+
+// Levels 0..N-1 of a unipolar counter mapped onto -1..+1 as k / halfScale - 1, for reading from a table.
+template <std::size_t N> constexpr std::array<float, N> makeCounterLevels (float halfScale)
+{
+    std::array<float, N> levels{};
+    for (std::size_t k = 0; k < N; ++k)
+        levels[k] = static_cast<float> (k) / halfScale - 1.0f;
+    return levels;
 }
 
 // One-pole coefficient of the 1.5 ms on/off gate, in single precision.

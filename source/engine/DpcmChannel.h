@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChannelMath.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,19 +16,8 @@ inline constexpr std::array<uint16_t, 16> DPCM_RATE_NTSC = {428, 380, 340, 320, 
 inline constexpr std::array<uint16_t, 16> DPCM_RATE_PAL = {398, 354, 316, 298, 276, 236, 210, 198,
                                                            176, 148, 132, 118, 98,  78,  66,  50};
 
-namespace detail
-{
-constexpr std::array<float, 256> makeDpcmLevels()
-{
-    std::array<float, 256> levels{};
-    for (std::size_t k = 0; k < levels.size(); ++k)
-        levels[k] = static_cast<float> (k) / 63.5f - 1.0f;
-    return levels;
-}
-} // namespace detail
-
 // The output level mapped onto -1..+1 (0-127; the rest of the byte range keeps the same line).
-inline constexpr std::array<float, 256> dpcmLevels = detail::makeDpcmLevels();
+inline constexpr std::array<float, 256> dpcmLevels = channelmath::makeCounterLevels<256> (63.5f);
 
 // The 2A03 delta-modulation channel: 1-bit deltas move a 7-bit level by 2.
 class DpcmChannel

@@ -9,19 +9,8 @@
 namespace vesk
 {
 
-namespace detail
-{
-constexpr std::array<float, 32> makeSawLevels()
-{
-    std::array<float, 32> levels{};
-    for (std::size_t k = 0; k < levels.size(); ++k)
-        levels[k] = static_cast<float> (k) / 15.5f - 1.0f;
-    return levels;
-}
-} // namespace detail
-
 // The accumulator's top 5 bits mapped onto -1..+1.
-inline constexpr std::array<float, 32> sawLevels = detail::makeSawLevels();
+inline constexpr std::array<float, 32> sawLevels = channelmath::makeCounterLevels<32> (15.5f);
 
 // The VRC6 sawtooth: an 8-bit accumulator stepped 14 times per period, its top 5 bits the output.
 class Vrc6SawChannel
