@@ -1066,9 +1066,10 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             float x[numChannels];
             apu.processIndividual (x);
 
-            alignas (16) float toLeft[numChannels], toRight[numChannels];
             const __m128 gainStep = _mm_set1_ps (gainCoeff);
             const __m128 dcFeedback = _mm_set1_ps (0.999f);
+            // The left and right sums run side by side in the two low lanes, each channel by channel in order.
+            __m128 sums = _mm_setzero_ps();
             for (size_t half = 0; half < 2; ++half)
             {
                 const __m128 in = _mm_loadu_ps (x + 4 * half);
@@ -1078,16 +1079,17 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
                 gains[half] = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
                 const __m128 c = _mm_mul_ps (y, gains[half]);
-                _mm_store_ps (toLeft + 4 * half, _mm_mul_ps (c, toLeftGain[half]));
-                _mm_store_ps (toRight + 4 * half, _mm_mul_ps (c, toRightGain[half]));
+                const __m128 toLeft = _mm_mul_ps (c, toLeftGain[half]);
+                const __m128 toRight = _mm_mul_ps (c, toRightGain[half]);
+                const __m128 first = _mm_unpacklo_ps (toLeft, toRight);
+                const __m128 second = _mm_unpackhi_ps (toLeft, toRight);
+                sums = _mm_add_ps (sums, first);
+                sums = _mm_add_ps (sums, _mm_movehl_ps (first, first));
+                sums = _mm_add_ps (sums, second);
+                sums = _mm_add_ps (sums, _mm_movehl_ps (second, second));
             }
-            // Summed channel by channel, in channel order.
-            float sumLeft = 0.0f, sumRight = 0.0f;
-            for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
-            {
-                sumLeft += toLeft[ch];
-                sumRight += toRight[ch];
-            }
+            const float sumLeft = _mm_cvtss_f32 (sums);
+            const float sumRight = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
 
             const float l = tremolo * sumLeft;
             const float yl = l - dc[0] + 0.995f * dc[1];
