@@ -48,7 +48,9 @@ void Apu::setRegion (bool isNtsc)
         frameStep = frameRate() / sampleRate;
 }
 
-void Apu::clockFrameSequencer()
+// Runs a few hundred times a second. Kept out of line, so that the per-sample path makes no calls and need not
+// save registers for them.
+__attribute__ ((noinline, cold)) void Apu::clockFrameSequencer()
 {
     pulse1.clockQuarterFrame();
     pulse2.clockQuarterFrame();

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstddef>
-#include <xmmintrin.h>
+#include <cstdint>
+#include <emmintrin.h>
 
 namespace vesk
 {
@@ -39,16 +40,26 @@ public:
 
     void mixIndividual (float pulse1, float pulse2, float triangle, float noise, float dpcm, float* out)
     {
-        if (pulse1Gain != curveGains[0] || pulse2Gain != curveGains[1] || triangleGain != curveGains[2] ||
-            dpcmGain != curveGains[3])
+        // One vector compare per sample for the four gains the curves depend on.
+        const __m128 gains = _mm_setr_ps (pulse1Gain, pulse2Gain, triangleGain, dpcmGain);
+        if (_mm_movemask_ps (_mm_cmpneq_ps (gains, _mm_loadu_ps (curveGains.data()))) != 0)
             refreshCurves();
 
-        out[0] = pulse1Curve[static_cast<std::size_t> (bipolarLevel (pulse1, 15.0f))];
-        out[1] = pulse2Curve[static_cast<std::size_t> (bipolarLevel (pulse2, 15.0f))];
-        out[2] = triangleCurve[static_cast<std::size_t> (bipolarLevel (triangle, 15.0f))];
+        // The four bipolar voices take the same steps side by side, one lane each.
+        const __m128 x = _mm_setr_ps (pulse1, pulse2, triangle, dpcm);
+        const __m128 maxLevel = _mm_setr_ps (15.0f, 15.0f, 15.0f, 127.0f);
+        const __m128 scaled =
+            _mm_mul_ps (_mm_mul_ps (_mm_add_ps (x, _mm_set1_ps (1.0f)), _mm_set1_ps (0.5f)), maxLevel);
+        const __m128 limited = _mm_min_ps (_mm_max_ps (scaled, _mm_setzero_ps()), maxLevel);
+        alignas (16) std::int32_t level[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (level),
+                         _mm_cvttps_epi32 (_mm_add_ps (limited, _mm_set1_ps (truncationMargin))));
+        out[0] = pulse1Curve[static_cast<std::size_t> (level[0])];
+        out[1] = pulse2Curve[static_cast<std::size_t> (level[1])];
+        out[2] = triangleCurve[static_cast<std::size_t> (level[2])];
+        out[4] = dpcmCurve[static_cast<std::size_t> (level[3])];
         const float n = _mm_cvtss_f32 (clampToVector (noise * 15.0f, 15.0f));
         out[3] = tnd (truncateClamped (n * noiseGain * 2.0f, 202.0f));
-        out[4] = dpcmCurve[static_cast<std::size_t> (bipolarLevel (dpcm, 127.0f))];
     }
 
     float pulse1Gain = 1.0f;
@@ -73,12 +84,6 @@ private:
     static int truncateClamped (float v, float maxValue)
     {
         return _mm_cvttss_si32 (_mm_add_ss (clampToVector (v, maxValue), _mm_set_ss (truncationMargin)));
-    }
-
-    // A bipolar -1..+1 voice as the chip's integer level 0..maxLevel.
-    static int bipolarLevel (float x, float maxLevel)
-    {
-        return truncateClamped ((x + 1.0f) * 0.5f * maxLevel, maxLevel);
     }
 
     static float pulse (int index) { return getMixerTables()[static_cast<std::size_t> (index)] * 4.0f; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 // Small per-sample helpers shared by the chip's tone voices.
 namespace vesk::channelmath
@@ -12,6 +13,15 @@ namespace vesk::channelmath
 inline bool isUsableSampleRate (double sr)
 {
     return std::isfinite (sr) && sr > 0.0;
+}
+
+// Levels 0..N-1 of a unipolar counter mapped onto -1..+1 as k / halfScale - 1, for reading from a table.
+template <std::size_t N> constexpr std::array<float, N> makeCounterLevels (float halfScale)
+{
+    std::array<float, N> levels{};
+    for (std::size_t k = 0; k < N; ++k)
+        levels[k] = static_cast<float> (k) / halfScale - 1.0f;
+    return levels;
 }
 
 // One-pole coefficient of the 1.5 ms on/off gate, in single precision.
@@ -26,18 +36,15 @@ inline constexpr std::array<float, 16> volumeScale = {0.0f / 15.0f,  1.0f / 15.0
                                                       8.0f / 15.0f,  9.0f / 15.0f,  10.0f / 15.0f, 11.0f / 15.0f,
                                                       12.0f / 15.0f, 13.0f / 15.0f, 14.0f / 15.0f, 15.0f / 15.0f};
 
-// A square of the given duty at phase t with both edges band-limited by polyBLEP; dt is the phase step.
-inline float polyBlepSquare (float t, float dt, float duty)
+// The distance from phase t (and from u, the phase past the falling edge) to the nearer edge of the square.
+inline float edgeDistance (float t, float u)
 {
-    float s = t < duty ? 1.0f : -1.0f;
-    float u = t - duty;
-    if (u < 0.0f)
-        u += 1.0f;
+    return std::min (std::min (t, 1.0f - t), std::min (u, 1.0f - u));
+}
 
-    // Most samples are more than one step away from both edges: one test covers them.
-    if (!(dt > 0.0f) || std::min (std::min (t, 1.0f - t), std::min (u, 1.0f - u)) >= dt)
-        return s;
-
+// Level s of a square near its edges, with both edges band-limited by polyBLEP.
+inline float blepEdges (float s, float t, float u, float dt)
+{
     if (t < dt)
     {
         const float x = t / dt;
@@ -62,6 +69,20 @@ inline float polyBlepSquare (float t, float dt, float duty)
     return s;
 }
 
+// A square of the given duty at phase t with both edges band-limited by polyBLEP; dt is the phase step.
+inline float polyBlepSquare (float t, float dt, float duty)
+{
+    const float s = t < duty ? 1.0f : -1.0f;
+    float u = t - duty;
+    if (u < 0.0f)
+        u += 1.0f;
+
+    // Most samples are more than one step away from both edges: one test covers them.
+    if (!(dt > 0.0f) || edgeDistance (t, u) >= dt)
+        return s;
+    return blepEdges (s, t, u, dt);
+}
+
 // polyBlepSquare for consecutive samples of one voice. After a sample that lies well inside a flat part of the
 // wave it counts how many following samples certainly stay flat (two samples short of the next edge region, to
 // absorb rounding) and returns the cached level for those without evaluating the edges. plainSamples must be
@@ -76,16 +97,20 @@ inline float squareSample (double phase, double increment, float duty, int& plai
 
     const float t = static_cast<float> (phase);
     const float dt = static_cast<float> (increment);
-    const float s = polyBlepSquare (t, dt, duty);
-    const float u = t < duty ? t - duty + 1.0f : t - duty;
-    if (dt > 0.0f && std::min (std::min (t, 1.0f - t), std::min (u, 1.0f - u)) >= dt)
+    const bool high = t < duty;
+    const float s = high ? 1.0f : -1.0f;
+    const float u = high ? t - duty + 1.0f : t - duty;
+    if (!(dt > 0.0f))
+        return s;
+    if (edgeDistance (t, u) >= dt)
     {
-        const double flatEnd = (t < duty ? static_cast<double> (duty) : 1.0) - 3.0 * increment;
+        const double flatEnd = (high ? static_cast<double> (duty) : 1.0) - 3.0 * increment;
         const double ahead = (flatEnd - phase) / increment;
         plainSamples = ahead > 0.0 ? static_cast<int> (std::min (ahead, 1.0e6)) : 0;
         plainLevel = s;
+        return s;
     }
-    return s;
+    return blepEdges (s, t, u, dt);
 }
 
 // A duty change waits for the next period start while a note is held, else applies at once.

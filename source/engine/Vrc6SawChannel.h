@@ -2,10 +2,15 @@
 
 #include "engine/ChannelMath.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vesk
 {
+
+// The accumulator's top 5 bits mapped onto -1..+1.
+inline constexpr std::array<float, 32> sawLevels = channelmath::makeCounterLevels<32> (15.5f);
 
 // The VRC6 sawtooth: an 8-bit accumulator stepped 14 times per period, its top 5 bits the output.
 class Vrc6SawChannel
@@ -57,7 +62,7 @@ inline float Vrc6SawChannel::process()
     }
 
     gate += ((noteActive ? 1.0f : 0.0f) - gate) * gateCoeff;
-    return gate * (static_cast<float> (accumulator >> 3) / 15.5f - 1.0f);
+    return gate * sawLevels[accumulator >> 3];
 }
 
 } // namespace vesk

@@ -9,9 +9,11 @@
 #include "services/CrashHandler.h"
 #include "ui/BrennikEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -1004,14 +1006,21 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const bool modern = wasModern;
     const bool seqOn = isOn (seqEnabled);
+    // Glides are switched on or off for the whole block, with the parameters above.
+    const bool glidesEnabled = std::any_of (std::begin (midiVoiceManager.porta), std::end (midiVoiceManager.porta),
+                                            [] (const vesk::Portamento& glide) { return glide.enabled; });
     const bool tremoloOn = lfo.enabled && lfo.tremoloDepth != 0.0f;
     float* left = buffer.getWritePointer (0);
     float* right = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    // The filter states live in locals for the loop, where the compiler can keep them in registers.
-    auto dcIn = channelDcIn;
-    auto dcOut = channelDcOut;
-    auto gains = stepGain;
+    // The filter states live in locals for the loop, where the compiler can keep them in registers; the eight
+    // channels' states go four to a vector register.
+    static_assert (numChannels == 8);
+    __m128 dcIn[2] = {_mm_loadu_ps (channelDcIn.data()), _mm_loadu_ps (channelDcIn.data() + 4)};
+    __m128 dcOut[2] = {_mm_loadu_ps (channelDcOut.data()), _mm_loadu_ps (channelDcOut.data() + 4)};
+    __m128 gains[2] = {_mm_loadu_ps (stepGain.data()), _mm_loadu_ps (stepGain.data() + 4)};
+    const __m128 toLeftGain[2] = {_mm_loadu_ps (leftGain.data()), _mm_loadu_ps (leftGain.data() + 4)};
+    const __m128 toRightGain[2] = {_mm_loadu_ps (rightGain.data()), _mm_loadu_ps (rightGain.data() + 4)};
     auto dc = masterDcState;
     const float gainCoeff = stepGainCoeff;
     int scopeIndex = scopeBuffer.writeIndex.load (std::memory_order_relaxed);
@@ -1036,7 +1045,9 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             dispatchMidiEvent (metadata.getMessage());
         }
 
-        clockArpeggiator();
+        // Calls only when there is something to step or to release.
+        if (arpeggiator.enabled || arpNote >= 0)
+            clockArpeggiator();
 
         // LFO and vibrato.
         if (lfo.enabled)
@@ -1076,27 +1087,42 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         }
         else
         {
-            midiVoiceManager.tickPortamento();
+            if (glidesEnabled)
+                midiVoiceManager.tickPortamento();
             if (multiplier != 1.0f || lastPitchMultiplier != 1.0f)
                 midiVoiceManager.applyPitchMultiplier (multiplier);
             lastPitchMultiplier = multiplier;
 
-            runClassicStep();
+            if (seqPlayback[0].enabled || !classicStepCleared)
+                runClassicStep();
 
             float x[numChannels];
             apu.processIndividual (x);
 
-            float sumLeft = 0.0f, sumRight = 0.0f;
-            for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+            const __m128 gainStep = _mm_set1_ps (gainCoeff);
+            const __m128 dcFeedback = _mm_set1_ps (0.999f);
+            // The left and right sums run side by side in the two low lanes, each channel by channel in order.
+            __m128 sums = _mm_setzero_ps();
+            for (size_t half = 0; half < 2; ++half)
             {
-                const float y = x[ch] - dcIn[ch] + 0.999f * dcOut[ch];
-                dcIn[ch] = x[ch];
-                dcOut[ch] = y;
-                gains[ch] += (stepGainTarget[ch] - gains[ch]) * gainCoeff;
-                const float c = y * gains[ch];
-                sumLeft += c * leftGain[ch];
-                sumRight += c * rightGain[ch];
+                const __m128 in = _mm_loadu_ps (x + 4 * half);
+                const __m128 y = _mm_add_ps (_mm_sub_ps (in, dcIn[half]), _mm_mul_ps (dcFeedback, dcOut[half]));
+                dcIn[half] = in;
+                dcOut[half] = y;
+                const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
+                gains[half] = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
+                const __m128 c = _mm_mul_ps (y, gains[half]);
+                const __m128 toLeft = _mm_mul_ps (c, toLeftGain[half]);
+                const __m128 toRight = _mm_mul_ps (c, toRightGain[half]);
+                const __m128 first = _mm_unpacklo_ps (toLeft, toRight);
+                const __m128 second = _mm_unpackhi_ps (toLeft, toRight);
+                sums = _mm_add_ps (sums, first);
+                sums = _mm_add_ps (sums, _mm_movehl_ps (first, first));
+                sums = _mm_add_ps (sums, second);
+                sums = _mm_add_ps (sums, _mm_movehl_ps (second, second));
             }
+            const float sumLeft = _mm_cvtss_f32 (sums);
+            const float sumRight = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
 
             const float l = tremolo * sumLeft;
             const float yl = l - dc[0] + 0.995f * dc[1];
@@ -1116,9 +1142,12 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         }
     }
 
-    channelDcIn = dcIn;
-    channelDcOut = dcOut;
-    stepGain = gains;
+    for (size_t half = 0; half < 2; ++half)
+    {
+        _mm_storeu_ps (channelDcIn.data() + 4 * half, dcIn[half]);
+        _mm_storeu_ps (channelDcOut.data() + 4 * half, dcOut[half]);
+        _mm_storeu_ps (stepGain.data() + 4 * half, gains[half]);
+    }
     masterDcState = dc;
     sanitiseDcBlockers();
 
