@@ -132,7 +132,7 @@ TEST (Vst3Deliverable, AnswersProgramQueries)
 {
     auto instance = load (44100.0, 512);
     ASSERT_NE (instance, nullptr);
-    // With a single program JUCE's VST3 wrapper offers no program list at all.
+    ASSERT_GE (instance->getNumPrograms(), 126);
     for (int i = 0; i < instance->getNumPrograms(); ++i)
         EXPECT_FALSE (instance->getProgramName (i).isEmpty()) << i;
 }
