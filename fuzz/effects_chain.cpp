@@ -51,6 +51,8 @@ void configure (vesk::EffectsChain& chain, Reader& in)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const double rates[] = {8000.0,
