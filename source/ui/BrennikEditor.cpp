@@ -3,7 +3,7 @@
 #include "processor/BrennikProcessor.h"
 
 BrennikEditor::BrennikEditor (BrennikProcessor& p)
-    : juce::AudioProcessorEditor (p), brennik (p)
+    : juce::AudioProcessorEditor (p)
 {
     setSize (designWidth, designHeight);
 }

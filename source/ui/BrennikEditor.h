@@ -16,7 +16,5 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    BrennikProcessor& brennik;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrennikEditor)
 };
