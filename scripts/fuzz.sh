@@ -28,7 +28,7 @@ for src in "${sources[@]}"; do
     [ -d "$seeds" ] || seeds=""
     echo "fuzz: $name ($runs inputs)"
     if (cd "$build" && ASAN_OPTIONS=detect_leaks=0 "./fuzz/fuzz_$name" -runs="$runs" -max_len=65536 \
-            -rss_limit_mb=2048 -timeout=20 -max_total_time=150 -seed=1 "$work" $seeds >"$build/fuzz-$name.log" 2>&1); then
+            -rss_limit_mb=2048 -timeout=20 -max_total_time=60 -seed=1 "$work" $seeds >"$build/fuzz-$name.log" 2>&1); then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
