@@ -15,8 +15,17 @@ constexpr juce::int64 maxPresetBytes = 1 << 20;
 constexpr juce::int64 maxFavoritesBytes = 4 << 20;
 constexpr juce::int64 maxBankBytes = 64 << 20;
 
-// Parses a document from text; null when it is not well-formed or declares a document
-// type or entities.
+// Our own documents nest only a few levels; deeper text is refused before the (recursive)
+// parser ever sees it.
+constexpr int maxNestingDepth = 64;
+
+// Whether the text's elements nest at most maxNestingDepth levels deep, measured the way the
+// parser reads them; text the measurement cannot follow counts as too deep.
+bool withinNestingLimit (const juce::String& text);
+
+// Parses a document from text; null when it is not well-formed, declares a document type or
+// entities, or nests deeper than maxNestingDepth. Every XML text the plug-in reads, from files
+// or from a host's state, goes through here.
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
 // Parses UTF-8 (or UTF-16 with a byte-order mark) bytes as parseText does.

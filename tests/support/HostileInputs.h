@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testsupport
+{
+// A document whose root (named root) holds elements nested depth levels below it: far past what
+// the recursive parser survives when depth runs into the tens of thousands.
+inline juce::String nestedXml (const juce::String& root, int depth, const juce::String& attributes = {})
+{
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << root << attributes << ">";
+    for (int i = 0; i < depth; ++i)
+        out << "<a>";
+    for (int i = 0; i < depth; ++i)
+        out << "</a>";
+    out << "</" << root << ">\n";
+    return out.toString();
+}
+
+// The text of the state blocks copyXmlToBinary writes, for a document given as text.
+inline juce::MemoryBlock stateBlock (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    const auto* utf8 = xmlText.toRawUTF8();
+    const auto size = xmlText.getNumBytesAsUTF8() + 1;
+    out.writeInt (0x21324356);
+    out.writeInt ((int)size);
+    out.write (utf8, size);
+    out.flush();
+    return block;
+}
+
+// Runs body in a forked child and reports whether it finished (exit status 0) within the time
+// limit; a child still running then is killed. For readers that could block forever, so that
+// a regression fails the test instead of hanging it.
+inline bool finishesInChild (const std::function<bool()>& body, std::chrono::milliseconds limit)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        ::_exit (body() ? 0 : 1);
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;)
+    {
+        const auto done = ::waitpid (child, &status, WNOHANG);
+        if (done == child)
+            return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        if (done < 0 || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    ::kill (child, SIGKILL);
+    ::waitpid (child, &status, 0);
+    return false;
+}
+} // namespace testsupport
