@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
@@ -411,6 +412,28 @@ bool writeAtomically (const juce::XmlElement& root, const juce::File& target)
         return false;
     }
     return false;
+}
+
+double readNumber (const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    const auto mantissa = trimmed.initialSectionContainingOnly ("+-0123456789.");
+    const auto rest = trimmed.substring (mantissa.length());
+    if (rest.startsWithIgnoreCase ("e"))
+    {
+        auto exponent = rest.substring (1);
+        const bool negativeExponent = exponent.startsWithChar ('-');
+        if (negativeExponent || exponent.startsWithChar ('+'))
+            exponent = exponent.substring (1);
+        if (exponent.initialSectionContainingOnly ("0123456789").trimCharactersAtStart ("0").length() > 6)
+        {
+            const bool zero = !mantissa.containsAnyOf ("123456789");
+            if (negativeExponent || zero)
+                return 0.0;
+            return mantissa.trimCharactersAtStart ("+").startsWithChar ('-') ? -HUGE_VAL : HUGE_VAL;
+        }
+    }
+    return trimmed.getDoubleValue();
 }
 
 bool hasTag (const juce::XmlElement& e, const juce::String& name)

@@ -39,6 +39,11 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxB
 // target is left as it was and no temporary file remains.
 bool writeAtomically (const juce::XmlElement& root, const juce::File& target);
 
+// The number at the start of text as the framework reads it (0 when there is none), except
+// that an exponent of more than six digits, which overflows the framework's reader, gives
+// infinity or zero, as its size says, without reaching it.
+double readNumber (const juce::String& text);
+
 // The element name comparison used by every reader: letter case does not matter.
 bool hasTag (const juce::XmlElement& e, const juce::String& name);
 } // namespace xmlfile
