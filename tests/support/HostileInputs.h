@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +39,21 @@ inline juce::MemoryBlock stateBlock (const juce::String& xmlText)
     out.write (utf8, size);
     out.flush();
     return block;
+}
+
+// Lets the process's address space grow by at most bytes from its present size; for a child
+// that must show a reader keeps its memory in bounds.
+inline void limitAddressSpaceGrowth (size_t bytes)
+{
+    size_t pages = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%zu", &pages) != 1)
+            pages = 0;
+        std::fclose (statm);
+    }
+    const rlimit limit{pages * (size_t)::sysconf (_SC_PAGESIZE) + bytes, RLIM_INFINITY};
+    ::setrlimit (RLIMIT_AS, &limit);
 }
 
 // Runs body in a forked child and reports whether it finished (exit status 0) within the time
