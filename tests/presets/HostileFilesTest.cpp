@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include "presets/PresetPaths.h"
 #include "presets/PresetXml.h"
 #include "presets/XmlFileIO.h"
 #include "support/HostileInputs.h"
@@ -61,5 +62,33 @@ TEST_F (HostileFilesTest, ADeeplyNestedPresetIsSkippedAndTheRestOfTheLibraryLoad
     writeText (bank, testsupport::nestedXml ("BrennikBank", 27000));
     EXPECT_EQ (manager->importBank (bank, nullptr), 0);
     EXPECT_EQ (manager->importPreset (bank), -1);
+}
+} // namespace
+
+namespace
+{
+TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
+{
+    // A name of 200,000 characters keeps its first 255 bytes, never half a character.
+    const auto huge = juce::String::repeatedString ("ab", 100000);
+    EXPECT_EQ (sanitizeFilename (huge), huge.substring (0, 255));
+    const juce::String wide (juce::CharPointer_UTF8 ("\xc3\xb6")); // two bytes each
+    const auto cutWide = sanitizeFilename (juce::String::repeatedString (wide, 200));
+    EXPECT_EQ (cutWide.getNumBytesAsUTF8(), 254u);
+    EXPECT_EQ (cutWide, juce::String::repeatedString (wide, 127));
+    // The cut comes first: characters that cleaning would turn into underscores still count.
+    EXPECT_EQ (sanitizeFilename (juce::String::repeatedString ("?", 300)), juce::String::repeatedString ("_", 255));
+    EXPECT_EQ (sanitizeFilename (juce::String::repeatedString (".", 100000)), "Untitled");
+
+    // A group path keeps 16 levels of at most 255 bytes each.
+    juce::StringArray levels;
+    for (int i = 0; i < 40; ++i)
+        levels.add ("g" + juce::String (i));
+    levels.set (1, juce::String::repeatedString ("x", 100000));
+    const auto cleaned = juce::StringArray::fromTokens (sanitizeGroupPath (levels.joinIntoString ("/")), "/", "");
+    ASSERT_EQ (cleaned.size(), 16);
+    EXPECT_EQ (cleaned[0], "g0");
+    EXPECT_EQ (cleaned[1], juce::String::repeatedString ("x", 255));
+    EXPECT_EQ (cleaned[15], "g15");
 }
 } // namespace
