@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 
 namespace vesk
 {
@@ -847,13 +849,14 @@ juce::File PresetManager::importFolderFor (const juce::XmlElement& entry) const
     return folder;
 }
 
-bool PresetManager::importEntry (const Preset& entry, const juce::File& folder, juce::File& written) const
+bool PresetManager::importEntry (const Preset& entry, const juce::File& folder, juce::File& written,
+                                 int& nextNumber) const
 {
     // A folder reached through a link that points out of the library is not written into.
     if (!liesInside (folder, getUserPresetDirectory(), true) || !folder.isDirectory())
         return false;
 
-    const auto target = uniqueImportFile (folder, sanitizeFilename (entry.name));
+    const auto target = uniqueImportFile (folder, sanitizeFilename (entry.name), nextNumber);
     if (!savePresetToFile (entry, target))
         return false;
     written = target;
@@ -870,18 +873,27 @@ int PresetManager::importBank (const juce::File& file, juce::File* firstImported
         root->hasAttribute ("name") ? root->getStringAttribute ("name") : file.getFileNameWithoutExtension();
     int count = 0;
     int entryNumber = 0;
+    // The next number to try for each file stem in each folder: a run of equal names would
+    // otherwise probe every taken number again for each entry.
+    std::unordered_map<std::string, int> nextNumbers;
     for (auto* child : root->getChildIterator())
     {
         if (!xmlfile::hasTag (*child, "BrennikPreset"))
             continue;
+        if (entryNumber == maxBankEntries)
+            break;
 
         ++entryNumber;
         auto entry = readPresetXml (*child, "Imported " + juce::String (entryNumber));
         if (entry.category.isEmpty())
             entry.category = bankName;
 
+        const auto folder = importFolderFor (*child);
+        auto& nextNumber =
+            nextNumbers.try_emplace ((folder.getFullPathName() + "/" + sanitizeFilename (entry.name)).toStdString(), 2)
+                .first->second;
         juce::File written;
-        if (!importEntry (entry, importFolderFor (*child), written))
+        if (!importEntry (entry, folder, written, nextNumber))
             continue;
 
         if (firstImported != nullptr && count == 0)
@@ -904,7 +916,8 @@ int PresetManager::importPreset (const juce::File& file)
     {
         const auto entry = readPresetXml (*root, file.getFileNameWithoutExtension());
         juce::File written;
-        const bool ok = importEntry (entry, importFolderFor (*root), written);
+        int nextNumber = 2;
+        const bool ok = importEntry (entry, importFolderFor (*root), written, nextNumber);
         refreshUserPresets();
         return ok ? firstUserIndexOfFile (written) : -1;
     }

@@ -107,10 +107,28 @@ juce::String sanitizeGroupPath (const juce::String& path)
 
 juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem)
 {
-    auto candidate = childFile (folder, stem + ".xml");
-    for (int n = 2; candidate.existsAsFile(); ++n)
-        candidate = childFile (folder, stem + " " + juce::String (n) + ".xml");
-    return candidate;
+    int nextNumber = 2;
+    return uniqueImportFile (folder, stem, nextNumber);
+}
+
+juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem, int& nextNumber)
+{
+    if (nextNumber <= 2)
+    {
+        nextNumber = 2;
+        const auto plain = childFile (folder, stem + ".xml");
+        if (!plain.existsAsFile())
+            return plain;
+    }
+    for (;; ++nextNumber)
+    {
+        const auto candidate = childFile (folder, stem + " " + juce::String (nextNumber) + ".xml");
+        if (!candidate.existsAsFile())
+        {
+            ++nextNumber;
+            return candidate;
+        }
+    }
 }
 
 juce::File groupDir (const juce::File& base, const juce::String& group)

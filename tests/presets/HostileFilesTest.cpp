@@ -92,3 +92,40 @@ TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
     EXPECT_EQ (cleaned[15], "g15");
 }
 } // namespace
+
+namespace
+{
+TEST_F (HostileFilesTest, ABankImportsAtMostTenThousandEntriesAndNumbersEqualNamesInTurn)
+{
+    // Ten thousand synced writes: in memory where the system offers a folder for that.
+    const juce::File shm ("/dev/shm");
+    const auto library = shm.isDirectory() ? shm.getNonexistentChildFile ("brennik-bank", "") : appData.getChildFile ("bank");
+    struct RemovedAtEnd
+    {
+        juce::File folder;
+        ~RemovedAtEnd() { folder.deleteRecursively(); }
+    } const removal{library};
+    const auto presets = library.getChildFile ("Presets");
+
+    // Equal names, one numbered file already taken, and more entries than the cap.
+    const int entries = PresetManager::maxBankEntries + 3;
+    writeText (presets.getChildFile ("Pad 3.xml"), "<BrennikPreset name=\"Earlier\"/>");
+    juce::MemoryOutputStream bank;
+    bank << "<BrennikBank name=\"Flood\">";
+    for (int i = 0; i < entries; ++i)
+        bank << "<BrennikPreset name=\"Pad\"/>";
+    bank << "</BrennikBank>";
+    const auto file = library.getChildFile ("flood.veskbank");
+    writeText (file, bank.toString());
+
+    PresetManager manager (library);
+    juce::File first;
+    EXPECT_EQ (manager.importBank (file, &first), PresetManager::maxBankEntries);
+    EXPECT_EQ (first.getFileName(), "Pad.xml");
+    EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findFiles, "*.xml"), PresetManager::maxBankEntries + 1);
+    EXPECT_TRUE (presets.getChildFile ("Pad 2.xml").existsAsFile());
+    EXPECT_EQ (manager.loadPresetFromFile (presets.getChildFile ("Pad 3.xml"))->name, "Earlier");
+    EXPECT_TRUE (presets.getChildFile ("Pad 10001.xml").existsAsFile());
+    EXPECT_FALSE (presets.getChildFile ("Pad 10002.xml").exists());
+}
+} // namespace
