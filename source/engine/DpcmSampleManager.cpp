@@ -1,11 +1,11 @@
 #include "engine/DpcmSampleManager.h"
 
 #include "engine/DpcmSamples.h"
+#include "engine/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 namespace vesk
@@ -41,32 +41,20 @@ std::vector<uint8_t> DpcmSampleManager::wavToDpcm (const float* samples, int cou
 
 bool DpcmSampleManager::readRawFile (const juce::File& file, std::vector<uint8_t>& bytes)
 {
-    // Only regular files: a device or a pipe named *.dmc must not be read.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+    const auto data = regularfile::readPrefix (file, maxSampleBytes);
+    if (!data.has_value())
         return false;
-
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return false;
-
-    bytes.resize (maxSampleBytes);
-    size_t total = 0;
-    while (total < maxSampleBytes)
-    {
-        const int got = in.read (bytes.data() + total, static_cast<int> (maxSampleBytes - total));
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        total += static_cast<std::size_t> (got);
-    }
-    bytes.resize (total);
+    const auto* begin = static_cast<const uint8_t*> (data->getData());
+    bytes.assign (begin, begin + data->getSize());
     return true;
 }
 
 bool DpcmSampleManager::readWavFile (const juce::File& file, std::vector<uint8_t>& bytes)
 {
+    // The reader opens the file itself, and opening a FIFO would wait for a writer forever.
+    if (!regularfile::isRegularFile (file))
+        return false;
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

@@ -1,5 +1,7 @@
 #include "presets/XmlFileIO.h"
 
+#include "engine/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -363,23 +365,11 @@ std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)
 
 std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxBytes)
 {
-    struct stat info;
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
+    // One byte past the limit is read, so a file that is (or has grown) too large is noticed.
+    const auto bytes = regularfile::readPrefix (file, (size_t)std::max<juce::int64> (maxBytes, 0) + 1);
+    if (!bytes.has_value() || (juce::int64)bytes->getSize() > maxBytes)
         return nullptr;
-    if ((juce::int64)info.st_size > maxBytes)
-        return nullptr;
-
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return nullptr;
-
-    // The size is checked again while reading: the file may have grown since.
-    juce::MemoryBlock bytes;
-    const auto got = in.readIntoMemoryBlock (bytes, (ssize_t)maxBytes + 1);
-    if ((juce::int64)got > maxBytes || in.getStatus().failed())
-        return nullptr;
-
-    return parseBytes (bytes.getData(), bytes.getSize());
+    return parseBytes (bytes->getData(), bytes->getSize());
 }
 
 bool writeAtomically (const juce::XmlElement& root, const juce::File& target)
