@@ -259,8 +259,10 @@ int VgmImporter::saveSelected (const Scan& scan, const std::vector<bool>& ticks,
     if (!isFolderName (kind) || !isFolderName (scan.name))
         return 0;
 
-    const auto folder = childFile (childFile (presetManager.getUserPresetDirectory(), kind), scan.name);
-    if (!folder.createDirectory().wasOk())
+    // A linked folder on the way would put the files outside the library: checked before creating.
+    const auto library = presetManager.getUserPresetDirectory();
+    const auto folder = childFile (childFile (library, kind), scan.name);
+    if (!liesInside (folder, library, false) || !folder.createDirectory().wasOk())
         return 0;
 
     const auto category = kind + ": " + scan.name;

@@ -330,6 +330,11 @@ bool PresetManager::isUserIndex (int index) const
     return index >= (int)factoryCount && index < (int)presets.size();
 }
 
+bool PresetManager::insideLibrary (const juce::File& file) const
+{
+    return liesInside (file, getUserPresetDirectory(), true);
+}
+
 juce::File PresetManager::existingUserFile (int index) const
 {
     const auto file = getPresetFile (index);
@@ -508,6 +513,8 @@ bool PresetManager::saveUserPreset (const juce::String& name, juce::AudioProcess
     }
 
     const auto folder = groupDir (getUserPresetDirectory(), group);
+    if (!insideLibrary (folder))
+        return false;
     folder.createDirectory();
     const bool written = savePresetToFile (preset, childFile (folder, sanitizeFilename (name) + ".xml"));
     refreshUserPresets();
@@ -518,7 +525,7 @@ bool PresetManager::saveUserPreset (const juce::String& name, juce::AudioProcess
 void PresetManager::pruneEmptyFolders (juce::File folder) const
 {
     const auto root = getUserPresetDirectory();
-    while (folder != root && folder.isAChildOf (root))
+    while (folder != root && folder.isAChildOf (root) && insideLibrary (folder))
     {
         if (!removeIfEmpty (folder))
             return;
@@ -534,7 +541,7 @@ int PresetManager::duplicatePreset (int index)
 
     auto copy = *source;
     const auto folder = groupDir (getUserPresetDirectory(), copy.group);
-    if (!folder.createDirectory().wasOk())
+    if (!insideLibrary (folder) || !folder.createDirectory().wasOk())
         return -1;
 
     const auto baseName = copy.name + " copy";
@@ -565,7 +572,7 @@ void PresetManager::finishUserFileMove (const juce::File& oldFile, const juce::F
 bool PresetManager::renameUserPreset (int index, const juce::String& newName)
 {
     const auto oldFile = existingUserFile (index);
-    if (oldFile == juce::File())
+    if (oldFile == juce::File() || !insideLibrary (oldFile.getParentDirectory()))
         return false;
 
     const auto trimmed = newName.trim();
@@ -591,12 +598,12 @@ bool PresetManager::renameUserPreset (int index, const juce::String& newName)
 bool PresetManager::moveUserPreset (int index, const juce::String& group)
 {
     const auto oldFile = existingUserFile (index);
-    if (oldFile == juce::File())
+    if (oldFile == juce::File() || !insideLibrary (oldFile.getParentDirectory()))
         return false;
 
     const auto presetRoot = getUserPresetDirectory();
     const auto folder = groupDir (presetRoot, group);
-    if (!folder.createDirectory().wasOk())
+    if (!insideLibrary (folder) || !folder.createDirectory().wasOk())
         return false;
 
     const auto newFile = childFile (folder, oldFile.getFileName());
@@ -629,6 +636,8 @@ bool PresetManager::renameUserGroup (const juce::String& oldGroup, const juce::S
         return true;
     if (newDir.exists() || newDir.isSymbolicLink())
         return false;
+    if (!insideLibrary (oldDir.getParentDirectory()) || !insideLibrary (newDir.getParentDirectory()))
+        return false;
 
     newDir.getParentDirectory().createDirectory();
     if (!moveEntry (oldDir, newDir))
@@ -647,7 +656,8 @@ int PresetManager::deleteUserGroup (const juce::String& group)
 
     const auto presetRoot = getUserPresetDirectory();
     const auto dir = groupDir (presetRoot, group);
-    if (dir == presetRoot || !dir.isDirectory() || !dir.isAChildOf (presetRoot))
+    if (dir == presetRoot || !dir.isDirectory() || !dir.isAChildOf (presetRoot) ||
+        !insideLibrary (dir.getParentDirectory()))
         return 0;
 
     const int count = dir.getNumberOfChildFiles (juce::File::findFiles, "*.xml");
@@ -661,8 +671,9 @@ int PresetManager::deleteUserGroup (const juce::String& group)
 
 void PresetManager::deleteUserPreset (int index)
 {
+    // A file listed through a linked folder lives outside the library and stays where it is.
     const auto file = existingUserFile (index);
-    if (file == juce::File())
+    if (file == juce::File() || !insideLibrary (file.getParentDirectory()))
         return;
 
     const auto key = favoriteKey (index);
@@ -844,8 +855,10 @@ juce::File PresetManager::importFolderFor (const juce::XmlElement& entry) const
     if (group.isEmpty())
         return presetRoot;
 
+    // Checked before anything is created: a linked piece of the path would put folders outside.
     const auto folder = groupDir (presetRoot, group);
-    folder.createDirectory();
+    if (insideLibrary (folder))
+        folder.createDirectory();
     return folder;
 }
 
@@ -853,7 +866,7 @@ bool PresetManager::importEntry (const Preset& entry, const juce::File& folder, 
                                  int& nextNumber) const
 {
     // A folder reached through a link that points out of the library is not written into.
-    if (!liesInside (folder, getUserPresetDirectory(), true) || !folder.isDirectory())
+    if (!insideLibrary (folder) || !folder.isDirectory())
         return false;
 
     const auto target = uniqueImportFile (folder, sanitizeFilename (entry.name), nextNumber);

@@ -96,6 +96,9 @@ private:
     void buildDefaults();
     void buildPresets();
     bool isUserIndex (int index) const;
+    // Whether a folder or file, with every link resolved, lies in the user preset folder (or is
+    // it): nothing is created, written, moved or deleted anywhere else.
+    bool insideLibrary (const juce::File& file) const;
     juce::File existingUserFile (int index) const; // empty unless a user preset's file exists
     Preset captureCurrentSound (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
                                 const std::array<StepSequenceData, 8>* stepData) const;

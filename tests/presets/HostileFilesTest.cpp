@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include "chipimport/VgmImporter.h"
 #include "presets/PresetPaths.h"
 #include "presets/PresetXml.h"
 #include "presets/XmlFileIO.h"
@@ -127,5 +128,60 @@ TEST_F (HostileFilesTest, ABankImportsAtMostTenThousandEntriesAndNumbersEqualNam
     EXPECT_EQ (manager.loadPresetFromFile (presets.getChildFile ("Pad 3.xml"))->name, "Earlier");
     EXPECT_TRUE (presets.getChildFile ("Pad 10001.xml").existsAsFile());
     EXPECT_FALSE (presets.getChildFile ("Pad 10002.xml").exists());
+}
+} // namespace
+
+namespace
+{
+TEST_F (HostileFilesTest, NothingIsCreatedWrittenOrDeletedThroughALinkOutOfTheLibrary)
+{
+    const auto outside = appData.getChildFile ("Outside");
+    ASSERT_TRUE (outside.getChildFile ("Kept").createDirectory().wasOk());
+    writeText (outside.getChildFile ("Victim.xml"), "<BrennikPreset name=\"Victim\"/>");
+    presetDir().createDirectory();
+    ASSERT_TRUE (outside.createSymbolicLink (presetDir().getChildFile ("Linked"), true));
+    ASSERT_TRUE (outside.createSymbolicLink (presetDir().getChildFile ("VGM"), true));
+    const auto untouched = [&]
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (outside, true, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getRelativePathFrom (outside));
+        names.sort (false);
+        return names == juce::StringArray ("Kept", "Victim.xml") &&
+               outside.getChildFile ("Victim.xml").loadFileAsString().contains ("Victim");
+    };
+
+    auto manager = makeManager();
+    vesk::test::ParameterHost host;
+
+    // Import: a group below the link would have been created outside before the check.
+    const auto bank = appData.getChildFile ("b.veskbank");
+    writeText (bank, "<BrennikBank><BrennikPreset name=\"Out\" group=\"Linked/Sub/Deeper\"/></BrennikBank>");
+    EXPECT_EQ (manager->importBank (bank, nullptr), 0);
+    EXPECT_TRUE (untouched());
+
+    // Saving into a linked group, or a new group below one.
+    EXPECT_FALSE (manager->saveUserPreset ("Saved", host.apvts, nullptr, "Linked", false));
+    EXPECT_FALSE (manager->saveUserPreset ("Saved", host.apvts, nullptr, "Linked/New", false));
+    EXPECT_TRUE (untouched());
+
+    // The chip importer's folder reached through a link.
+    VgmImporter::Scan scan;
+    scan.ok = true;
+    scan.name = "Song";
+    scan.category = "VGM/Song";
+    scan.instruments.resize (1);
+    scan.instruments[0].name = "Lead";
+    EXPECT_EQ (VgmImporter::saveSelected (scan, {true}, *manager), 0);
+    EXPECT_TRUE (untouched());
+
+    // A preset listed through the link is neither deleted, renamed nor moved.
+    const int victim = manager->indexOfPresetFile (presetDir().getChildFile ("Linked/Victim.xml"));
+    ASSERT_GE (victim, 0);
+    EXPECT_FALSE (manager->renameUserPreset (victim, "Renamed"));
+    EXPECT_FALSE (manager->moveUserPreset (victim, "Elsewhere"));
+    manager->deleteUserPreset (victim);
+    EXPECT_EQ (manager->deleteUserGroup ("Linked/Kept"), 0);
+    EXPECT_TRUE (untouched());
 }
 } // namespace
