@@ -6,8 +6,12 @@
 #include "presets/XmlFileIO.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -185,6 +189,33 @@ bool isUserKey (const juce::String& key)
 {
     return key.endsWith (".xml");
 }
+
+// An exclusive advisory lock on a file, held while the object lives; other processes that
+// take the same lock wait for it. Without the file (or the lock) the change goes ahead unlocked.
+class FileLock
+{
+public:
+    explicit FileLock (const juce::File& file)
+        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644))
+    {
+        if (fd >= 0)
+            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
+            {
+            }
+    }
+
+    ~FileLock()
+    {
+        if (fd >= 0)
+            ::close (fd); // releases the lock
+    }
+
+    FileLock (const FileLock&) = delete;
+    FileLock& operator= (const FileLock&) = delete;
+
+private:
+    int fd;
+};
 } // namespace
 
 PresetManager::PresetManager (const juce::File& appData)
@@ -725,6 +756,10 @@ void PresetManager::saveFavorites() const
 void PresetManager::updateFavorites (const std::function<bool (juce::StringArray&)>& change, bool writeWhenUnchanged)
 {
     const auto file = favoritesFile();
+
+    // Another process (a second host, a scanner) may change the file at the same time; the lock
+    // file beside it serialises each read-modify-write.
+    const FileLock lock (childFile (file.getParentDirectory(), file.getFileName() + ".lock"));
 
     // Start from what the file holds now, so marks made by other instances are kept.
     juce::StringArray keys;

@@ -12,6 +12,24 @@ namespace
 {
 class HostileFilesTest : public vesk::test::LibraryFixture
 {
+protected:
+    ~HostileFilesTest() override
+    {
+        if (memoryFolder != juce::File())
+            memoryFolder.deleteRecursively();
+    }
+
+    // An application-data folder in memory where the system offers one: for tests that make
+    // thousands of synced writes.
+    juce::File inMemoryAppData()
+    {
+        const juce::File shm ("/dev/shm");
+        memoryFolder = shm.isDirectory() ? shm.getNonexistentChildFile ("brennik-test", "") : appData.getChildFile ("mem");
+        memoryFolder.createDirectory();
+        return memoryFolder;
+    }
+
+    juce::File memoryFolder;
 };
 
 juce::String nestedAt (int depth)
@@ -98,14 +116,7 @@ namespace
 {
 TEST_F (HostileFilesTest, ABankImportsAtMostTenThousandEntriesAndNumbersEqualNamesInTurn)
 {
-    // Ten thousand synced writes: in memory where the system offers a folder for that.
-    const juce::File shm ("/dev/shm");
-    const auto library = shm.isDirectory() ? shm.getNonexistentChildFile ("brennik-bank", "") : appData.getChildFile ("bank");
-    struct RemovedAtEnd
-    {
-        juce::File folder;
-        ~RemovedAtEnd() { folder.deleteRecursively(); }
-    } const removal{library};
+    const auto library = inMemoryAppData();
     const auto presets = library.getChildFile ("Presets");
 
     // Equal names, one numbered file already taken, and more entries than the cap.
@@ -183,5 +194,28 @@ TEST_F (HostileFilesTest, NothingIsCreatedWrittenOrDeletedThroughALinkOutOfTheLi
     manager->deleteUserPreset (victim);
     EXPECT_EQ (manager->deleteUserGroup ("Linked/Kept"), 0);
     EXPECT_TRUE (untouched());
+}
+} // namespace
+
+namespace
+{
+TEST_F (HostileFilesTest, TwoProcessesMarkingFavouritesAtOnceKeepEveryMark)
+{
+    const auto library = inMemoryAppData();
+    const auto marks = [library] (int first)
+    {
+        return [library, first]
+        {
+            vesk::PresetManager manager (library);
+            for (int i = first; i < first + 40; ++i)
+                manager.setFavorite (i, true);
+            return true;
+        };
+    };
+    ASSERT_TRUE (testsupport::finishInChildren ({marks (0), marks (40)}, std::chrono::seconds (60)));
+
+    const vesk::PresetManager after (library);
+    EXPECT_EQ (after.favorites.size(), 80);
+    EXPECT_EQ (after.getFavoriteIndices().size(), 80u);
 }
 } // namespace

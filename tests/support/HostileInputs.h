@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport
 {
@@ -56,30 +57,55 @@ inline void limitAddressSpaceGrowth (size_t bytes)
     ::setrlimit (RLIMIT_AS, &limit);
 }
 
-// Runs body in a forked child and reports whether it finished (exit status 0) within the time
-// limit; a child still running then is killed. For readers that could block forever, so that
-// a regression fails the test instead of hanging it.
-inline bool finishesInChild (const std::function<bool()>& body, std::chrono::milliseconds limit)
+// Runs each body in a forked child of its own, all at once, and reports whether every one
+// finished (exit status 0) within the time limit; children still running then are killed. For
+// readers that could block forever, so that a regression fails the test instead of hanging it,
+// and for changes made by several processes at the same time.
+inline bool finishInChildren (const std::vector<std::function<bool()>>& bodies, std::chrono::milliseconds limit)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
-        ::_exit (body() ? 0 : 1);
+    std::vector<pid_t> running;
+    bool allPassed = true;
+    for (const auto& body : bodies)
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit (body() ? 0 : 1);
+        if (child < 0)
+            allPassed = false;
+        else
+            running.push_back (child);
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;)
+    while (!running.empty() && std::chrono::steady_clock::now() < deadline)
     {
-        const auto done = ::waitpid (child, &status, WNOHANG);
-        if (done == child)
-            return WIFEXITED (status) && WEXITSTATUS (status) == 0;
-        if (done < 0 || std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        for (auto it = running.begin(); it != running.end();)
+        {
+            int status = 0;
+            const auto done = ::waitpid (*it, &status, WNOHANG);
+            if (done == 0)
+            {
+                ++it;
+                continue;
+            }
+            allPassed = allPassed && done == *it && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+            it = running.erase (it);
+        }
+        if (!running.empty())
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
-    ::kill (child, SIGKILL);
-    ::waitpid (child, &status, 0);
-    return false;
+
+    for (const auto child : running)
+    {
+        int status = 0;
+        ::kill (child, SIGKILL);
+        ::waitpid (child, &status, 0);
+    }
+    return allPassed && running.empty();
+}
+
+inline bool finishesInChild (const std::function<bool()>& body, std::chrono::milliseconds limit)
+{
+    return finishInChildren ({body}, limit);
 }
 } // namespace testsupport
