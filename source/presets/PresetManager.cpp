@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <string>
+#include <sys/file.h>
 #include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace vesk

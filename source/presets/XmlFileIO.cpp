@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,7 +88,10 @@ bool isStrictUtf8 (const juce::uint8* p, size_t size)
 class NestingScan
 {
 public:
-    explicit NestingScan (const juce::String& text) : p (text.getCharPointer()) {}
+    explicit NestingScan (const juce::String& text)
+        : p (text.getCharPointer())
+    {
+    }
 
     // The deepest level of elements whose content the parser would read, or -1 when the text
     // holds something this walk does not follow or passes maxDepth.
@@ -170,7 +173,7 @@ private:
     {
         auto q = p;
         for (; *s != 0; ++s, ++q)
-            if (*q != (juce::juce_wchar)(unsigned char)*s)
+            if (*q != (juce::juce_wchar) (unsigned char)*s)
                 return false;
         return true;
     }

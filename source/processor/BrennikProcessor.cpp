@@ -826,8 +826,7 @@ void BrennikProcessor::selectDpcmSample() noexcept
     }
 
     const bool copied = dpcmSampleManager.loadInto (index, apu.dpcm);
-    if (!copied || (generation & 1) != 0 ||
-        dpcmSampleManager.generation.load (std::memory_order_acquire) != generation)
+    if (!copied || (generation & 1) != 0 || dpcmSampleManager.generation.load (std::memory_order_acquire) != generation)
         lastParamValues[(size_t)dpcmSample] = kDpcmReloadMarker;
     else
         lastDpcmGeneration = generation;

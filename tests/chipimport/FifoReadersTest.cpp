@@ -57,12 +57,14 @@ TEST_F (FifoReadersTest, EveryReaderRefusesAFifoWithoutWaiting)
              vesk::PresetManager manager (appData);
              return !manager.loadPresetFromFile (f).has_value() && manager.importPreset (f) < 0;
          }},
-        {"many.veskbank", [appData] (const juce::File& f) { return vesk::PresetManager (appData).importBank (f, nullptr) == 0; }},
+        {"many.veskbank",
+         [appData] (const juce::File& f) { return vesk::PresetManager (appData).importBank (f, nullptr) == 0; }},
     };
     for (const auto& c : cases)
     {
         const auto file = fifo (c.name);
-        EXPECT_TRUE (testsupport::finishesInChild ([&] { return c.refuses (file); }, std::chrono::seconds (10))) << c.name;
+        EXPECT_TRUE (testsupport::finishesInChild ([&] { return c.refuses (file); }, std::chrono::seconds (10)))
+            << c.name;
     }
 }
 

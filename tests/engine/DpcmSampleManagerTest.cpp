@@ -1,5 +1,5 @@
-#include "engine/DpcmChannel.h"
 #include "engine/DpcmSampleManager.h"
+#include "engine/DpcmChannel.h"
 #include "engine/DpcmSamples.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -24,7 +24,8 @@ protected:
     juce::File inMemoryAppData()
     {
         const juce::File shm ("/dev/shm");
-        memoryFolder = shm.isDirectory() ? shm.getNonexistentChildFile ("brennik-test", "") : appData.getChildFile ("mem");
+        memoryFolder =
+            shm.isDirectory() ? shm.getNonexistentChildFile ("brennik-test", "") : appData.getChildFile ("mem");
         memoryFolder.createDirectory();
         return memoryFolder;
     }
@@ -47,20 +48,22 @@ TEST_F (HostileFilesTest, NestingIsMeasuredBeforeParsing)
 
     // What the parser reads as content must count, whatever hides it from a simple scan.
     const juce::String deepTricks[] = {
-        juce::String::repeatedString ("<a x=\"&\" ;>", 200) + "<b/>",         // a name reference runs to ';'
-        juce::String::repeatedString ("<a x=\"&zz;\">", 200) + "<b/>",        // an unknown entity
-        juce::String::repeatedString ("<a <!-- c --> >", 200) + "<b/>",       // a comment inside the tag
-        juce::String::repeatedString ("< a>", 200) + "<b/>",                  // a gap after '<'
-        juce::String::repeatedString ("<a x='<'>", 200) + "<b/>",             // '<' in a value
-        juce::String::repeatedString ("<a>&#x;", 200) + "<b/>",               // an empty reference
-        juce::String::repeatedString ("<a><!--", 200) + "<b/>",               // an open comment
+        juce::String::repeatedString ("<a x=\"&\" ;>", 200) + "<b/>",   // a name reference runs to ';'
+        juce::String::repeatedString ("<a x=\"&zz;\">", 200) + "<b/>",  // an unknown entity
+        juce::String::repeatedString ("<a <!-- c --> >", 200) + "<b/>", // a comment inside the tag
+        juce::String::repeatedString ("< a>", 200) + "<b/>",            // a gap after '<'
+        juce::String::repeatedString ("<a x='<'>", 200) + "<b/>",       // '<' in a value
+        juce::String::repeatedString ("<a>&#x;", 200) + "<b/>",         // an empty reference
+        juce::String::repeatedString ("<a><!--", 200) + "<b/>",         // an open comment
     };
     for (const auto& text : deepTricks)
-        EXPECT_EQ (xmlfile::parseText (text + juce::String::repeatedString ("</a>", 200)), nullptr) << text.substring (0, 20);
+        EXPECT_EQ (xmlfile::parseText (text + juce::String::repeatedString ("</a>", 200)), nullptr)
+            << text.substring (0, 20);
 
     // Ordinary features of real files still read, '>' in values and references included.
-    const auto fine = xmlfile::parseText ("<?xml version=\"1.0\"?>\r\n<!-- saved <by> hand -->\r\n<R n=\"a>b &amp; &#60;&#x3E;\">"
-                                          "<![CDATA[<x><y>]]><C v='1'/>t &lt;&gt; x<D >q</D ></R>\n");
+    const auto fine =
+        xmlfile::parseText ("<?xml version=\"1.0\"?>\r\n<!-- saved <by> hand -->\r\n<R n=\"a>b &amp; &#60;&#x3E;\">"
+                            "<![CDATA[<x><y>]]><C v='1'/>t &lt;&gt; x<D >q</D ></R>\n");
     ASSERT_NE (fine, nullptr);
     EXPECT_EQ (fine->getStringAttribute ("n"), "a>b & <>");
     EXPECT_EQ (fine->getNumChildElements(), 4);
@@ -155,7 +158,8 @@ TEST_F (HostileFilesTest, NothingIsCreatedWrittenOrDeletedThroughALinkOutOfTheLi
     const auto untouched = [&]
     {
         juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (outside, true, "*", juce::File::findFilesAndDirectories))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (outside, true, "*", juce::File::findFilesAndDirectories))
             names.add (entry.getFile().getRelativePathFrom (outside));
         names.sort (false);
         return names == juce::StringArray ("Kept", "Victim.xml") &&

@@ -32,8 +32,10 @@ void playWhileChanging (BrennikProcessor& processor, const std::function<void (i
 
 void selectUserSample (BrennikProcessor& processor)
 {
-    for (const auto& [id, plain] : {std::pair<const char*, float>{"dpcmEnabled", 1.0f}, {"dpcmSample", 4.0f},
-                                    {"dpcmLoop", 1.0f}, {"dpcmRate", 15.0f}})
+    for (const auto& [id, plain] : {std::pair<const char*, float>{"dpcmEnabled", 1.0f},
+                                    {"dpcmSample", 4.0f},
+                                    {"dpcmLoop", 1.0f},
+                                    {"dpcmRate", 15.0f}})
     {
         auto* p = processor.apvts.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
@@ -85,7 +87,7 @@ TEST (DpcmHandover, FileLoadWhilePlayingHasNoRace)
     {
         files.push_back (folder.getChildFile ("s" + juce::String (k) + ".dmc"));
         juce::MemoryBlock bytes ((size_t)(20000 + 9000 * k));
-        bytes.fillWith ((juce::uint8)(0x0f << k));
+        bytes.fillWith ((juce::uint8) (0x0f << k));
         ASSERT_TRUE (files.back().replaceWithData (bytes.getData(), bytes.getSize()));
     }
 

@@ -26,17 +26,16 @@ TEST (ProcessorHandover, StepDataAndControllerQueueUnderLoadHaveNoRace)
     userTarget->setValueNotifyingHost (userTarget->convertTo0to1 (12.0f)); // lfoRate
 
     std::atomic<bool> stop{false};
-    tsantest::AudioThread audio (processor,
-                                 [] (int i, juce::MidiBuffer& midi)
-                                 {
-                                     if (i % 16 == 0)
-                                         midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)100), 0);
-                                     if (i % 16 == 8)
-                                         midi.addEvent (
-                                             juce::MidiMessage::noteOff (1, 48 + (i - 8) % 24, (juce::uint8)0), 3);
-                                     midi.addEvent (juce::MidiMessage::controllerEvent (1, i % 2 == 0 ? 20 : 74, i % 128),
-                                                    5);
-                                 });
+    tsantest::AudioThread audio (
+        processor,
+        [] (int i, juce::MidiBuffer& midi)
+        {
+            if (i % 16 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)100), 0);
+            if (i % 16 == 8)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (i - 8) % 24, (juce::uint8)0), 3);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, i % 2 == 0 ? 20 : 74, i % 128), 5);
+        });
 
     std::thread stepWriter (
         [&]
