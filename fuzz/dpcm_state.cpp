@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     channel.loop = size % 2 == 0;
     for (int index = -1; index < 22; ++index)
     {
-        channel.loadSample (manager.getSample (index));
+        manager.loadInto (index, channel);
         channel.noteOn();
         for (int i = 0; i < 64; ++i)
             channel.process();

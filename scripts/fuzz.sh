@@ -5,6 +5,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/ccache-env.sh"
 runs="${BRENNIK_FUZZ_RUNS:-20000}"
+# The targets that read XML text get inputs up to 256 KB, enough to nest elements tens of
+# thousands of levels deep; a fixed length limit keeps the bounded runs from starting small.
+xml_targets=" bank_reader favorites_reader plugin_state preset_reader "
 
 shopt -s nullglob
 sources=("$root"/fuzz/*.cpp)
@@ -27,7 +30,9 @@ for src in "${sources[@]}"; do
     seeds="$root/fuzz/corpus/$name"
     [ -d "$seeds" ] || seeds=""
     echo "fuzz: $name ($runs inputs)"
-    if (cd "$build" && ASAN_OPTIONS=detect_leaks=0 "./fuzz/fuzz_$name" -runs="$runs" -max_len=65536 \
+    lengths=(-max_len=65536)
+    [[ "$xml_targets" == *" $name "* ]] && lengths=(-max_len=262144 -len_control=0)
+    if (cd "$build" && ASAN_OPTIONS=detect_leaks=0 "./fuzz/fuzz_$name" -runs="$runs" "${lengths[@]}" \
             -rss_limit_mb=2048 -timeout=20 -max_total_time=60 -seed=1 "$work" $seeds >"$build/fuzz-$name.log" 2>&1); then
         passed=$((passed + 1))
     else

@@ -1,5 +1,7 @@
 #include "chipimport/NsfPlayer.h"
 
+#include "engine/RegularFile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,21 +52,13 @@ bool NsfPlayer::load (const juce::File& file)
     // No valid module is larger than its header plus the largest image, so at most one byte more is read:
     // enough for the header checks to run and for the size check to refuse it.
     constexpr auto readLimit = (juce::int64) (headerBytes + maxImageBytes + 1);
-    juce::FileInputStream in (file);
-    if (!file.existsAsFile() || !in.openedOk())
+    const auto bytes = regularfile::readPrefix (file, (size_t)readLimit);
+    if (!bytes.has_value())
     {
         error = "Couldn't read the file.";
         return false;
     }
-
-    const auto toRead = std::min (in.getTotalLength(), readLimit);
-    juce::MemoryBlock bytes;
-    if (toRead > 0 && in.readIntoMemoryBlock (bytes, (ssize_t)toRead) != (size_t)toRead)
-    {
-        error = "Couldn't read the file.";
-        return false;
-    }
-    return loadData (bytes.getData(), bytes.getSize());
+    return loadData (bytes->getData(), bytes->getSize());
 }
 
 bool NsfPlayer::loadData (const void* rawData, size_t size)

@@ -3,10 +3,12 @@
 #include "chipimport/NsfPlayer.h"
 #include "chipimport/VgmInstrumentExtractor.h"
 #include "chipimport/VgmParser.h"
+#include "engine/RegularFile.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetPaths.h"
 
 #include <array>
+#include <cstring>
 #include <regex>
 
 namespace vesk
@@ -127,10 +129,8 @@ VgmImporter::Scan scanNsf (const juce::File& file)
 
 bool startsWithNsfMagic (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    std::array<char, 5> head{};
-    return in.openedOk() && in.read (head.data(), (int)head.size()) == (int)head.size() &&
-           juce::String (head.data(), 4) == "NESM" && head[4] == 0x1A;
+    const auto head = regularfile::readPrefix (file, 5);
+    return head.has_value() && head->getSize() == 5 && std::memcmp (head->getData(), "NESM\x1a", 5) == 0;
 }
 
 void addParam (juce::XmlElement& preset, const char* id, float value)
@@ -259,8 +259,10 @@ int VgmImporter::saveSelected (const Scan& scan, const std::vector<bool>& ticks,
     if (!isFolderName (kind) || !isFolderName (scan.name))
         return 0;
 
-    const auto folder = childFile (childFile (presetManager.getUserPresetDirectory(), kind), scan.name);
-    if (!folder.createDirectory().wasOk())
+    // A linked folder on the way would put the files outside the library: checked before creating.
+    const auto library = presetManager.getUserPresetDirectory();
+    const auto folder = childFile (childFile (library, kind), scan.name);
+    if (!liesInside (folder, library, false) || !folder.createDirectory().wasOk())
         return 0;
 
     const auto category = kind + ": " + scan.name;

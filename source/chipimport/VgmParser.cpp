@@ -1,5 +1,7 @@
 #include "chipimport/VgmParser.h"
 
+#include "engine/RegularFile.h"
+
 #include <algorithm>
 
 namespace vesk
@@ -85,20 +87,13 @@ juce::String readGd3String (const uint8_t* data, size_t& pos, size_t limit)
 
 bool VgmParser::parse (const juce::File& file)
 {
-    // The size is checked before anything is read, and the read itself is capped in case the file grows.
-    if (!file.existsAsFile())
+    // A file known to be too large is refused unread; one that grows is cut one byte past the limit.
+    if (file.getSize() > (juce::int64)maxDataBytes)
         return false;
-    const auto fileSize = file.getSize();
-    if (fileSize < (juce::int64)minFileBytes || fileSize > (juce::int64)maxDataBytes)
+    const auto bytes = regularfile::readPrefix (file, maxDataBytes + 1);
+    if (!bytes.has_value())
         return false;
-
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return false;
-    juce::MemoryBlock bytes;
-    if (!readCapped (in, bytes, maxDataBytes))
-        return false;
-    return parseData (bytes.getData(), bytes.getSize());
+    return parseData (bytes->getData(), bytes->getSize());
 }
 
 bool VgmParser::parseData (const void* rawData, size_t size)

@@ -1,11 +1,12 @@
 #include "engine/DpcmSampleManager.h"
 
+#include "engine/DpcmChannel.h"
 #include "engine/DpcmSamples.h"
+#include "engine/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 namespace vesk
@@ -22,6 +23,8 @@ DpcmSampleManager::DpcmSampleManager()
         slot.data.reserve (maxSampleBytes);
 }
 
+DpcmSampleManager::~DpcmSampleManager() = default;
+
 const std::vector<uint8_t>& DpcmSampleManager::getSample (int index) const
 {
     if (index <= 3)
@@ -30,6 +33,55 @@ const std::vector<uint8_t>& DpcmSampleManager::getSample (int index) const
     if (slot < count.load() && slot < numSlots)
         return slots[static_cast<std::size_t> (slot)].data;
     return getDpcmSample (0);
+}
+
+bool DpcmSampleManager::loadInto (int index, DpcmChannel& channel) const noexcept
+{
+    if (index <= 3)
+    {
+        channel.loadSampleRef (getDpcmSample (index));
+        return true;
+    }
+
+    // Announce the table before using it, then check that it is still the published one: a
+    // writer that swapped it in between may already have freed it.
+    const Table* table = published.load();
+    for (int attempt = 0;; ++attempt)
+    {
+        inUse.store (table);
+        const auto* now = published.load();
+        if (now == table)
+            break;
+        if (attempt == 3)
+        {
+            inUse.store (nullptr, std::memory_order_release);
+            return false;
+        }
+        table = now;
+    }
+
+    const int slot = index - firstUserIndex;
+    if (table != nullptr && slot < table->count && slot < numSlots)
+        channel.loadSample (*table->samples[static_cast<std::size_t> (slot)]);
+    else
+        channel.loadSampleRef (getDpcmSample (0));
+    inUse.store (nullptr, std::memory_order_release);
+    return true;
+}
+
+void DpcmSampleManager::publish (std::unique_ptr<const Table> table)
+{
+    published.store (table.get());
+    if (current != nullptr)
+        retired.push_back (std::move (current));
+    current = std::move (table);
+
+    // Whatever the audio thread announces from here on is the new table, so only the one it
+    // holds now (if any) must wait for a later change.
+    const auto* holding = inUse.load();
+    retired.erase (std::remove_if (retired.begin(), retired.end(),
+                                   [holding] (const std::unique_ptr<const Table>& t) { return t.get() != holding; }),
+                   retired.end());
 }
 
 std::vector<uint8_t> DpcmSampleManager::wavToDpcm (const float* samples, int count)
@@ -41,32 +93,20 @@ std::vector<uint8_t> DpcmSampleManager::wavToDpcm (const float* samples, int cou
 
 bool DpcmSampleManager::readRawFile (const juce::File& file, std::vector<uint8_t>& bytes)
 {
-    // Only regular files: a device or a pipe named *.dmc must not be read.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+    const auto data = regularfile::readPrefix (file, maxSampleBytes);
+    if (!data.has_value())
         return false;
-
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return false;
-
-    bytes.resize (maxSampleBytes);
-    size_t total = 0;
-    while (total < maxSampleBytes)
-    {
-        const int got = in.read (bytes.data() + total, static_cast<int> (maxSampleBytes - total));
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        total += static_cast<std::size_t> (got);
-    }
-    bytes.resize (total);
+    const auto* begin = static_cast<const uint8_t*> (data->getData());
+    bytes.assign (begin, begin + data->getSize());
     return true;
 }
 
 bool DpcmSampleManager::readWavFile (const juce::File& file, std::vector<uint8_t>& bytes)
 {
+    // The reader opens the file itself, and opening a FIFO would wait for a writer forever.
+    if (!regularfile::isRegularFile (file))
+        return false;
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
@@ -105,12 +145,17 @@ int DpcmSampleManager::loadFromFile (const juce::File& file)
     if (!ok || bytes.empty())
         return -1;
 
+    bytes.resize (std::min (bytes.size(), maxSampleBytes));
+    auto table = current != nullptr ? std::make_unique<Table> (*current) : std::make_unique<Table>();
+    table->samples[static_cast<std::size_t> (slot)] = std::make_shared<const std::vector<uint8_t>> (bytes);
+    table->count = slot + 1;
+
     auto& target = slots[static_cast<std::size_t> (slot)];
     target.name = file.getFileNameWithoutExtension();
     generation.fetch_add (1);
-    target.data.assign (bytes.begin(),
-                        bytes.begin() + static_cast<std::ptrdiff_t> (std::min (bytes.size(), maxSampleBytes)));
+    target.data.assign (bytes.begin(), bytes.end());
     count.fetch_add (1);
+    publish (std::move (table));
     generation.fetch_add (1);
     return firstUserIndex + slot;
 }
@@ -154,6 +199,13 @@ void DpcmSampleManager::loadFromXml (const juce::XmlElement& parent)
         target.data.assign (begin, begin + size);
         count.fetch_add (1);
     }
+
+    auto table = std::make_unique<Table>();
+    table->count = count.load();
+    for (int k = 0; k < table->count; ++k)
+        table->samples[static_cast<std::size_t> (k)] =
+            std::make_shared<const std::vector<uint8_t>> (slots[static_cast<std::size_t> (k)].data);
+    publish (std::move (table));
     generation.fetch_add (1);
 }
 

@@ -6,9 +6,15 @@
 #include "presets/XmlFileIO.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <tuple>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace vesk
 {
@@ -183,6 +189,33 @@ bool isUserKey (const juce::String& key)
 {
     return key.endsWith (".xml");
 }
+
+// An exclusive advisory lock on a file, held while the object lives; other processes that
+// take the same lock wait for it. Without the file (or the lock) the change goes ahead unlocked.
+class FileLock
+{
+public:
+    explicit FileLock (const juce::File& file)
+        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644))
+    {
+        if (fd >= 0)
+            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
+            {
+            }
+    }
+
+    ~FileLock()
+    {
+        if (fd >= 0)
+            ::close (fd); // releases the lock
+    }
+
+    FileLock (const FileLock&) = delete;
+    FileLock& operator= (const FileLock&) = delete;
+
+private:
+    int fd;
+};
 } // namespace
 
 PresetManager::PresetManager (const juce::File& appData)
@@ -326,6 +359,11 @@ int PresetManager::getFirstPresetInGroup (const juce::String& group) const
 bool PresetManager::isUserIndex (int index) const
 {
     return index >= (int)factoryCount && index < (int)presets.size();
+}
+
+bool PresetManager::insideLibrary (const juce::File& file) const
+{
+    return liesInside (file, getUserPresetDirectory(), true);
 }
 
 juce::File PresetManager::existingUserFile (int index) const
@@ -506,6 +544,8 @@ bool PresetManager::saveUserPreset (const juce::String& name, juce::AudioProcess
     }
 
     const auto folder = groupDir (getUserPresetDirectory(), group);
+    if (!insideLibrary (folder))
+        return false;
     folder.createDirectory();
     const bool written = savePresetToFile (preset, childFile (folder, sanitizeFilename (name) + ".xml"));
     refreshUserPresets();
@@ -516,7 +556,7 @@ bool PresetManager::saveUserPreset (const juce::String& name, juce::AudioProcess
 void PresetManager::pruneEmptyFolders (juce::File folder) const
 {
     const auto root = getUserPresetDirectory();
-    while (folder != root && folder.isAChildOf (root))
+    while (folder != root && folder.isAChildOf (root) && insideLibrary (folder))
     {
         if (!removeIfEmpty (folder))
             return;
@@ -532,7 +572,7 @@ int PresetManager::duplicatePreset (int index)
 
     auto copy = *source;
     const auto folder = groupDir (getUserPresetDirectory(), copy.group);
-    if (!folder.createDirectory().wasOk())
+    if (!insideLibrary (folder) || !folder.createDirectory().wasOk())
         return -1;
 
     const auto baseName = copy.name + " copy";
@@ -563,7 +603,7 @@ void PresetManager::finishUserFileMove (const juce::File& oldFile, const juce::F
 bool PresetManager::renameUserPreset (int index, const juce::String& newName)
 {
     const auto oldFile = existingUserFile (index);
-    if (oldFile == juce::File())
+    if (oldFile == juce::File() || !insideLibrary (oldFile.getParentDirectory()))
         return false;
 
     const auto trimmed = newName.trim();
@@ -589,12 +629,12 @@ bool PresetManager::renameUserPreset (int index, const juce::String& newName)
 bool PresetManager::moveUserPreset (int index, const juce::String& group)
 {
     const auto oldFile = existingUserFile (index);
-    if (oldFile == juce::File())
+    if (oldFile == juce::File() || !insideLibrary (oldFile.getParentDirectory()))
         return false;
 
     const auto presetRoot = getUserPresetDirectory();
     const auto folder = groupDir (presetRoot, group);
-    if (!folder.createDirectory().wasOk())
+    if (!insideLibrary (folder) || !folder.createDirectory().wasOk())
         return false;
 
     const auto newFile = childFile (folder, oldFile.getFileName());
@@ -627,6 +667,8 @@ bool PresetManager::renameUserGroup (const juce::String& oldGroup, const juce::S
         return true;
     if (newDir.exists() || newDir.isSymbolicLink())
         return false;
+    if (!insideLibrary (oldDir.getParentDirectory()) || !insideLibrary (newDir.getParentDirectory()))
+        return false;
 
     newDir.getParentDirectory().createDirectory();
     if (!moveEntry (oldDir, newDir))
@@ -645,7 +687,8 @@ int PresetManager::deleteUserGroup (const juce::String& group)
 
     const auto presetRoot = getUserPresetDirectory();
     const auto dir = groupDir (presetRoot, group);
-    if (dir == presetRoot || !dir.isDirectory() || !dir.isAChildOf (presetRoot))
+    if (dir == presetRoot || !dir.isDirectory() || !dir.isAChildOf (presetRoot) ||
+        !insideLibrary (dir.getParentDirectory()))
         return 0;
 
     const int count = dir.getNumberOfChildFiles (juce::File::findFiles, "*.xml");
@@ -659,8 +702,9 @@ int PresetManager::deleteUserGroup (const juce::String& group)
 
 void PresetManager::deleteUserPreset (int index)
 {
+    // A file listed through a linked folder lives outside the library and stays where it is.
     const auto file = existingUserFile (index);
-    if (file == juce::File())
+    if (file == juce::File() || !insideLibrary (file.getParentDirectory()))
         return;
 
     const auto key = favoriteKey (index);
@@ -712,6 +756,10 @@ void PresetManager::saveFavorites() const
 void PresetManager::updateFavorites (const std::function<bool (juce::StringArray&)>& change, bool writeWhenUnchanged)
 {
     const auto file = favoritesFile();
+
+    // Another process (a second host, a scanner) may change the file at the same time; the lock
+    // file beside it serialises each read-modify-write.
+    const FileLock lock (childFile (file.getParentDirectory(), file.getFileName() + ".lock"));
 
     // Start from what the file holds now, so marks made by other instances are kept.
     juce::StringArray keys;
@@ -842,18 +890,21 @@ juce::File PresetManager::importFolderFor (const juce::XmlElement& entry) const
     if (group.isEmpty())
         return presetRoot;
 
+    // Checked before anything is created: a linked piece of the path would put folders outside.
     const auto folder = groupDir (presetRoot, group);
-    folder.createDirectory();
+    if (insideLibrary (folder))
+        folder.createDirectory();
     return folder;
 }
 
-bool PresetManager::importEntry (const Preset& entry, const juce::File& folder, juce::File& written) const
+bool PresetManager::importEntry (const Preset& entry, const juce::File& folder, juce::File& written,
+                                 int& nextNumber) const
 {
     // A folder reached through a link that points out of the library is not written into.
-    if (!liesInside (folder, getUserPresetDirectory(), true) || !folder.isDirectory())
+    if (!insideLibrary (folder) || !folder.isDirectory())
         return false;
 
-    const auto target = uniqueImportFile (folder, sanitizeFilename (entry.name));
+    const auto target = uniqueImportFile (folder, sanitizeFilename (entry.name), nextNumber);
     if (!savePresetToFile (entry, target))
         return false;
     written = target;
@@ -870,18 +921,27 @@ int PresetManager::importBank (const juce::File& file, juce::File* firstImported
         root->hasAttribute ("name") ? root->getStringAttribute ("name") : file.getFileNameWithoutExtension();
     int count = 0;
     int entryNumber = 0;
+    // The next number to try for each file stem in each folder: a run of equal names would
+    // otherwise probe every taken number again for each entry.
+    std::unordered_map<std::string, int> nextNumbers;
     for (auto* child : root->getChildIterator())
     {
         if (!xmlfile::hasTag (*child, "BrennikPreset"))
             continue;
+        if (entryNumber == maxBankEntries)
+            break;
 
         ++entryNumber;
         auto entry = readPresetXml (*child, "Imported " + juce::String (entryNumber));
         if (entry.category.isEmpty())
             entry.category = bankName;
 
+        const auto folder = importFolderFor (*child);
+        auto& nextNumber =
+            nextNumbers.try_emplace ((folder.getFullPathName() + "/" + sanitizeFilename (entry.name)).toStdString(), 2)
+                .first->second;
         juce::File written;
-        if (!importEntry (entry, importFolderFor (*child), written))
+        if (!importEntry (entry, folder, written, nextNumber))
             continue;
 
         if (firstImported != nullptr && count == 0)
@@ -904,7 +964,8 @@ int PresetManager::importPreset (const juce::File& file)
     {
         const auto entry = readPresetXml (*root, file.getFileNameWithoutExtension());
         juce::File written;
-        const bool ok = importEntry (entry, importFolderFor (*root), written);
+        int nextNumber = 2;
+        const bool ok = importEntry (entry, importFolderFor (*root), written, nextNumber);
         refreshUserPresets();
         return ok ? firstUserIndexOfFile (written) : -1;
     }

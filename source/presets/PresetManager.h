@@ -82,6 +82,8 @@ public:
     bool exportPreset (const juce::String& name, juce::AudioProcessorValueTreeState& apvts, const juce::File& file,
                        const std::array<StepSequenceData, 8>* stepData) const;
     bool exportBank (const juce::String& name, const std::vector<int>& indices, const juce::File& file) const;
+    // At most maxBankEntries entries of one bank are imported; later ones are skipped.
+    static constexpr int maxBankEntries = 10000;
     int importBank (const juce::File& file, juce::File* firstImported);
     int importPreset (const juce::File& file);
 
@@ -94,6 +96,9 @@ private:
     void buildDefaults();
     void buildPresets();
     bool isUserIndex (int index) const;
+    // Whether a folder or file, with every link resolved, lies in the user preset folder (or is
+    // it): nothing is created, written, moved or deleted anywhere else.
+    bool insideLibrary (const juce::File& file) const;
     juce::File existingUserFile (int index) const; // empty unless a user preset's file exists
     Preset captureCurrentSound (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
                                 const std::array<StepSequenceData, 8>* stepData) const;
@@ -101,7 +106,7 @@ private:
     void finishUserFileMove (const juce::File& oldFile, const juce::File& newFile);
     void pruneEmptyFolders (juce::File folder) const;
     juce::File importFolderFor (const juce::XmlElement& entry) const;
-    bool importEntry (const Preset& entry, const juce::File& folder, juce::File& written) const;
+    bool importEntry (const Preset& entry, const juce::File& folder, juce::File& written, int& nextNumber) const;
     int firstUserIndexOfFile (const juce::File& file) const;
 
     // Re-reads the favourites file, applies one change to what it holds and writes the

@@ -2,11 +2,30 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace vesk
 {
 namespace
 {
+// The longest text a file system takes as one name, and the deepest group path kept.
+constexpr size_t maxNameBytes = 255;
+constexpr int maxGroupLevels = 16;
+
+// The text cut to at most maxBytes of UTF-8, at a character boundary.
+juce::String cutToBytes (const juce::String& text, size_t maxBytes)
+{
+    const auto* utf8 = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+    if (size <= maxBytes)
+        return text;
+    auto cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char> (utf8[cut]) & 0xc0) == 0x80)
+        --cut;
+    return juce::String::fromUTF8 (utf8, (int)cut);
+}
+
 bool onlyDots (const juce::String& s)
 {
     return s.isNotEmpty() && s.containsOnly (".");
@@ -38,30 +57,47 @@ juce::String resolvedPath (const juce::File& file)
 
 juce::String sanitizeFilename (const juce::String& name)
 {
-    juce::String out;
-    for (auto p = name.getCharPointer(); !p.isEmpty();)
+    // Built in one buffer: appending to a string one character at a time copies it each time.
+    const auto capped = cutToBytes (name, maxNameBytes);
+    std::vector<juce::juce_wchar> out;
+    out.reserve ((size_t)capped.length() + 1);
+    for (auto p = capped.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        out << (juce::String ("/\\\"*:<>?|").containsChar (c) ? (juce::juce_wchar)'_' : c);
+        out.push_back (std::u32string_view (U"/\\\"*:<>?|").find ((char32_t)c) != std::u32string_view::npos
+                           ? (juce::juce_wchar)'_'
+                           : c);
     }
 
-    out = out.trim();
-    while (out.endsWithChar ('.'))
-        out = out.dropLastCharacters (1);
+    // Trim white space at both ends, then drop trailing dots (white space they uncover stays).
+    size_t begin = 0, end = out.size();
+    while (begin < end && juce::CharacterFunctions::isWhitespace (out[begin]))
+        ++begin;
+    while (end > begin && juce::CharacterFunctions::isWhitespace (out[end - 1]))
+        --end;
+    while (end > begin && out[end - 1] == '.')
+        --end;
+    if (begin == end)
+        return "Untitled";
 
-    return out.isEmpty() ? juce::String ("Untitled") : out;
+    out.resize (end);
+    out.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (out.data() + begin));
 }
 
 juce::String sanitizeGroupPath (const juce::String& path)
 {
-    const auto unified = path.trim().replaceCharacter ('\\', '/');
-    juce::StringArray pieces;
-    pieces.addTokens (unified, "/", "");
-
     juce::StringArray kept;
-    for (auto piece : pieces)
+    auto p = path.getCharPointer();
+    while (!p.isEmpty() && kept.size() < maxGroupLevels)
     {
-        piece = piece.trim();
+        const auto start = p;
+        while (!p.isEmpty() && *p != '/' && *p != '\\')
+            ++p;
+        // The piece is cut before it is cleaned, so a huge one costs no more than its bytes.
+        const auto piece = cutToBytes (juce::String (start, p), maxNameBytes).trim();
+        if (!p.isEmpty())
+            ++p;
         if (piece.isEmpty() || onlyDots (piece))
             continue;
         kept.add (sanitizeFilename (piece));
@@ -71,10 +107,28 @@ juce::String sanitizeGroupPath (const juce::String& path)
 
 juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem)
 {
-    auto candidate = childFile (folder, stem + ".xml");
-    for (int n = 2; candidate.existsAsFile(); ++n)
-        candidate = childFile (folder, stem + " " + juce::String (n) + ".xml");
-    return candidate;
+    int nextNumber = 2;
+    return uniqueImportFile (folder, stem, nextNumber);
+}
+
+juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem, int& nextNumber)
+{
+    if (nextNumber <= 2)
+    {
+        nextNumber = 2;
+        const auto plain = childFile (folder, stem + ".xml");
+        if (!plain.existsAsFile())
+            return plain;
+    }
+    for (;; ++nextNumber)
+    {
+        const auto candidate = childFile (folder, stem + " " + juce::String (nextNumber) + ".xml");
+        if (!candidate.existsAsFile())
+        {
+            ++nextNumber;
+            return candidate;
+        }
+    }
 }
 
 juce::File groupDir (const juce::File& base, const juce::String& group)

@@ -13,6 +13,11 @@ juce::String sanitizeGroupPath (const juce::String& path);
 // The first free "<stem>.xml", "<stem> 2.xml", ... in a folder; creates nothing.
 juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem);
 
+// The same for a run of names: numbered candidates start at nextNumber (the plain stem is tried
+// only while it is 2 or less), and nextNumber is left past the one taken, so each name of a run
+// of equal ones costs one look at the disk.
+juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem, int& nextNumber);
+
 // The folder of a group path below base; pieces that are empty, "." or ".." are skipped and
 // every other piece is taken literally as one folder name.
 juce::File groupDir (const juce::File& base, const juce::String& group);

@@ -15,23 +15,6 @@ float storableValue (double value)
 {
     return std::isfinite (value) && std::abs (value) <= (double)std::numeric_limits<float>::max() ? (float)value : 0.0f;
 }
-// The framework's number reader overflows on an exponent of many digits; such a number is
-// far outside what a float holds anyway.
-double readNumber (const juce::String& text)
-{
-    const auto trimmed = text.trimStart();
-    const auto mantissa = trimmed.initialSectionContainingOnly ("+-0123456789.");
-    const auto rest = trimmed.substring (mantissa.length());
-    if (rest.startsWithIgnoreCase ("e"))
-    {
-        auto exponent = rest.substring (1);
-        if (exponent.startsWithChar ('+') || exponent.startsWithChar ('-'))
-            exponent = exponent.substring (1);
-        if (exponent.initialSectionContainingOnly ("0123456789").trimCharactersAtStart ("0").length() > 6)
-            return 0.0;
-    }
-    return trimmed.getDoubleValue();
-}
 } // namespace
 
 void writePresetXml (const Preset& preset, juce::XmlElement& element)
@@ -77,7 +60,7 @@ Preset readPresetXml (const juce::XmlElement& element, const juce::String& fallb
     {
         if (xmlfile::hasTag (*child, "Param"))
             preset.params.emplace_back (child->getStringAttribute ("id"),
-                                        storableValue (readNumber (child->getStringAttribute ("value"))));
+                                        storableValue (xmlfile::readNumber (child->getStringAttribute ("value"))));
         else if (splitMap == nullptr && xmlfile::hasTag (*child, "SplitMap"))
             splitMap = child;
     }

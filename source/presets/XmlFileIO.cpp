@@ -1,7 +1,12 @@
 #include "presets/XmlFileIO.h"
 
+#include "engine/RegularFile.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +80,217 @@ bool isStrictUtf8 (const juce::uint8* p, size_t size)
     return true;
 }
 
+// The framework's parser recurses once per element level, so a deep enough document overflows
+// the stack. Before parsing, the text is walked the way that parser reads it and its nesting
+// depth measured. Anything the walk does not follow exactly the same way (an entity other than
+// the predefined and numeric ones, markup inside a tag, an unquoted value, an unterminated
+// comment) is refused rather than guessed at: such text never comes from our own writers.
+class NestingScan
+{
+public:
+    explicit NestingScan (const juce::String& text)
+        : p (text.getCharPointer())
+    {
+    }
+
+    // The deepest level of elements whose content the parser would read, or -1 when the text
+    // holds something this walk does not follow or passes maxDepth.
+    int measure (int maxDepth)
+    {
+        int depth = 0, deepest = 0;
+        bool rootSeen = false;
+        while (!p.isEmpty())
+        {
+            const auto c = *p;
+            if (c == '&')
+            {
+                if (!skipEntity())
+                    return -1;
+                continue;
+            }
+            if (c != '<')
+            {
+                ++p;
+                continue;
+            }
+
+            if (startsWith ("<!--"))
+            {
+                if (!skipPast ("-->", 4))
+                    return -1;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (!skipPast ("?>", 2))
+                    return -1;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (!skipPast ("]]>", 9))
+                    return -1;
+            }
+            else if (p[1] == '/')
+            {
+                if (depth == 0 || !skipPast (">", 2))
+                    return -1;
+                if (--depth == 0)
+                    return deepest; // the parser stops after the root element
+            }
+            else
+            {
+                ++p;
+                const auto opened = readStartTag();
+                if (opened < 0)
+                    return -1;
+                rootSeen = true;
+                if (opened == 0)
+                {
+                    if (depth == 0)
+                        return deepest;
+                    continue;
+                }
+                if (++depth > maxDepth)
+                    return -1;
+                deepest = std::max (deepest, depth);
+            }
+        }
+        return rootSeen && depth == 0 ? deepest : -1;
+    }
+
+private:
+    // The parser's own rule for names: ASCII letters and digits, "_-:." and, from U+00A0 on,
+    // whatever the C library calls a letter or digit.
+    static bool isNameChar (juce::juce_wchar c)
+    {
+        if (c < 0x80)
+            return juce::CharacterFunctions::isLetterOrDigit ((char)c) || c == '_' || c == '-' || c == ':' || c == '.';
+        if (c < 0xa0)
+            return false;
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    bool startsWith (const char* s) const
+    {
+        auto q = p;
+        for (; *s != 0; ++s, ++q)
+            if (*q != (juce::juce_wchar) (unsigned char)*s)
+                return false;
+        return true;
+    }
+
+    // Moves past the first occurrence of end after skip characters; false when there is none.
+    bool skipPast (const char* end, int skip)
+    {
+        p += skip;
+        const auto at = p.indexOf (juce::CharPointer_ASCII (end));
+        if (at < 0)
+            return false;
+        p += at + (int)std::strlen (end);
+        return true;
+    }
+
+    void skipWhitespace()
+    {
+        while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+    }
+
+    bool skipName()
+    {
+        if (!isNameChar (*p))
+            return false;
+        while (isNameChar (*p))
+            ++p;
+        return true;
+    }
+
+    // The predefined entities (in any letter case, as the parser reads them) and character
+    // references of the lengths the parser takes.
+    bool skipEntity()
+    {
+        ++p;
+        for (const char* name : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        {
+            const auto length = (int)std::strlen (name);
+            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
+            {
+                p += length;
+                return true;
+            }
+        }
+        if (*p != '#')
+            return false;
+        ++p;
+        const bool hex = *p == 'x' || *p == 'X';
+        if (hex)
+            ++p;
+        int digits = 0;
+        for (; *p != ';'; ++p, ++digits)
+        {
+            const bool isDigit = hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : (*p >= '0' && *p <= '9');
+            if (!isDigit || digits >= (hex ? 8 : 12))
+                return false;
+        }
+        ++p;
+        return digits > 0;
+    }
+
+    bool skipQuotedValue()
+    {
+        const auto quote = *p;
+        if (quote != '"' && quote != '\'')
+            return false;
+        ++p;
+        while (*p != quote)
+        {
+            if (p.isEmpty() || *p == '<')
+                return false;
+            if (*p == '&')
+            {
+                if (!skipEntity())
+                    return false;
+                continue;
+            }
+            ++p;
+        }
+        ++p;
+        return true;
+    }
+
+    // After the '<' of a start tag: 1 when the element has content, 0 when it closes itself,
+    // -1 when the tag is not one this walk follows.
+    int readStartTag()
+    {
+        if (!skipName())
+            return -1;
+        for (;;)
+        {
+            skipWhitespace();
+            if (*p == '/' && p[1] == '>')
+            {
+                p += 2;
+                return 0;
+            }
+            if (*p == '>')
+            {
+                ++p;
+                return 1;
+            }
+            if (!skipName())
+                return -1;
+            skipWhitespace();
+            if (*p != '=')
+                return -1;
+            ++p;
+            skipWhitespace();
+            if (!skipQuotedValue())
+                return -1;
+        }
+    }
+
+    juce::String::CharPointerType p;
+};
+
 juce::String decodeText (const juce::uint8* data, size_t size)
 {
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) ||
@@ -122,10 +338,17 @@ juce::File temporarySibling (const juce::File& target)
 }
 } // namespace
 
+bool withinNestingLimit (const juce::String& text)
+{
+    return NestingScan (text).measure (maxNestingDepth) >= 0;
+}
+
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
     // The parser also accepts a document cut off inside its first tag; such text never ends in '>'.
     if (declaresDocumentType (text) || hasProcessingInstruction (text) || !text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+    if (!withinNestingLimit (text))
         return nullptr;
 
     // The parser carries on past many errors; anything it had to complain about is refused.
@@ -145,23 +368,11 @@ std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)
 
 std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxBytes)
 {
-    struct stat info;
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
+    // One byte past the limit is read, so a file that is (or has grown) too large is noticed.
+    const auto bytes = regularfile::readPrefix (file, (size_t)std::max<juce::int64> (maxBytes, 0) + 1);
+    if (!bytes.has_value() || (juce::int64)bytes->getSize() > maxBytes)
         return nullptr;
-    if ((juce::int64)info.st_size > maxBytes)
-        return nullptr;
-
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return nullptr;
-
-    // The size is checked again while reading: the file may have grown since.
-    juce::MemoryBlock bytes;
-    const auto got = in.readIntoMemoryBlock (bytes, (ssize_t)maxBytes + 1);
-    if ((juce::int64)got > maxBytes || in.getStatus().failed())
-        return nullptr;
-
-    return parseBytes (bytes.getData(), bytes.getSize());
+    return parseBytes (bytes->getData(), bytes->getSize());
 }
 
 bool writeAtomically (const juce::XmlElement& root, const juce::File& target)
@@ -194,6 +405,28 @@ bool writeAtomically (const juce::XmlElement& root, const juce::File& target)
         return false;
     }
     return false;
+}
+
+double readNumber (const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    const auto mantissa = trimmed.initialSectionContainingOnly ("+-0123456789.");
+    const auto rest = trimmed.substring (mantissa.length());
+    if (rest.startsWithIgnoreCase ("e"))
+    {
+        auto exponent = rest.substring (1);
+        const bool negativeExponent = exponent.startsWithChar ('-');
+        if (negativeExponent || exponent.startsWithChar ('+'))
+            exponent = exponent.substring (1);
+        if (exponent.initialSectionContainingOnly ("0123456789").trimCharactersAtStart ("0").length() > 6)
+        {
+            const bool zero = !mantissa.containsAnyOf ("123456789");
+            if (negativeExponent || zero)
+                return 0.0;
+            return mantissa.trimCharactersAtStart ("+").startsWithChar ('-') ? -HUGE_VAL : HUGE_VAL;
+        }
+    }
+    return trimmed.getDoubleValue();
 }
 
 bool hasTag (const juce::XmlElement& e, const juce::String& name)

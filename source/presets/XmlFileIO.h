@@ -15,8 +15,17 @@ constexpr juce::int64 maxPresetBytes = 1 << 20;
 constexpr juce::int64 maxFavoritesBytes = 4 << 20;
 constexpr juce::int64 maxBankBytes = 64 << 20;
 
-// Parses a document from text; null when it is not well-formed or declares a document
-// type or entities.
+// Our own documents nest only a few levels; deeper text is refused before the (recursive)
+// parser ever sees it.
+constexpr int maxNestingDepth = 64;
+
+// Whether the text's elements nest at most maxNestingDepth levels deep, measured the way the
+// parser reads them; text the measurement cannot follow counts as too deep.
+bool withinNestingLimit (const juce::String& text);
+
+// Parses a document from text; null when it is not well-formed, declares a document type or
+// entities, or nests deeper than maxNestingDepth. Every XML text the plug-in reads, from files
+// or from a host's state, goes through here.
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
 // Parses UTF-8 (or UTF-16 with a byte-order mark) bytes as parseText does.
@@ -29,6 +38,11 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxB
 // temporary file in the target's folder and renames it over the target. On failure the
 // target is left as it was and no temporary file remains.
 bool writeAtomically (const juce::XmlElement& root, const juce::File& target);
+
+// The number at the start of text as the framework reads it (0 when there is none), except
+// that an exponent of more than six digits, which overflows the framework's reader, gives
+// infinity or zero, as its size says, without reaching it.
+double readNumber (const juce::String& text);
 
 // The element name comparison used by every reader: letter case does not matter.
 bool hasTag (const juce::XmlElement& e, const juce::String& name);

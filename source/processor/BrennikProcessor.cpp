@@ -825,8 +825,8 @@ void BrennikProcessor::selectDpcmSample() noexcept
         return;
     }
 
-    apu.dpcm.loadSample (dpcmSampleManager.getSample (index));
-    if ((generation & 1) != 0 || dpcmSampleManager.generation.load (std::memory_order_acquire) != generation)
+    const bool copied = dpcmSampleManager.loadInto (index, apu.dpcm);
+    if (!copied || (generation & 1) != 0 || dpcmSampleManager.generation.load (std::memory_order_acquire) != generation)
         lastParamValues[(size_t)dpcmSample] = kDpcmReloadMarker;
     else
         lastDpcmGeneration = generation;

@@ -30,7 +30,7 @@ std::optional<double> readNumber (const juce::String& text)
     const auto trimmed = text.trim();
     if (trimmed.isEmpty() || !trimmed.containsOnly ("0123456789+-.eE"))
         return std::nullopt;
-    const double value = trimmed.getDoubleValue();
+    const double value = xmlfile::readNumber (trimmed);
     if (!std::isfinite (value))
         return std::nullopt;
     return value;

@@ -70,14 +70,29 @@ juce::String joinSteps (const std::array<int, StepSequenceData::maxSteps>& steps
     return text;
 }
 
+// The longest list worth reading: 64 entries of up to 11 characters and a comma each. Longer
+// text is refused before it is split, so a huge attribute costs no more than its own bytes.
+constexpr size_t maxListBytes = (size_t)StepSequenceData::maxSteps * 12;
+
 void readSteps (const juce::XmlElement& e, const char* attribute, std::array<int, StepSequenceData::maxSteps>& steps,
                 int lo, int hi)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (e.getStringAttribute (attribute), ",", "");
-    const int count = juce::jmin (tokens.size(), StepSequenceData::maxSteps);
-    for (int j = 0; j < count; ++j)
-        steps[(size_t)j] = juce::jlimit (lo, hi, tokens[j].getIntValue());
+    const auto& text = e.getStringAttribute (attribute);
+    if (text.isEmpty() || text.getNumBytesAsUTF8() > maxListBytes)
+        return;
+
+    // Entries are the pieces between commas (an empty one counts), at most the first 64.
+    auto p = text.getCharPointer();
+    for (size_t j = 0; j < steps.size(); ++j)
+    {
+        const auto start = p;
+        while (!p.isEmpty() && *p != ',')
+            ++p;
+        steps[j] = juce::jlimit (lo, hi, juce::String (start, p).getIntValue());
+        if (p.isEmpty())
+            break;
+        ++p;
+    }
 }
 } // namespace
 

@@ -77,3 +77,34 @@ TEST (ClapState, RoundTripKeepsStepsSamplesRoutingAndCurrentPreset)
     second->destroy (second);
     host.unload();
 }
+
+TEST (ClapState, ADeeplyNestedStateLeavesTheSoundAsItWas)
+{
+    ClapTestHost host;
+    ASSERT_TRUE (host.load (BRENNIK_CLAP_PATH)) << host.error;
+    const auto* plugin = host.createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto* state = host.extension<vesk::clap::PluginState> (plugin, vesk::clap::extState);
+    ASSERT_NE (state, nullptr);
+
+    ClapMemoryStream before;
+    ASSERT_TRUE (state->save (plugin, &before.output));
+
+    // About 190 KB of elements nested 27,000 deep.
+    std::string nested = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters>";
+    for (int i = 0; i < 27000; ++i)
+        nested += "<a>";
+    for (int i = 0; i < 27000; ++i)
+        nested += "</a>";
+    nested += "</Parameters>";
+    ClapMemoryStream hostile;
+    hostile.data = bytesOf (nested);
+    state->load (plugin, &hostile.input);
+
+    ClapMemoryStream after;
+    ASSERT_TRUE (state->save (plugin, &after.output));
+    EXPECT_EQ (textOf (after.data), textOf (before.data));
+
+    plugin->destroy (plugin);
+    host.unload();
+}

@@ -78,7 +78,8 @@ TEST (Delay, EchoesPingPongBetweenTheSides)
 TEST (Delay, MonoBufferFeedsBothLinesFromChannelZero)
 {
     auto delay = makeDelay (48000.0, 10.0f, 0.8f, 0.5f);
-    auto buffer = testsupport::impulse (1, 2000, 0);
+    // Long enough for the window around the fourth echo (up to 4 * 480 + 100).
+    auto buffer = testsupport::impulse (1, 2400, 0);
     delay->process (buffer);
     EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 480), 0.5f);

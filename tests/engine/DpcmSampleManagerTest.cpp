@@ -1,4 +1,5 @@
 #include "engine/DpcmSampleManager.h"
+#include "engine/DpcmChannel.h"
 #include "engine/DpcmSamples.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -121,6 +122,32 @@ TEST_F (DpcmSampleManagerTest, SampleIndicesOutsideTheUsedSlotsGiveTheKick)
     EXPECT_EQ (&manager.getSample (4), &manager.slots[0].data);
     for (const int index : {5, 25, -7, std::numeric_limits<int>::max()})
         EXPECT_EQ (&manager.getSample (index), kick) << index;
+}
+
+TEST_F (DpcmSampleManagerTest, TheAudioSideCopiesOnlyPublishedSamples)
+{
+    vesk::DpcmChannel channel;
+    ASSERT_TRUE (manager.loadInto (4, channel));
+    EXPECT_EQ (channel.sampleData, vesk::getDpcmSample (0).data()); // nothing published yet: the Kick
+
+    ASSERT_EQ (manager.loadFromFile (writeRaw ("a.dmc", 3, 0x11)), 4);
+    ASSERT_EQ (manager.loadFromFile (writeRaw ("b.dmc", 70000, 0x22)), 5);
+    ASSERT_TRUE (manager.loadInto (5, channel));
+    EXPECT_EQ (channel.ownedSample, manager.slots[1].data);
+    EXPECT_EQ (channel.sampleSize, vesk::DpcmSampleManager::maxSampleBytes);
+    EXPECT_NE (channel.sampleData, manager.slots[1].data.data()); // a copy, never the writers' record
+    ASSERT_TRUE (manager.loadInto (2, channel));
+    EXPECT_EQ (channel.sampleData, vesk::getDpcmSample (2).data());
+
+    // A restore replaces the whole table at once.
+    juce::XmlElement state ("Parameters");
+    const auto element = sampleElement ("c", juce::Base64::toBase64 ("\x33\x44", 2));
+    state.addChildElement (new juce::XmlElement (element));
+    manager.loadFromXml (state);
+    ASSERT_TRUE (manager.loadInto (4, channel));
+    EXPECT_EQ (channel.ownedSample, (std::vector<uint8_t>{0x33, 0x44}));
+    ASSERT_TRUE (manager.loadInto (5, channel));
+    EXPECT_EQ (channel.sampleData, vesk::getDpcmSample (0).data());
 }
 
 TEST_F (DpcmSampleManagerTest, WavImportTakesTheLeftChannelAndCapsItsLength)

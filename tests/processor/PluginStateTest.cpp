@@ -177,6 +177,10 @@ TEST_F (PluginStateTest, RestoredValuesAreCheckedBeforeTheyReachTheEngines)
         {"pitchBendRange", "0", 1.0f},    // below the range
         {"modWaveform", "42", 6.0f},      // a choice past its last entry
         {"rvMix", "1e400", 0.2f},         // beyond any float: not finite
+        // Exponents that overflow the framework's number reader never reach it.
+        {"chRate", "1e99999999999", 0.5f},
+        {"chDepth", "-7e+0099999999999", 0.25f},
+        {"rvSize", "3e-99999999999", 0.0f},
     };
 
     auto xml = savedXml (*processor);

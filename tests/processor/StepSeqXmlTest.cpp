@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/HostileInputs.h"
+
 #include <array>
 
 using vesk::StepSequenceData;
@@ -132,4 +134,34 @@ TEST (StepSeqXml, ReportsWhetherAnyValidChannelWasRead)
     Steps steps;
     EXPECT_FALSE (vesk::readStepSeqXml (*juce::parseXML ("<P><StepSeq ch=\"9\"/></P>"), steps.data()));
     EXPECT_TRUE (vesk::readStepSeqXml (*juce::parseXML ("<P><StepSeq ch=\"0\"/></P>"), steps.data()));
+}
+
+TEST (StepSeqXml, AHugeListIsRefusedBeforeItIsSplit)
+{
+    // 64 entries in their longest form still read; one character more is refused whole.
+    auto longest = juce::String::repeatedString ("-0000000009,", 63) + "-0000000009";
+    longest = longest.paddedLeft ('0', 64 * 12);
+    const auto steps = read ("<StepSeq ch=\"1\" numPitch=\"64\" pitch=\"" + longest + "\"/>");
+    EXPECT_EQ (steps[1].pitch[0], 0); // the padding made the first entry a plain number
+    EXPECT_EQ (steps[1].pitch[1], -9);
+    EXPECT_EQ (steps[1].pitch[63], -9);
+    EXPECT_EQ (read ("<StepSeq ch=\"1\" pitch=\"0" + longest + "\"/>")[1].pitch[1], 0);
+
+    // 16 MiB of commas, in a child whose address space leaves no room for the old way of
+    // splitting them (one string per token, about 1.5 GB).
+    EXPECT_TRUE (testsupport::finishesInChild (
+        []
+        {
+            testsupport::limitAddressSpaceGrowth (512 << 20);
+            juce::XmlElement parent ("Parameters");
+            auto* e = parent.createNewChildElement ("StepSeq");
+            e->setAttribute ("ch", 0);
+            e->setAttribute ("numVol", 3);
+            e->setAttribute ("vol", juce::String::repeatedString (",", 16 << 20));
+            e->setAttribute ("duty", "1,2,3");
+            Steps out;
+            return vesk::readStepSeqXml (parent, out.data()) && out[0].numVol == 3 && out[0].vol[0] == 15 &&
+                   out[0].duty[2] == 3;
+        },
+        std::chrono::seconds (30)));
 }

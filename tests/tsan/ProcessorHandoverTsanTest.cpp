@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AudioThread.h"
 #include "processor/BrennikProcessor.h"
 
 #include <atomic>
@@ -25,25 +26,15 @@ TEST (ProcessorHandover, StepDataAndControllerQueueUnderLoadHaveNoRace)
     userTarget->setValueNotifyingHost (userTarget->convertTo0to1 (12.0f)); // lfoRate
 
     std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-
-    std::thread audio (
-        [&]
+    tsantest::AudioThread audio (
+        processor,
+        [] (int i, juce::MidiBuffer& midi)
         {
-            juce::AudioBuffer<float> buffer (2, 64);
-            juce::MidiBuffer midi;
-            midi.ensureSize (1024);
-            for (int i = 0; !stop.load(); ++i)
-            {
-                if (i % 16 == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)100), 0);
-                if (i % 16 == 8)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (i - 8) % 24, (juce::uint8)0), 3);
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, i % 2 == 0 ? 20 : 74, i % 128), 5);
-                processor.processBlock (buffer, midi);
-                midi.clear();
-                blocks.fetch_add (1);
-            }
+            if (i % 16 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)100), 0);
+            if (i % 16 == 8)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (i - 8) % 24, (juce::uint8)0), 3);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, i % 2 == 0 ? 20 : 74, i % 128), 5);
         });
 
     std::thread stepWriter (
@@ -79,7 +70,7 @@ TEST (ProcessorHandover, StepDataAndControllerQueueUnderLoadHaveNoRace)
 
     // The message thread: drains the queue, learns controllers and moves parameters.
     auto* volume = processor.apvts.getParameter ("masterVolume");
-    for (int i = 0; blocks.load() < 3000; ++i)
+    for (int i = 0; audio.blocksDone() < 3000; ++i)
     {
         BrennikProcessorTestAccess::drainControllerQueue (processor);
         if (i % 100 == 0)
@@ -88,7 +79,7 @@ TEST (ProcessorHandover, StepDataAndControllerQueueUnderLoadHaveNoRace)
         std::this_thread::yield();
     }
     stop = true;
-    audio.join();
+    audio.stop();
     stepWriter.join();
     display.join();
     BrennikProcessorTestAccess::drainControllerQueue (processor);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/HostileInputs.h"
+
 namespace
 {
 std::unique_ptr<juce::AudioPluginInstance> load()
@@ -29,11 +31,18 @@ struct HostedState
     // The host bytes with Brennik's part replaced by the given XML.
     juce::MemoryBlock with (const juce::XmlElement& replacement) const
     {
+        juce::MemoryBlock own;
+        juce::AudioProcessor::copyXmlToBinary (replacement, own);
+        return withOwnBytes (own);
+    }
+
+    // The host bytes with Brennik's part replaced by the given block.
+    juce::MemoryBlock withOwnBytes (const juce::MemoryBlock& replacement) const
+    {
         const auto* raw = static_cast<const char*> (componentBytes.getData());
         const auto ownSize = (size_t)8 + (size_t)juce::ByteOrder::littleEndianInt (raw + 4);
 
-        juce::MemoryBlock component;
-        juce::AudioProcessor::copyXmlToBinary (replacement, component);
+        juce::MemoryBlock component (replacement);
         component.append (raw + ownSize, componentBytes.getSize() - ownSize);
 
         juce::XmlElement copy (*host);
@@ -132,4 +141,25 @@ TEST (Vst3Programs, StateRoundTripKeepsStepsSamplesRoutingAndPreset)
     EXPECT_TRUE (restored.brennik->isEquivalentTo (&edited, false)) << restored.brennik->toString() << "\n----\n"
                                                                     << edited.toString();
     EXPECT_EQ (second->getCurrentProgram(), 71);
+}
+
+TEST (Vst3Programs, ADeeplyNestedStateLeavesTheSoundAsItWas)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    instance->setCurrentProgram (71);
+    juce::MemoryBlock before;
+    instance->getStateInformation (before);
+    const HostedState original (before);
+    ASSERT_NE (original.brennik, nullptr);
+
+    const auto nested = original.withOwnBytes (testsupport::stateBlock (testsupport::nestedXml ("Parameters", 27000)));
+    instance->setStateInformation (nested.getData(), (int)nested.getSize());
+
+    juce::MemoryBlock after;
+    instance->getStateInformation (after);
+    const HostedState kept (after);
+    ASSERT_NE (kept.brennik, nullptr);
+    EXPECT_TRUE (kept.brennik->isEquivalentTo (original.brennik.get(), false));
+    EXPECT_EQ (instance->getCurrentProgram(), 71);
 }

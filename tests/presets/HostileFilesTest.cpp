@@ -1,0 +1,225 @@
+#include "PresetTestSupport.h"
+
+#include "chipimport/VgmImporter.h"
+#include "presets/PresetPaths.h"
+#include "presets/PresetXml.h"
+#include "presets/XmlFileIO.h"
+#include "support/HostileInputs.h"
+
+using namespace vesk;
+
+namespace
+{
+class HostileFilesTest : public vesk::test::LibraryFixture
+{
+protected:
+    ~HostileFilesTest() override
+    {
+        if (memoryFolder != juce::File())
+            memoryFolder.deleteRecursively();
+    }
+
+    // An application-data folder in memory where the system offers one: for tests that make
+    // thousands of synced writes.
+    juce::File inMemoryAppData()
+    {
+        const juce::File shm ("/dev/shm");
+        memoryFolder =
+            shm.isDirectory() ? shm.getNonexistentChildFile ("brennik-test", "") : appData.getChildFile ("mem");
+        memoryFolder.createDirectory();
+        return memoryFolder;
+    }
+
+    juce::File memoryFolder;
+};
+
+juce::String nestedAt (int depth)
+{
+    return testsupport::nestedXml ("BrennikPreset", depth - 1, " name=\"Deep\"");
+}
+
+TEST_F (HostileFilesTest, NestingIsMeasuredBeforeParsing)
+{
+    EXPECT_NE (xmlfile::parseText (nestedAt (xmlfile::maxNestingDepth)), nullptr);
+    EXPECT_EQ (xmlfile::parseText (nestedAt (xmlfile::maxNestingDepth + 1)), nullptr);
+    // About 190 KB: enough to overflow an 8 MiB stack in the parser.
+    EXPECT_EQ (xmlfile::parseText (nestedAt (27000)), nullptr);
+    EXPECT_EQ (xmlfile::parseBytes (nestedAt (27000).toRawUTF8(), nestedAt (27000).getNumBytesAsUTF8()), nullptr);
+
+    // What the parser reads as content must count, whatever hides it from a simple scan.
+    const juce::String deepTricks[] = {
+        juce::String::repeatedString ("<a x=\"&\" ;>", 200) + "<b/>",   // a name reference runs to ';'
+        juce::String::repeatedString ("<a x=\"&zz;\">", 200) + "<b/>",  // an unknown entity
+        juce::String::repeatedString ("<a <!-- c --> >", 200) + "<b/>", // a comment inside the tag
+        juce::String::repeatedString ("< a>", 200) + "<b/>",            // a gap after '<'
+        juce::String::repeatedString ("<a x='<'>", 200) + "<b/>",       // '<' in a value
+        juce::String::repeatedString ("<a>&#x;", 200) + "<b/>",         // an empty reference
+        juce::String::repeatedString ("<a><!--", 200) + "<b/>",         // an open comment
+    };
+    for (const auto& text : deepTricks)
+        EXPECT_EQ (xmlfile::parseText (text + juce::String::repeatedString ("</a>", 200)), nullptr)
+            << text.substring (0, 20);
+
+    // Ordinary features of real files still read, '>' in values and references included.
+    const auto fine =
+        xmlfile::parseText ("<?xml version=\"1.0\"?>\r\n<!-- saved <by> hand -->\r\n<R n=\"a>b &amp; &#60;&#x3E;\">"
+                            "<![CDATA[<x><y>]]><C v='1'/>t &lt;&gt; x<D >q</D ></R>\n");
+    ASSERT_NE (fine, nullptr);
+    EXPECT_EQ (fine->getStringAttribute ("n"), "a>b & <>");
+    EXPECT_EQ (fine->getNumChildElements(), 4);
+}
+
+TEST_F (HostileFilesTest, ADeeplyNestedPresetIsSkippedAndTheRestOfTheLibraryLoads)
+{
+    writePreset ("Before.xml", "Before");
+    writeText (presetDir().getChildFile ("Deep.xml"), nestedAt (27000));
+    writePreset ("Group/Zed.xml", "Zed");
+    writeText (appData.getChildFile ("Presets-favorites.xml"), testsupport::nestedXml ("Favorites", 27000));
+
+    const auto manager = makeManager();
+    EXPECT_EQ (vesk::test::userNames (*manager), (std::vector<juce::String>{"Before", "Zed"}));
+    EXPECT_TRUE (manager->favorites.isEmpty());
+
+    const auto bank = appData.getChildFile ("deep.veskbank");
+    writeText (bank, testsupport::nestedXml ("BrennikBank", 27000));
+    EXPECT_EQ (manager->importBank (bank, nullptr), 0);
+    EXPECT_EQ (manager->importPreset (bank), -1);
+}
+} // namespace
+
+namespace
+{
+TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
+{
+    // A name of 200,000 characters keeps its first 255 bytes, never half a character.
+    const auto huge = juce::String::repeatedString ("ab", 100000);
+    EXPECT_EQ (sanitizeFilename (huge), huge.substring (0, 255));
+    const juce::String wide (juce::CharPointer_UTF8 ("\xc3\xb6")); // two bytes each
+    const auto cutWide = sanitizeFilename (juce::String::repeatedString (wide, 200));
+    EXPECT_EQ (cutWide.getNumBytesAsUTF8(), 254u);
+    EXPECT_EQ (cutWide, juce::String::repeatedString (wide, 127));
+    // The cut comes first: characters that cleaning would turn into underscores still count.
+    EXPECT_EQ (sanitizeFilename (juce::String::repeatedString ("?", 300)), juce::String::repeatedString ("_", 255));
+    EXPECT_EQ (sanitizeFilename (juce::String::repeatedString (".", 100000)), "Untitled");
+
+    // A group path keeps 16 levels of at most 255 bytes each.
+    juce::StringArray levels;
+    for (int i = 0; i < 40; ++i)
+        levels.add ("g" + juce::String (i));
+    levels.set (1, juce::String::repeatedString ("x", 100000));
+    const auto cleaned = juce::StringArray::fromTokens (sanitizeGroupPath (levels.joinIntoString ("/")), "/", "");
+    ASSERT_EQ (cleaned.size(), 16);
+    EXPECT_EQ (cleaned[0], "g0");
+    EXPECT_EQ (cleaned[1], juce::String::repeatedString ("x", 255));
+    EXPECT_EQ (cleaned[15], "g15");
+}
+} // namespace
+
+namespace
+{
+TEST_F (HostileFilesTest, ABankImportsAtMostTenThousandEntriesAndNumbersEqualNamesInTurn)
+{
+    const auto library = inMemoryAppData();
+    const auto presets = library.getChildFile ("Presets");
+
+    // Equal names, one numbered file already taken, and more entries than the cap.
+    const int entries = PresetManager::maxBankEntries + 3;
+    writeText (presets.getChildFile ("Pad 3.xml"), "<BrennikPreset name=\"Earlier\"/>");
+    juce::MemoryOutputStream bank;
+    bank << "<BrennikBank name=\"Flood\">";
+    for (int i = 0; i < entries; ++i)
+        bank << "<BrennikPreset name=\"Pad\"/>";
+    bank << "</BrennikBank>";
+    const auto file = library.getChildFile ("flood.veskbank");
+    writeText (file, bank.toString());
+
+    PresetManager manager (library);
+    juce::File first;
+    EXPECT_EQ (manager.importBank (file, &first), PresetManager::maxBankEntries);
+    EXPECT_EQ (first.getFileName(), "Pad.xml");
+    EXPECT_EQ (presets.getNumberOfChildFiles (juce::File::findFiles, "*.xml"), PresetManager::maxBankEntries + 1);
+    EXPECT_TRUE (presets.getChildFile ("Pad 2.xml").existsAsFile());
+    EXPECT_EQ (manager.loadPresetFromFile (presets.getChildFile ("Pad 3.xml"))->name, "Earlier");
+    EXPECT_TRUE (presets.getChildFile ("Pad 10001.xml").existsAsFile());
+    EXPECT_FALSE (presets.getChildFile ("Pad 10002.xml").exists());
+}
+} // namespace
+
+namespace
+{
+TEST_F (HostileFilesTest, NothingIsCreatedWrittenOrDeletedThroughALinkOutOfTheLibrary)
+{
+    const auto outside = appData.getChildFile ("Outside");
+    ASSERT_TRUE (outside.getChildFile ("Kept").createDirectory().wasOk());
+    writeText (outside.getChildFile ("Victim.xml"), "<BrennikPreset name=\"Victim\"/>");
+    presetDir().createDirectory();
+    ASSERT_TRUE (outside.createSymbolicLink (presetDir().getChildFile ("Linked"), true));
+    ASSERT_TRUE (outside.createSymbolicLink (presetDir().getChildFile ("VGM"), true));
+    const auto untouched = [&]
+    {
+        juce::StringArray names;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (outside, true, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getRelativePathFrom (outside));
+        names.sort (false);
+        return names == juce::StringArray ("Kept", "Victim.xml") &&
+               outside.getChildFile ("Victim.xml").loadFileAsString().contains ("Victim");
+    };
+
+    auto manager = makeManager();
+    vesk::test::ParameterHost host;
+
+    // Import: a group below the link would have been created outside before the check.
+    const auto bank = appData.getChildFile ("b.veskbank");
+    writeText (bank, "<BrennikBank><BrennikPreset name=\"Out\" group=\"Linked/Sub/Deeper\"/></BrennikBank>");
+    EXPECT_EQ (manager->importBank (bank, nullptr), 0);
+    EXPECT_TRUE (untouched());
+
+    // Saving into a linked group, or a new group below one.
+    EXPECT_FALSE (manager->saveUserPreset ("Saved", host.apvts, nullptr, "Linked", false));
+    EXPECT_FALSE (manager->saveUserPreset ("Saved", host.apvts, nullptr, "Linked/New", false));
+    EXPECT_TRUE (untouched());
+
+    // The chip importer's folder reached through a link.
+    VgmImporter::Scan scan;
+    scan.ok = true;
+    scan.name = "Song";
+    scan.category = "VGM/Song";
+    scan.instruments.resize (1);
+    scan.instruments[0].name = "Lead";
+    EXPECT_EQ (VgmImporter::saveSelected (scan, {true}, *manager), 0);
+    EXPECT_TRUE (untouched());
+
+    // A preset listed through the link is neither deleted, renamed nor moved.
+    const int victim = manager->indexOfPresetFile (presetDir().getChildFile ("Linked/Victim.xml"));
+    ASSERT_GE (victim, 0);
+    EXPECT_FALSE (manager->renameUserPreset (victim, "Renamed"));
+    EXPECT_FALSE (manager->moveUserPreset (victim, "Elsewhere"));
+    manager->deleteUserPreset (victim);
+    EXPECT_EQ (manager->deleteUserGroup ("Linked/Kept"), 0);
+    EXPECT_TRUE (untouched());
+}
+} // namespace
+
+namespace
+{
+TEST_F (HostileFilesTest, TwoProcessesMarkingFavouritesAtOnceKeepEveryMark)
+{
+    const auto library = inMemoryAppData();
+    const auto marks = [library] (int first)
+    {
+        return [library, first]
+        {
+            vesk::PresetManager manager (library);
+            for (int i = first; i < first + 40; ++i)
+                manager.setFavorite (i, true);
+            return true;
+        };
+    };
+    ASSERT_TRUE (testsupport::finishInChildren ({marks (0), marks (40)}, std::chrono::seconds (60)));
+
+    const vesk::PresetManager after (library);
+    EXPECT_EQ (after.favorites.size(), 80);
+    EXPECT_EQ (after.getFavoriteIndices().size(), 80u);
+}
+} // namespace
