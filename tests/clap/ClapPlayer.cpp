@@ -1,5 +1,7 @@
 #include "ClapPlayer.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -39,6 +41,14 @@ ClapPlayer::~ClapPlayer()
         plugin->destroy (plugin);
     }
     host.unload();
+}
+
+void ClapPlayer::reactivate()
+{
+    plugin->stopProcessing (plugin);
+    plugin->deactivate (plugin);
+    if (!plugin->activate (plugin, rate, 1, block) || !plugin->startProcessing (plugin))
+        ADD_FAILURE() << "the plug-in did not start again";
 }
 
 clap::Id ClapPlayer::idFor (const char* parameterId)

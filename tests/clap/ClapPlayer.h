@@ -30,6 +30,9 @@ public:
 
     // Renders whole blocks for about the given time; returns the left channel (right in lastRight).
     std::vector<float> render (double seconds);
+    void reactivate();
+    void hostReset() { plugin->reset (plugin); }
+
     // One turn of the host's main loop, where the plug-in handles its queued messages.
     void idle() { host.runTimers (plugin, 20); }
 
