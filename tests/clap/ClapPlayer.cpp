@@ -43,6 +43,17 @@ ClapPlayer::~ClapPlayer()
     host.unload();
 }
 
+bool ClapPlayer::loadPreset (std::uint32_t locationKind, const char* location, const char* loadKey)
+{
+    const auto* load = host.extension<clap::PluginPresetLoad> (plugin, clap::extPresetLoad);
+    if (load == nullptr)
+    {
+        ADD_FAILURE() << "no preset-load extension";
+        return false;
+    }
+    return load->fromLocation (plugin, locationKind, location, loadKey);
+}
+
 void ClapPlayer::reactivate()
 {
     plugin->stopProcessing (plugin);
