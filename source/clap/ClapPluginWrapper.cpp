@@ -312,8 +312,8 @@ const void* ClapPluginWrapper::clapGetExtension (const clap::Plugin* p, const ch
     return nullptr;
 }
 
-bool ClapPluginWrapper::presetLoadFromLocation (const clap::Plugin* p, std::uint32_t locationKind,
-                                                const char* location, const char* loadKey)
+bool ClapPluginWrapper::presetLoadFromLocation (const clap::Plugin* p, std::uint32_t locationKind, const char* location,
+                                                const char* loadKey)
 {
     auto* self = from (p);
     auto* brennik = self != nullptr ? dynamic_cast<BrennikProcessor*> (self->processor.get()) : nullptr;

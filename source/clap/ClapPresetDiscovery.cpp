@@ -120,12 +120,11 @@ struct Provider
 };
 } // namespace
 
-const clap::PresetProviderDescriptor ClapPresetDiscovery::descriptor{clap::clapVersion, providerId,
-                                                                     "Brennik presets", "Quenlow"};
+const clap::PresetProviderDescriptor ClapPresetDiscovery::descriptor{clap::clapVersion, providerId, "Brennik presets",
+                                                                     "Quenlow"};
 
-const clap::PresetDiscoveryFactory ClapPresetDiscovery::factory{&ClapPresetDiscovery::count,
-                                                                &ClapPresetDiscovery::getDescriptor,
-                                                                &ClapPresetDiscovery::create};
+const clap::PresetDiscoveryFactory ClapPresetDiscovery::factory{
+    &ClapPresetDiscovery::count, &ClapPresetDiscovery::getDescriptor, &ClapPresetDiscovery::create};
 
 std::uint32_t ClapPresetDiscovery::count (const clap::PresetDiscoveryFactory*)
 {

@@ -408,8 +408,13 @@ TEST_F (VgmImporterSaveTest, WritesOnePresetFilePerTickedInstrument)
         return list;
     };
     const std::vector<std::pair<juce::String, double>> common{
-        {"masterVolume", (double)0.8f}, {"midiMode", 1.0},   {"pitchBendRange", 2.0}, {"seqEnabled", 1.0},
-        {"seqRate", 60.0},              {"dpcmEnabled", 0.0}, {"vrc6Enabled", 0.0},
+        {"masterVolume", (double)0.8f},
+        {"midiMode", 1.0},
+        {"pitchBendRange", 2.0},
+        {"seqEnabled", 1.0},
+        {"seqRate", 60.0},
+        {"dpcmEnabled", 0.0},
+        {"vrc6Enabled", 0.0},
     };
     auto with = [&common] (std::vector<std::pair<juce::String, double>> own)
     {

@@ -44,9 +44,9 @@ struct Indexer
         };
         indexer.declareLocation = [] (const clap::PresetIndexer* i, const clap::PresetLocation* l)
         {
-            from (i).locations.push_back ({l->flags, l->kind, l->name,
-                                           l->location != nullptr ? std::optional<std::string> (l->location)
-                                                                  : std::nullopt});
+            from (i).locations.push_back (
+                {l->flags, l->kind, l->name,
+                 l->location != nullptr ? std::optional<std::string> (l->location) : std::nullopt});
             return true;
         };
         indexer.declareSoundpack = [] (const clap::PresetIndexer*, const clap::PresetSoundpack*) { return true; };
@@ -125,8 +125,8 @@ TEST_F (ClapPresets, DiscoveryListsTheFactoryPresetsAndTheUserFolder)
 {
     vesk::test::ClapTestHost host;
     ASSERT_TRUE (host.load (BRENNIK_CLAP_PATH)) << host.error;
-    const auto* factory = static_cast<const clap::PresetDiscoveryFactory*> (
-        host.entry->getFactory (clap::presetDiscoveryFactoryId));
+    const auto* factory =
+        static_cast<const clap::PresetDiscoveryFactory*> (host.entry->getFactory (clap::presetDiscoveryFactoryId));
     ASSERT_NE (factory, nullptr);
     EXPECT_EQ (host.entry->getFactory (clap::presetDiscoveryFactoryIdCompat), factory);
     ASSERT_EQ (factory->count (factory), 1u);
@@ -226,14 +226,12 @@ TEST_F (ClapPresets, LoadingAFactoryKeyOrAUserFileChangesWhatPlays)
         const char* location;
         const char* key;
     };
-    for (const auto& r : {Refused{clap::presetLocationPlugin, nullptr, "126"},
-                          Refused{clap::presetLocationPlugin, nullptr, "-1"},
-                          Refused{clap::presetLocationPlugin, nullptr, "1x"},
-                          Refused{clap::presetLocationPlugin, nullptr, nullptr},
-                          Refused{clap::presetLocationFile, broken.c_str(), nullptr},
-                          Refused{clap::presetLocationFile, missing.c_str(), nullptr},
-                          Refused{clap::presetLocationFile, "Leads/Octave Up.xml", nullptr},
-                          Refused{7, nullptr, "0"}})
+    for (const auto& r :
+         {Refused{clap::presetLocationPlugin, nullptr, "126"}, Refused{clap::presetLocationPlugin, nullptr, "-1"},
+          Refused{clap::presetLocationPlugin, nullptr, "1x"}, Refused{clap::presetLocationPlugin, nullptr, nullptr},
+          Refused{clap::presetLocationFile, broken.c_str(), nullptr},
+          Refused{clap::presetLocationFile, missing.c_str(), nullptr},
+          Refused{clap::presetLocationFile, "Leads/Octave Up.xml", nullptr}, Refused{7, nullptr, "0"}})
         EXPECT_FALSE (player.loadPreset (r.kind, r.location, r.key)) << (r.key != nullptr ? r.key : r.location);
     EXPECT_EQ (host.presetLoadErrors.size(), 8u);
     EXPECT_EQ (host.presetsLoaded, 2);

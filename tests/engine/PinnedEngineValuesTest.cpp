@@ -109,9 +109,8 @@ TEST (PinnedEngineValues, FmDepthIsHalfTheAmountTimesOscillatorA)
 TEST (PinnedEngineValues, NoisePeriodsInCpuCycles)
 {
     const RegionCase cases[] = {
-        {true, 0, 4},     {true, 1, 8},     {true, 4, 64},     {true, 8, 202},   {true, 14, 2034},
-        {true, 15, 4068}, {false, 0, 4},    {false, 2, 14},    {false, 5, 88},   {false, 8, 188},
-        {false, 14, 1890}, {false, 15, 3778},
+        {true, 0, 4},  {true, 1, 8},   {true, 4, 64},  {true, 8, 202},  {true, 14, 2034},  {true, 15, 4068},
+        {false, 0, 4}, {false, 2, 14}, {false, 5, 88}, {false, 8, 188}, {false, 14, 1890}, {false, 15, 3778},
     };
     for (const auto& c : cases)
     {

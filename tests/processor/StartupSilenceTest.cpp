@@ -22,11 +22,16 @@ const char* nameOf (Scenario s)
 {
     switch (s)
     {
-        case Scenario::firstActivation: return "first activation";
-        case Scenario::reactivation: return "releaseResources then prepareToPlay";
-        case Scenario::hostReset: return "host reset";
-        case Scenario::resetAfterANote: return "host reset while a note sounds";
-        case Scenario::sampleRateChange: return "sample-rate change";
+        case Scenario::firstActivation:
+            return "first activation";
+        case Scenario::reactivation:
+            return "releaseResources then prepareToPlay";
+        case Scenario::hostReset:
+            return "host reset";
+        case Scenario::resetAfterANote:
+            return "host reset while a note sounds";
+        case Scenario::sampleRateChange:
+            return "sample-rate change";
     }
     return "";
 }
@@ -96,7 +101,8 @@ TEST (StartupSilence, NoSoundUntilTheFirstNote)
                 instance.prepare (rate);
                 switch (scenario)
                 {
-                    case Scenario::firstActivation: break;
+                    case Scenario::firstActivation:
+                        break;
                     case Scenario::reactivation:
                         instance.renderPeak (0.1);
                         instance.processor->releaseResources();
