@@ -969,9 +969,9 @@ void BrennikProcessor::settleDcBlockersOnIdleChip() noexcept
         channelDcIn.fill (0.0f);
         return;
     }
-    auto probe = apu; // renders the next sample without advancing the real chip
+    idleProbe = apu; // renders the next sample without advancing the real chip
     float x[numChannels];
-    probe.processIndividual (x);
+    idleProbe.processIndividual (x);
     std::copy (std::begin (x), std::end (x), channelDcIn.begin());
 }
 

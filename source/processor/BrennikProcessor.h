@@ -119,6 +119,9 @@ private:
     int fadeInRemaining = 0;
     // Set wherever the engines restart; the next block starts the DC blockers from the idle chip's levels.
     bool settleDcBlockers = false;
+    // A copy of the chip that renders its next sample ahead; a member, so that copying into it reuses the
+    // storage its DPCM channel reserved and the audio thread allocates nothing.
+    vesk::Apu idleProbe;
 
 public:
     std::atomic<bool> holdEnabled{false};
