@@ -1,6 +1,8 @@
 #include "clap/ClapPluginWrapper.h"
 
 #include "clap/ClapNoteTranslator.h"
+#include "clap/ClapPresetLoad.h"
+#include "processor/BrennikProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,7 @@ const clap::PluginGui ClapPluginWrapper::guiExtension{
 };
 const clap::PluginTimerSupport ClapPluginWrapper::timerSupportExtension{&timerOnTimer};
 const clap::PluginPosixFdSupport ClapPluginWrapper::posixFdSupportExtension{&posixFdOnFd};
+const clap::PluginPresetLoad ClapPluginWrapper::presetLoadExtension{&presetLoadFromLocation};
 
 ClapPluginWrapper::ClapPluginWrapper (const clap::Host& h, const clap::PluginDescriptor& descriptor)
     : host (h)
@@ -144,6 +147,9 @@ bool ClapPluginWrapper::initialise()
     hostGui = static_cast<const clap::HostGui*> (hostExtension (clap::extGui));
     hostTimerSupport = static_cast<const clap::HostTimerSupport*> (hostExtension (clap::extTimerSupport));
     hostPosixFdSupport = static_cast<const clap::HostPosixFdSupport*> (hostExtension (clap::extPosixFdSupport));
+    hostPresetLoad = static_cast<const clap::HostPresetLoad*> (hostExtension (clap::extPresetLoad));
+    if (hostPresetLoad == nullptr)
+        hostPresetLoad = static_cast<const clap::HostPresetLoad*> (hostExtension (clap::extPresetLoadCompat));
 
     processor.reset (createPluginFilter());
 
@@ -295,6 +301,8 @@ const void* ClapPluginWrapper::clapGetExtension (const clap::Plugin* p, const ch
         {clap::extGui, &guiExtension},
         {clap::extTimerSupport, &timerSupportExtension},
         {clap::extPosixFdSupport, &posixFdSupportExtension},
+        {clap::extPresetLoad, &presetLoadExtension},
+        {clap::extPresetLoadCompat, &presetLoadExtension},
     };
 
     for (const auto& [name, extension] : extensions)
@@ -302,6 +310,35 @@ const void* ClapPluginWrapper::clapGetExtension (const clap::Plugin* p, const ch
             return extension;
 
     return nullptr;
+}
+
+bool ClapPluginWrapper::presetLoadFromLocation (const clap::Plugin* p, std::uint32_t locationKind, const char* location,
+                                                const char* loadKey)
+{
+    auto* self = from (p);
+    auto* brennik = self != nullptr ? dynamic_cast<BrennikProcessor*> (self->processor.get()) : nullptr;
+    if (brennik == nullptr)
+        return false;
+
+    juce::String failure;
+    bool loaded = false;
+    try
+    {
+        loaded = ClapPresetLoad::fromLocation (*brennik, locationKind, location, loadKey, failure);
+    }
+    catch (...)
+    {
+        failure = "Brennik could not load the preset.";
+    }
+
+    if (const auto* hostLoad = self->hostPresetLoad)
+    {
+        if (loaded && hostLoad->loaded != nullptr)
+            hostLoad->loaded (&self->host, locationKind, location, loadKey);
+        else if (!loaded && hostLoad->onError != nullptr)
+            hostLoad->onError (&self->host, locationKind, location, loadKey, 0, failure.toRawUTF8());
+    }
+    return loaded;
 }
 
 void ClapPluginWrapper::clapOnMainThread (const clap::Plugin* p)

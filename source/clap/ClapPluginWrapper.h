@@ -91,6 +91,8 @@ private:
     static bool guiHide (const clap::Plugin*);
     static void timerOnTimer (const clap::Plugin*, clap::Id timerId);
     static void posixFdOnFd (const clap::Plugin*, int fd, std::uint32_t flags);
+    static bool presetLoadFromLocation (const clap::Plugin*, std::uint32_t locationKind, const char* location,
+                                        const char* loadKey);
 
     static const clap::PluginAudioPorts audioPortsExtension;
     static const clap::PluginNotePorts notePortsExtension;
@@ -101,6 +103,7 @@ private:
     static const clap::PluginGui guiExtension;
     static const clap::PluginTimerSupport timerSupportExtension;
     static const clap::PluginPosixFdSupport posixFdSupportExtension;
+    static const clap::PluginPresetLoad presetLoadExtension;
 
     bool initialise();
     void buildParameterTable();
@@ -142,6 +145,7 @@ private:
     const clap::HostTimerSupport* hostTimerSupport = nullptr;
     clap::Id timerId = clap::invalidId;
     const clap::HostPosixFdSupport* hostPosixFdSupport = nullptr;
+    const clap::HostPresetLoad* hostPresetLoad = nullptr;
     std::vector<int> hostFds;
     std::atomic<bool> fdSetChanged{false};
     bool listeningToFds = false;
