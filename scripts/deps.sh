@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth
+    fonts-jetbrains-mono fonts-dejavu-core libxtst-dev x11-apps
 )
 
 missing=()
