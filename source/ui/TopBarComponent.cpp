@@ -2,6 +2,8 @@
 
 #include "processor/BrennikProcessor.h"
 #include "processor/StepDataWriteWindow.h"
+#include "ui/BrennikUi.h"
+#include "ui/Platform.h"
 
 #include <tuple>
 
@@ -42,7 +44,23 @@ void TopBarComponent::StarButton::mouseDown (const juce::MouseEvent&)
         onClick();
 }
 
-void TopBarComponent::StarButton::paint (juce::Graphics&) {}
+void TopBarComponent::StarButton::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const float r = juce::jmin (bounds.getWidth(), bounds.getHeight()) * 0.38f;
+    juce::Path star;
+    star.addStar (bounds.getCentre(), 5, r * 0.45f, r, 0.0f);
+    if (starred)
+    {
+        g.setColour (ui::Palette::hotBright);
+        g.fillPath (star);
+    }
+    else
+    {
+        g.setColour (hovered ? ui::Palette::textSecondary : ui::Palette::textDim.withAlpha (0.55f));
+        g.strokePath (star, juce::PathStrokeType (1.2f));
+    }
+}
 
 //==============================================================================
 TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValueTreeState& apvts)
@@ -194,7 +212,43 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     starButton.onClick = [this] { toggleFavourite(); };
     addAndMakeVisible (starButton);
 
+    applyColours();
     startTimerHz (4);
+}
+
+void TopBarComponent::applyColours()
+{
+    using ui::Palette;
+    auto colourButton = [] (juce::Button& button, juce::Colour face, juce::Colour text)
+    {
+        button.setColour (juce::TextButton::buttonColourId, face);
+        button.setColour (juce::TextButton::textColourOffId, text);
+    };
+    for (juce::Button* b : std::initializer_list<juce::Button*>{&prevPresetButton, &nextPresetButton, &saveButton,
+                                                               &importButton, &exportButton, &deleteButton,
+                                                               &randomButton, &mutateButton, &wavButton,
+                                                               &abCopyButton, &holdButton})
+        colourButton (*b, Palette::surfaceHi, Palette::textPrimary);
+    for (juce::Button* b : std::initializer_list<juce::Button*>{&midiButton, &settingsButton, &helpButton})
+        colourButton (*b, Palette::surfaceHi, Palette::textSecondary);
+    for (juce::Button* b : std::initializer_list<juce::Button*>{&panicButton, &abButtonA, &abButtonB})
+        colourButton (*b, Palette::surfaceHi, Palette::hotBright);
+    abButtonA.setColour (juce::TextButton::buttonOnColourId, Palette::primary.withAlpha (0.55f));
+    abButtonB.setColour (juce::TextButton::buttonOnColourId, Palette::primary.withAlpha (0.55f));
+    holdButton.setColour (juce::TextButton::textColourOnId, Palette::hotBright);
+
+    presetBox.setColour (juce::ComboBox::textColourId, Palette::hotBright);
+    engineBox.setColour (juce::ComboBox::textColourId, Palette::hotBright);
+    vrc6Toggle.setColour (juce::ToggleButton::textColourId, Palette::vrc6Accent);
+    vrc6Toggle.setColour (juce::ToggleButton::tickColourId, Palette::vrc6Accent);
+
+    for (juce::Label* label : {&volumeLabel, &tuneLabel, &velocityLabel, &bendLabel})
+    {
+        label->setFont (ui::labelFont (12.0f));
+        label->setColour (juce::Label::textColourId, Palette::textSecondary);
+    }
+    versionLabel.setFont (ui::labelFont (11.0f));
+    versionLabel.setColour (juce::Label::textColourId, Palette::textDim);
 }
 
 TopBarComponent::~TopBarComponent()
@@ -283,13 +337,84 @@ void TopBarComponent::resized()
     }
 }
 
-void TopBarComponent::paint (juce::Graphics&) {}
+void TopBarComponent::paint (juce::Graphics& g)
+{
+    using ui::Palette;
+    const auto bounds = getLocalBounds().toFloat();
+    const float w = bounds.getWidth(), h = bounds.getHeight();
+    const int W = getWidth(), H = getHeight();
+
+    g.setGradientFill (juce::ColourGradient (Palette::surface.brighter (0.06f), 0.0f, 0.0f,
+                                             Palette::surface.darker (0.18f), 0.0f, h, false));
+    g.fillRect (bounds);
+
+    g.setColour (Palette::secondary.withAlpha (0.06f));
+    g.fillRect (0.0f, 0.0f, w, 1.0f);
+
+    g.setColour (Palette::outlineDim.withAlpha (0.45f));
+    g.fillRect (12, 33, W - 24, 1);
+    g.fillRect (12, 63, W - 24, 1);
+
+    // Logo.
+    const float logoY = (float)(H - 66 - 36) * 0.5f + 63.0f;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c1416), 0.0f, logoY, juce::Colour (0xff171112), 0.0f,
+                                             logoY + 36.0f, false));
+    g.fillRoundedRectangle (14.0f, logoY, 138.0f, 36.0f, 6.0f);
+    g.setColour (Palette::primary);
+    g.drawRoundedRectangle (14.75f, logoY + 0.75f, 136.5f, 34.5f, 6.0f, 1.5f);
+
+    const auto logoFont = ui::displayFont (16.0f);
+    const juce::String logo ("BRENNIK");
+    const float tw = logoFont.getStringWidthFloat (logo);
+    g.setColour (Palette::secondary);
+    g.setFont (logoFont);
+    g.drawText (logo, juce::Rectangle<float> ((float)(int)(83.0f - tw * 0.5f), (float)(int)logoY, tw, 36.0f),
+                juce::Justification::centred, true);
+
+    // Caption beside the master knobs, and the accent line leading to it.
+    const int cx = volumeLabel.getX() - 82;
+    g.setColour (Palette::textDim);
+    g.setFont (ui::monoFont (10.0f));
+    g.drawText ("M A S T E R", cx, 63, 76, H - 66, juce::Justification::centredRight, true);
+
+    if (cx - 16 > 210)
+    {
+        juce::ColourGradient accent (Palette::primary.withAlpha (0.0f), 170.0f, 0.0f, Palette::primary.withAlpha (0.0f),
+                                     (float)(cx - 16), 0.0f, false);
+        accent.addColour (0.5, Palette::primary.withAlpha (0.5f));
+        g.setGradientFill (accent);
+        g.fillRect (170.0f, (float)(H - 66) * 0.5f + 63.0f - 1.5f, (float)(cx - 16 - 170), 3.0f);
+    }
+
+    // Bottom line, brightest in the middle and fading out towards both ends.
+    juce::ColourGradient bottom (Palette::primary.withAlpha (0.0f), 0.0f, 0.0f, Palette::primary.withAlpha (0.0f), w,
+                                 0.0f, false);
+    bottom.addColour (0.5, Palette::primary.withAlpha (0.65f));
+    g.setGradientFill (bottom);
+    g.fillRect (0, H - 1, W, 1);
+
+    // Pulse glyph.
+    if (glyphArea.getWidth() > 0 && glyphArea.getHeight() > 0)
+    {
+        juce::Path pulse;
+        pulse.startNewSubPath (16.0f, 84.0f);
+        for (auto [px, py] : {std::pair{16.0f, 50.0f}, {50.0f, 50.0f}, {50.0f, 84.0f}, {84.0f, 84.0f}, {84.0f, 50.0f},
+                              {118.0f, 50.0f}})
+            pulse.lineTo (px, py);
+        const juce::Rectangle<float> target ((float)glyphArea.getX() + 2.0f, (float)glyphArea.getY(),
+                                             (float)juce::jmax (0, glyphArea.getWidth() - 4),
+                                             (float)juce::jmax (0, glyphArea.getHeight()));
+        pulse.applyTransform (pulse.getTransformToScaleToFit (target, true));
+        g.setColour (Palette::primary.withAlpha (0.85f));
+        g.strokePath (pulse, juce::PathStrokeType (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+}
 
 void TopBarComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
+    auto& platform = ui::Platform::get();
     if (auto* top = getTopLevelComponent())
-        if (auto* peer = top->getPeer())
-            peer->setFullScreen (!peer->isFullScreen());
+        platform.setFullScreen (*top, !platform.isFullScreen (*top));
 }
 
 //==============================================================================
@@ -355,6 +480,9 @@ void TopBarComponent::setDirtyMark (int itemId, bool dirty)
     const int target = dirty ? itemId : 0;
     if (target == dirtyItemId)
         return;
+
+    // The box reports no selection while its shown text differs from the item's, so ask first.
+    const bool shown = presetBox.getSelectedId() == itemId;
     if (dirtyItemId > 0)
         presetBox.changeItemText (dirtyItemId, processor.getProgramName (dirtyItemId - 1));
     dirtyItemId = target;
@@ -362,7 +490,7 @@ void TopBarComponent::setDirtyMark (int itemId, bool dirty)
         presetBox.changeItemText (target, processor.getProgramName (target - 1) + " *");
 
     // The box shows the text it took when the item was selected; reselecting shows the new one.
-    if (presetBox.getSelectedId() == itemId)
+    if (shown)
     {
         presetBox.setSelectedId (0, juce::dontSendNotification);
         presetBox.setSelectedId (itemId, juce::dontSendNotification);

@@ -128,6 +128,7 @@ public:
     int lastEngineId = -1;
 
 private:
+    void applyColours();
     void toggleFavourite();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBarComponent)
