@@ -1,8 +1,8 @@
 // Pictures of the top bar's states in build-tests/snapshots/, drawn in the editor's look, each
 // with a few pixels checked against the colours its painting gives there.
 #include "Snapshot.h"
-#include "TopBarSupport.h"
-#include "ui/BrennikLookAndFeel.h"
+#include "FakePlatform.h"
+#include "UiTestSupport.h"
 #include "ui/BrennikUi.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +24,16 @@ void tolerateXErrors()
             set ([] (void*, void*) { return 0; });
 }
 
-class TopBarSnapshot : public topbartest::TopBarFixture
+class TopBarSnapshot : public testing::Test
 {
 protected:
     TopBarSnapshot()
     {
-        bar->setLookAndFeel (&lookAndFeel);
-        bar->selectPreset (factoryPresetOfEngine (0, 3));
+        auto& editor = f.open();
+        editor.setSize (1280, 980);
+        uitest::pumpMessages();
+        bar = &editor.topBar;
+        bar->selectPreset (3);
         tick();
     }
 
@@ -38,14 +41,17 @@ protected:
     {
         juce::PopupMenu::dismissAllActiveMenus();
         uitest::pumpMessages();
-        bar->setLookAndFeel (nullptr);
     }
+
+    void tick() { bar->timerCallback(); }
 
     juce::Image shoot (const char* name, const juce::Image& image)
     {
         EXPECT_TRUE (snapshot::write (name, image));
         return image;
     }
+
+    juce::Image render() { return snapshot::render (*f.editor, f.editor->currentScale); }
 
     // The bar's background at a row, as it paints it.
     static juce::Colour background (int y)
@@ -61,16 +67,18 @@ protected:
             EXPECT_PIXEL (image, 640, y, background (y).overlaidWith (Palette::outlineDim.withAlpha (0.45f)));
     }
 
-    vesk::ui::BrennikLookAndFeel lookAndFeel;
+    FakePlatform desktop{juce::Rectangle<int> (0, 0, 3840, 2400)};
+    uitest::EditorFixture f;
+    vesk::TopBarComponent* bar = nullptr;
 };
 } // namespace
 
 TEST_F (TopBarSnapshot, Edited)
 {
-    uitest::setParameter (*processor, "masterTune", 40.0f);
+    uitest::setParameter (f.processor, "masterTune", 40.0f);
     tick();
     ASSERT_TRUE (bar->presetBox.getText().endsWith (" *"));
-    const auto image = shoot ("edited", snapshot::render (*bar));
+    const auto image = shoot ("edited", render());
     probeSeparators (image);
 
     // Delete is dimmed on a factory preset: its face is the bar's background through 40 % of surfaceHi.
@@ -81,9 +89,9 @@ TEST_F (TopBarSnapshot, Edited)
 
 TEST_F (TopBarSnapshot, ABShowingB)
 {
-    uitest::setParameter (*processor, "masterTune", -25.0f);
+    uitest::setParameter (f.processor, "masterTune", -25.0f);
     bar->selectABSlot (false);
-    const auto image = shoot ("ab-b", snapshot::render (*bar));
+    const auto image = shoot ("ab-b", render());
     probeSeparators (image);
 
     const auto a = bar->abButtonA.getBounds();
@@ -106,9 +114,9 @@ TEST_F (TopBarSnapshot, PresetMenu)
         menu->keyPressed (juce::KeyPress (key));
     uitest::pumpMessages();
 
-    // The bar with every open menu window drawn over it where it stands on the screen.
-    auto image = snapshot::render (*bar);
-    const auto origin = bar->getScreenPosition();
+    // The editor with every open menu window drawn over it where it stands on the screen.
+    auto image = render();
+    const auto origin = f.editor->getScreenPosition();
     std::vector<juce::Component*> windows;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing())
