@@ -47,19 +47,21 @@ std::vector<int> itemIds (const juce::PopupMenu& menu)
 TEST_F (TopBarFixture, MenuListsTheCurrentEngineFirst)
 {
     auto menu = bar->presetBox.buildMenu();
-    EXPECT_EQ (entries (menu), (std::vector<juce::String>{"All", "-", "Classic +", "Modern", "-", "Browse Library..."}));
+    EXPECT_EQ (entries (menu),
+               (std::vector<juce::String>{"All", "-", "Classic +", "Modern", "-", "Browse Library..."}));
 
     bar->engineBox.setSelectedId (2, juce::sendNotificationSync);
     tick();
     menu = bar->presetBox.buildMenu();
-    EXPECT_EQ (entries (menu), (std::vector<juce::String>{"All", "-", "Modern", "Classic +", "-", "Browse Library..."}));
+    EXPECT_EQ (entries (menu),
+               (std::vector<juce::String>{"All", "-", "Modern", "Classic +", "-", "Browse Library..."}));
 
     // "All" holds every preset sorted by name, the selected one ticked; the browse item has its own id.
     const auto ids = itemIds (subMenu (menu, "All"));
     ASSERT_EQ ((int)ids.size(), processor->getNumPrograms());
     for (size_t i = 1; i < ids.size(); ++i)
-        EXPECT_LE (processor->getProgramName (ids[i - 1] - 1).compareIgnoreCase (processor->getProgramName (ids[i] - 1)),
-                   0);
+        EXPECT_LE (
+            processor->getProgramName (ids[i - 1] - 1).compareIgnoreCase (processor->getProgramName (ids[i] - 1)), 0);
     EXPECT_EQ (itemIds (menu), (std::vector<int>{vesk::PresetComboBox::browseItemId}));
 }
 
@@ -78,8 +80,7 @@ TEST_F (TopBarFixture, MenuGroupsUserPresetsAndTicksThePathToTheSelection)
 
     const auto menu = bar->presetBox.buildMenu();
     EXPECT_EQ (entries (menu), (std::vector<juce::String>{"All", "Favorites +", "-", "Classic", "Modern", "-", "A",
-                                                          "Bass +", "Keys", "User Presets", "-",
-                                                          "Browse Library..."}));
+                                                          "Bass +", "Keys", "User Presets", "-", "Browse Library..."}));
 
     const auto& bassMenu = subMenu (menu, "Bass +");
     EXPECT_EQ (entries (bassMenu), (std::vector<juce::String>{"Bass One", "Sub +"}));

@@ -1,7 +1,7 @@
 // Pictures of the top bar's states in build-tests/snapshots/, drawn in the editor's look, each
 // with a few pixels checked against the colours its painting gives there.
-#include "Snapshot.h"
 #include "FakePlatform.h"
+#include "Snapshot.h"
 #include "UiTestSupport.h"
 #include "ui/BrennikUi.h"
 
