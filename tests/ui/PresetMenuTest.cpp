@@ -216,3 +216,40 @@ TEST_F (TopBarFixture, RefillClearsTheEditedMarkAndSelectsWithoutApplying)
     EXPECT_EQ (bar->presetBox.getText(), processor->getProgramName (index));
     EXPECT_FLOAT_EQ (volume->getValue(), 0.2f);
 }
+
+TEST_F (TopBarFixture, MenuChoiceSelectsThePresetOrOpensTheBrowser)
+{
+    topbartest::tolerateXErrors();
+    int browsed = 0;
+    bar->presetBox.onBrowse = [&] { ++browsed; };
+    auto choose = [] (std::initializer_list<int> keys)
+    {
+        for (int key : keys)
+            topbartest::newestMenuWindow()->keyPressed (juce::KeyPress (key));
+        uitest::pumpMessages();
+    };
+
+    // The last entry opens the browser and selects nothing.
+    bar->presetBox.showPopup();
+    choose ({juce::KeyPress::upKey, juce::KeyPress::returnKey});
+    EXPECT_EQ (browsed, 1);
+    EXPECT_EQ (presetChangedCalls, 0);
+
+    // The first entry of "All" makes that preset current.
+    const int first = itemIds (subMenu (bar->presetBox.buildMenu(), "All")).front() - 1;
+    ASSERT_NE (processor->getCurrentProgram(), first);
+    bar->presetBox.showPopup();
+    choose ({juce::KeyPress::downKey, juce::KeyPress::rightKey, juce::KeyPress::returnKey});
+    EXPECT_EQ (processor->getCurrentProgram(), first);
+    EXPECT_EQ (bar->presetBox.getSelectedId(), first + 1);
+    EXPECT_EQ (presetChangedCalls, 1);
+
+    // Choosing it again does not apply it again.
+    tick();
+    setPlain ("masterTune", 21.0f);
+    bar->presetBox.showPopup();
+    choose ({juce::KeyPress::downKey, juce::KeyPress::rightKey, juce::KeyPress::returnKey});
+    EXPECT_FLOAT_EQ (plain ("masterTune"), 21.0f);
+    EXPECT_EQ (presetChangedCalls, 1);
+    EXPECT_EQ (browsed, 1);
+}
