@@ -221,7 +221,7 @@ void BarSections::styleCaption (juce::Label& label, const juce::String& text, fl
     label.setJustificationType (juce::Justification::centred);
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+std::unique_ptr<SliderAttachment>
     BarSections::addKnob (juce::Component& owner, juce::AudioProcessorValueTreeState& apvts, juce::Slider& knob,
                           juce::Label& caption, const juce::String& parameterId, const juce::String& captionText,
                           const juce::String& tooltip)
@@ -229,13 +229,13 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
     styleKnob (knob);
     knob.setTooltip (tooltip);
     owner.addAndMakeVisible (knob);
-    auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (apvts, parameterId, knob);
+    auto attachment = std::make_unique<SliderAttachment> (apvts, parameterId, knob);
     styleKnobCaption (caption, captionText);
     owner.addAndMakeVisible (caption);
     return attachment;
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>
+std::unique_ptr<ComboBoxAttachment>
     BarSections::addChoiceBox (juce::Component& owner, juce::AudioProcessorValueTreeState& apvts, juce::ComboBox& box,
                                const juce::String& parameterId, const juce::StringArray& items,
                                const juce::String& tooltip)
@@ -243,7 +243,7 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>
     box.addItemList (items, 1);
     box.setTooltip (tooltip);
     owner.addAndMakeVisible (box);
-    return std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (apvts, parameterId, box);
+    return std::make_unique<ComboBoxAttachment> (apvts, parameterId, box);
 }
 
 void BarSections::styleKnobCaption (juce::Label& label, const juce::String& text)

@@ -6,6 +6,18 @@
 
 namespace vesk::ui
 {
+using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+// Toggles with this look-and-feel stay fully live (clicks, focus, tooltip, attachment) but draw
+// nothing, so whatever their owner paints under them is what shows.
+class InvisibleToggleLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool, bool) override {}
+};
+
 // The shared design of the bottom bars: a row of equal sections, each with a 40-pixel
 // header (slide-switch lamp and title) over a 140-pixel body of captioned controls.
 // The bars call these helpers from their own paint, layout and styling code.
@@ -94,12 +106,12 @@ public:
     static void styleCaption (juce::Label& label, const juce::String& text, float height, juce::Colour colour);
     // A knob styled by styleKnob with its tooltip, added to `owner` and bound to the parameter, then its
     // caption (height 11, secondary text) added below it in the child order.
-    static std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+    static std::unique_ptr<SliderAttachment>
         addKnob (juce::Component& owner, juce::AudioProcessorValueTreeState& apvts, juce::Slider& knob,
                  juce::Label& caption, const juce::String& parameterId, const juce::String& captionText,
                  const juce::String& tooltip);
     // A combo box listing the parameter's choices (item id = choice index + 1), bound after its items exist.
-    static std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>
+    static std::unique_ptr<ComboBoxAttachment>
         addChoiceBox (juce::Component& owner, juce::AudioProcessorValueTreeState& apvts, juce::ComboBox& box,
                       const juce::String& parameterId, const juce::StringArray& items, const juce::String& tooltip);
     static void styleKnobCaption (juce::Label& label, const juce::String& text);
