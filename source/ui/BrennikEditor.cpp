@@ -20,6 +20,7 @@ constexpr int tooltipDelayMs = 500;
 BrennikEditor::BrennikEditor (BrennikProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
+    , topBar (p, p.apvts)
     , waveformDisplay (p.scopeBuffer)
     , channelStrips (p.apvts)
     , modernPanel (p.apvts)
@@ -31,11 +32,13 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
 {
     setLookAndFeel (&lookAndFeel);
 
+    installTopBarCallbacks();
     modulationBar.onLoadDpcmFile = [this] (const juce::File& file) { loadDpcmFile (file); };
 
     styleKeyboard();
     channelStrips.setActivityFlags (p.channelActive.data());
 
+    addAndMakeVisible (topBar);
     addAndMakeVisible (waveformDisplay);
     addAndMakeVisible (channelStrips);
     addChildComponent (modernPanel);
@@ -71,6 +74,31 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
 BrennikEditor::~BrennikEditor()
 {
     setLookAndFeel (nullptr);
+}
+
+void BrennikEditor::installTopBarCallbacks()
+{
+    topBar.onVrc6Changed = [this] (bool visible) { channelStrips.setVrc6Visible (visible); };
+    topBar.onPresetChanged = [this]
+    {
+        if (processorRef.presetManager.presetHasStepSeqData (processorRef.getCurrentProgram()))
+            setBottomTab (2);
+    };
+    topBar.onEngineModeChanged = [this] (bool modern)
+    {
+        isModern = modern;
+        showEnginePanel();
+        if (!modern && processorRef.apvts.getRawParameterValue ("vrc6Enabled") != nullptr)
+            channelStrips.setVrc6Visible (rawParameter ("vrc6Enabled", 0.0f) >= 0.5f);
+        resized();
+    };
+    topBar.onScaleChanged = [this] (float scale) { applyScale (scale); };
+    topBar.isTelemetryEnabled = [] { return readSetting ("telemetryEnabled", "1") == "1"; };
+    topBar.setTelemetryEnabled = [] (bool on)
+    {
+        writeSetting ("telemetryEnabled", on ? "1" : "0");
+        writeSetting ("telemetryConsentSeen", "1");
+    };
 }
 
 float BrennikEditor::rawParameter (const char* id, float fallback) const
@@ -171,6 +199,8 @@ void BrennikEditor::loadScalePreference()
         choice = EditorScale::fromStoredText (root->getStringAttribute ("uiScale", "1.0"));
     }
     currentScale = choice.scale;
+    if (choice.menuId > 0)
+        topBar.scaleBox.setSelectedId (choice.menuId, juce::dontSendNotification);
 }
 
 void BrennikEditor::saveScalePreference()
@@ -215,6 +245,7 @@ void BrennikEditor::paint (juce::Graphics& g)
 void BrennikEditor::resized()
 {
     const auto layout = vesk::ui::EditorLayout::compute (getWidth(), getHeight(), isModern);
+    topBar.setBounds (layout.topBar);
     waveformDisplay.setBounds (layout.waveform);
     keyboard.setBounds (layout.keyboard);
     keyboard.setKeyWidth (layout.keyWidth);

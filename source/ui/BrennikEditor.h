@@ -6,6 +6,7 @@
 #include "ui/ModernPanelComponent.h"
 #include "ui/ModulationBarComponent.h"
 #include "ui/SeqPanelComponent.h"
+#include "ui/TopBarComponent.h"
 #include "ui/WaveformDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -45,6 +46,7 @@ private:
     vesk::ui::BrennikLookAndFeel lookAndFeel;
 
 public:
+    vesk::TopBarComponent topBar;
     vesk::WaveformDisplay waveformDisplay;
     vesk::ChannelStripArea channelStrips;
     vesk::ModernPanelComponent modernPanel;
@@ -68,6 +70,7 @@ public:
     float currentScale = 1.0f;
 
 private:
+    void installTopBarCallbacks();
     void styleKeyboard();
     void setUpTabButton (juce::TextButton& button, int tab, int connectedEdges);
     void showEnginePanel();

@@ -116,14 +116,67 @@ TEST (EditorScaleSetting, StoredScaleIsCappedByTheDisplayButNotWhenChosen)
     auto& e = f.open();
     EXPECT_NEAR (e.currentScale, 0.99184f, 1e-5f);
     EXPECT_EQ (BrennikEditor::readSetting ("uiScale", {}), "2") << "the capped value is not stored";
+    EXPECT_EQ (e.topBar.scaleBox.getSelectedId(), 4) << "the menu shows the stored 200 %";
 
-    e.applyScale (1.25f);
+    e.topBar.scaleBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (e.currentScale, 1.25f);
     EXPECT_EQ (BrennikEditor::readSetting ("uiScale", {}), "1.25");
     e.applyScale (1.0f);
     EXPECT_EQ (BrennikEditor::readSetting ("uiScale", {}), "1");
     e.applyScale (2.0f);
     EXPECT_EQ (BrennikEditor::readSetting ("uiScale", {}), "2");
+}
+
+TEST (Editor, EngineSwitchBackToClassicReappliesTheVrc6Strips)
+{
+    FakePlatform desktop ({{0, 0, 3840, 2400}});
+    EditorFixture f;
+    auto& e = f.open();
+    uitest::setParameter (f.processor, "vrc6Enabled", 1.0f);
+    e.topBar.onEngineModeChanged (true);
+    EXPECT_TRUE (e.modernPanel.isVisible());
+    EXPECT_EQ (e.waveformDisplay.getHeight(), 22);
+    e.channelStrips.setVrc6Visible (false);
+
+    e.topBar.onEngineModeChanged (false);
+    EXPECT_TRUE (e.channelStrips.isVisible());
+    EXPECT_FALSE (e.modernPanel.isVisible());
+    EXPECT_EQ (e.waveformDisplay.getHeight(), 56);
+    EXPECT_TRUE (e.channelStrips.vrc6Visible);
+}
+
+TEST (Editor, PresetWithStepSequencesSelectsTheSeqTab)
+{
+    FakePlatform desktop ({{0, 0, 3840, 2400}});
+    EditorFixture f;
+    auto& e = f.open();
+    auto& presets = f.processor.presetManager;
+    int with = -1, without = -1;
+    for (int i = 0; i < static_cast<int> (presets.factoryCount) && (with < 0 || without < 0); ++i)
+        (presets.presetHasStepSeqData (i) ? with : without) = i;
+    ASSERT_GE (with, 0);
+    ASSERT_GE (without, 0);
+
+    e.setBottomTab (1);
+    f.processor.setCurrentProgram (without);
+    e.topBar.onPresetChanged();
+    EXPECT_EQ (e.currentBottomTab, 1) << "the tab stays";
+    f.processor.setCurrentProgram (with);
+    e.topBar.onPresetChanged();
+    EXPECT_EQ (e.currentBottomTab, 2);
+    EXPECT_TRUE (e.seqPanel.isVisible());
+}
+
+TEST (Editor, TelemetrySwitchGoesThroughTheSettingsFile)
+{
+    FakePlatform desktop ({{0, 0, 3840, 2400}});
+    EditorFixture f;
+    auto& e = f.open();
+    EXPECT_TRUE (e.topBar.isTelemetryEnabled());
+    e.topBar.setTelemetryEnabled (false);
+    EXPECT_FALSE (e.topBar.isTelemetryEnabled());
+    EXPECT_EQ (BrennikEditor::readSetting ("telemetryEnabled", {}), "0");
+    EXPECT_EQ (BrennikEditor::readSetting ("telemetryConsentSeen", {}), "1");
 }
 
 TEST (EditorScaleSetting, ResizeLimitsStayInEditorUnitsAtEveryScale)

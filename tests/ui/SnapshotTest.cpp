@@ -67,7 +67,14 @@ TEST_F (EditorSnapshot, Classic)
     ASSERT_EQ (image.getWidth(), 1280);
     ASSERT_EQ (image.getHeight(), 980);
     probeTabsAndKeys (image);
-    EXPECT_PIXEL (image, 640, 131, background (131).overlaidWith (Palette::primary.withAlpha (0.35f)));
+
+    // The top bar's row separators over its own vertical gradient.
+    const auto barGradient = juce::ColourGradient::vertical (Palette::surface.brighter (0.06f), 0.0f,
+                                                             Palette::surface.darker (0.18f), 132.0f);
+    for (int y : {33, 63})
+        EXPECT_PIXEL (image, 640, y,
+                      barGradient.getColourAtPosition ((y + 0.5) / 132.0)
+                          .overlaidWith (Palette::outlineDim.withAlpha (0.45f)));
 }
 
 TEST_F (EditorSnapshot, Modern)
