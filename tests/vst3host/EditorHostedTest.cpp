@@ -2,6 +2,7 @@
 // Brennik.clap under our CLAP test host, on the X server the tests run on.
 #include "HostedEditor.h"
 #include "Vst3TestHost.h"
+#include "Vst3Window.h"
 #include "ui/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,8 @@
 #include "ClapTestHost.h"
 #endif
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-void runHostMessages()
-{
-    for (int i = 0; i < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
 // The picture's top bar and tab row, checked against the colours the editor paints there.
 void expectEditorPainted (const juce::Image& image, int scale)
 {
@@ -37,42 +26,6 @@ void expectEditorPainted (const juce::Image& image, int scale)
     const auto bar = at (640, 20);
     EXPECT_NEAR (bar.getRed(), bar.getBlue(), 4) << "the top bar's grey: " << bar.toDisplayString (false);
 }
-
-struct Vst3Window
-{
-    explicit Vst3Window (const juce::String& uiScale)
-    {
-        hosted::seedSettings (uiScale);
-        juce::String error;
-        instance = vst3test::loadBrennik (48000.0, 512, error);
-        if (instance == nullptr)
-        {
-            ADD_FAILURE() << error;
-            return;
-        }
-        editor.reset (instance->createEditorIfNeeded());
-        if (editor == nullptr)
-            return;
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        hosted::waitFor ([] { return false; }, runHostMessages, 1500);
-    }
-
-    ~Vst3Window()
-    {
-        editor.reset();
-        runHostMessages();
-        instance.reset();
-    }
-
-    unsigned long window() const { return (unsigned long)(juce::pointer_sized_uint)editor->getPeer()->getNativeHandle(); }
-
-    float vrc6() const { return vst3test::findParameter (*instance, "vrc6Enabled")->getValue(); }
-
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
 
 void vst3ClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* picture)
 {
