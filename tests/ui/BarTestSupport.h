@@ -62,13 +62,14 @@ inline bool internWindowManagerAtoms()
 inline const bool windowManagerAtomsInterned = internWindowManagerAtoms();
 
 // Puts a component on the desktop of the test's X server and feeds it mouse input through its
-// window, so presses go through the same hit testing as a user's.
+// window, so presses go through the same hit testing as a user's. Positions are the component's own.
 class DesktopWindow
 {
 public:
     DesktopWindow (juce::Component& c, int width, int height) : component (c)
     {
-        component.setBounds (0, 0, width, height);
+        // Out of the way of the hosted editors, which sit at the top left and take XTEST clicks.
+        component.setBounds (2600, 2100, width, height);
         component.addToDesktop (0);
         component.setVisible (true);
     }
