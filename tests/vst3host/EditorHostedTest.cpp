@@ -65,7 +65,10 @@ namespace
 {
 namespace clap = vesk::clap;
 
-void clapClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* picture)
+// Opens the CLAP editor, clicks at a point given in the editor's units and expects the host to
+// hear that the on/off parameter turned on.
+void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* picture, const char* parameterId,
+                       juce::Point<int> at)
 {
     hosted::Screen screen;
     if (!screen.isOpen())
@@ -99,12 +102,12 @@ void clapClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* p
     if (picture != nullptr)
         EXPECT_TRUE (snapshot::write (picture, image));
 
-    const auto vrc6Id = vesk::test::ClapPlayer::idFor ("vrc6Enabled");
+    const auto switchId = vesk::test::ClapPlayer::idFor (parameterId);
     double value = -1.0;
-    ASSERT_TRUE (params->getValue (plugin, vrc6Id, &value));
+    ASSERT_TRUE (params->getValue (plugin, switchId, &value));
     ASSERT_EQ (value, 0.0);
 
-    screen.click (window, hosted::vrc6SwitchX * scale, hosted::vrc6SwitchY * scale, idle);
+    screen.click (window, at.x * scale, at.y * scale, idle);
     double reported = -1.0;
     vesk::test::ClapEventList in, out;
     const auto reachedHost = [&]
@@ -112,12 +115,12 @@ void clapClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* p
         out.clear();
         params->flush (plugin, &in.input, &out.output);
         for (const auto& [id, v] : out.paramValues())
-            if (id == vrc6Id)
+            if (id == switchId)
                 reported = v;
         return reported == 1.0;
     };
     EXPECT_TRUE (hosted::waitFor (reachedHost, idle, 3000)) << "the host saw " << reported;
-    EXPECT_TRUE (params->getValue (plugin, vrc6Id, &value));
+    EXPECT_TRUE (params->getValue (plugin, switchId, &value));
     EXPECT_EQ (value, 1.0);
 
     gui->hide (plugin);
@@ -130,11 +133,17 @@ void clapClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* p
 
 TEST (HostedEditor, ClapOpensAtTheDesignSizeAndTakesClicks)
 {
-    clapClickTurnsVrc6On ({}, 1, "clap-hosted");
+    clapClickTurnsOn ({}, 1, "clap-hosted", "vrc6Enabled", {hosted::vrc6SwitchX, hosted::vrc6SwitchY});
+}
+
+// Beside the CRUSH lamp in the effects bar's header.
+TEST (HostedEditor, ClapCrushHeaderPressReachesTheHost)
+{
+    clapClickTurnsOn ({}, 1, nullptr, "bcEnabled", {100, 604 + 20});
 }
 
 TEST (HostedEditor, ClapOpensAtTheStoredScale)
 {
-    clapClickTurnsVrc6On ("2", 2, nullptr);
+    clapClickTurnsOn ("2", 2, nullptr, "vrc6Enabled", {hosted::vrc6SwitchX, hosted::vrc6SwitchY});
 }
 #endif
