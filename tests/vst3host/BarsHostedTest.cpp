@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace
@@ -15,6 +16,27 @@ constexpr int sectionWidth = 256;
 size_t distinctValues (const std::vector<float>& samples)
 {
     return std::set<float> (samples.begin(), samples.end()).size();
+}
+
+// The amplitude-weighted mean frequency of a stretch of the signal (a plain DFT, Hann window).
+double spectralCentroid (const std::vector<float>& samples, size_t from, size_t length, double sampleRate)
+{
+    double weighted = 0.0, total = 0.0;
+    for (size_t k = 1; k < length / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t n = 0; n < length; ++n)
+        {
+            const auto window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * double (n) / double (length));
+            const auto phase = juce::MathConstants<double>::twoPi * double (k * n % length) / double (length);
+            re += window * samples[from + n] * std::cos (phase);
+            im -= window * samples[from + n] * std::sin (phase);
+        }
+        const auto magnitude = std::sqrt (re * re + im * im);
+        weighted += magnitude * double (k) * sampleRate / double (length);
+        total += magnitude;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
 }
 
 void setPlain (Vst3Window& host, const char* id, float normalised)
@@ -46,13 +68,17 @@ TEST (HostedEditor, Vst3CrushHeaderPressSwitchesTheBitCrusher)
     EXPECT_LT (distinctValues (crushed), 40u);
 }
 
-TEST (HostedEditor, Vst3CutoffDragIsOneGesture)
+TEST (HostedEditor, Vst3CutoffDragIsOneGestureAndDarkensTheNote)
 {
     hosted::Screen screen;
     if (! screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     Vst3Window host ({});
     ASSERT_NE (host.editor, nullptr);
+
+    setPlain (host, "fltEnabled", 1.0f);
+    constexpr size_t from = 8192, length = 2048;
+    const auto centroidBefore = spectralCentroid (host.renderNote (57, 24), from, length, Vst3Window::sampleRate);
 
     auto& cutoff = host.parameter ("fltCutoff");
     const auto before = cutoff.getValue();
@@ -67,4 +93,7 @@ TEST (HostedEditor, Vst3CutoffDragIsOneGesture)
     EXPECT_EQ (gestures.ends, 1);
     EXPECT_GT (gestures.changes, 1);
     EXPECT_EQ (gestures.changesOutsideGesture, 0);
+
+    const auto centroidAfter = spectralCentroid (host.renderNote (57, 24), from, length, Vst3Window::sampleRate);
+    EXPECT_LT (centroidAfter, centroidBefore * 0.7) << centroidBefore << " Hz before the drag";
 }
