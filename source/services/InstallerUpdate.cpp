@@ -81,7 +81,7 @@ private:
 
         juce::HeapBlock<char> buffer (bufferSize);
         juce::int64 received = 0;
-        auto lastReport = juce::Time::getMillisecondCounter();
+        auto lastReport = juce::Time::getMillisecondCounter() - 1000;
         bool ok = true;
         for (;;)
         {

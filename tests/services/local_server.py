@@ -6,7 +6,8 @@ address, prints the port on its first line of output, and logs every request and
 held answer saw closed to a JSON-lines file. Ends when its standard input closes or its lifetime is over.
 
 A route: {"status": 200, "body": text | "body_hex": hex | "body_file": path, "headers": {...},
-          "mode": "normal" | "nolength" | "silent" | "trickle", "hold": seconds}
+          "mode": "normal" | "nolength" | "silent" | "trickle", "hold": seconds,
+          "length": the length a trickle announces, "chunk": bytes it sends every 50 ms}
 """
 import argparse
 import json
@@ -46,7 +47,7 @@ def main():
             except (OSError, ValueError):
                 return None
 
-        def wait_for_close(self, seconds, trickle):
+        def wait_for_close(self, seconds, trickle, chunk=1):
             end = time.time() + seconds
             sock = self.connection
             while time.time() < end:
@@ -59,7 +60,7 @@ def main():
                         return "client"
                 if trickle:
                     try:
-                        sock.sendall(b"x")
+                        sock.sendall(b"x" * chunk)
                     except OSError:
                         return "client"
             return "server"
@@ -93,9 +94,9 @@ def main():
                 self.send_header(k, v)
             self.send_header("Connection", "close")
             if mode == "trickle":
-                self.send_header("Content-Length", str(10 ** 9))
+                self.send_header("Content-Length", str(r.get("length", 10 ** 9)))
                 self.end_headers()
-                who = self.wait_for_close(r.get("hold", 20), True)
+                who = self.wait_for_close(r.get("hold", 20), True, r.get("chunk", 1))
                 write_log({"event": "closed", "path": self.path, "by": who})
             else:
                 if mode != "nolength":
