@@ -1,0 +1,54 @@
+#include "ui/Platform.h"
+
+#include <atomic>
+
+namespace vesk::ui
+{
+namespace
+{
+juce::ComponentPeer* peerOf (const juce::Component& component)
+{
+    if (auto* top = component.getTopLevelComponent())
+        return top->getPeer();
+    return nullptr;
+}
+
+class DesktopPlatform final : public Platform
+{
+public:
+    std::optional<juce::Rectangle<int>> primaryDisplayUserArea() const override
+    {
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            return display->userArea;
+        return std::nullopt;
+    }
+
+    void setFullScreen (juce::Component& component, bool fullScreen) override
+    {
+        if (auto* peer = peerOf (component))
+            peer->setFullScreen (fullScreen);
+    }
+
+    bool isFullScreen (const juce::Component& component) const override
+    {
+        auto* peer = peerOf (component);
+        return peer != nullptr && peer->isFullScreen();
+    }
+};
+
+std::atomic<Platform*> installed{nullptr};
+} // namespace
+
+Platform& Platform::get()
+{
+    if (auto* standIn = installed.load())
+        return *standIn;
+    static DesktopPlatform desktop;
+    return desktop;
+}
+
+void Platform::install (Platform* standIn)
+{
+    installed.store (standIn);
+}
+} // namespace vesk::ui
