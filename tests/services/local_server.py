@@ -6,8 +6,9 @@ address, prints the port on its first line of output, and logs every request and
 held answer saw closed to a JSON-lines file. Ends when its standard input closes or its lifetime is over.
 
 A route: {"status": 200, "body": text | "body_hex": hex | "body_file": path, "headers": {...},
-          "mode": "normal" | "nolength" | "silent" | "trickle", "hold": seconds,
-          "length": the length a trickle announces, "chunk": bytes it sends every 50 ms}
+          "mode": "normal" | "nolength" | "silent" | "trickle" | "stall", "hold": seconds,
+          "length": the length a trickle announces, "chunk": bytes it sends every 50 ms;
+          a stall sends its body, announcing "length", and then nothing}
 """
 import argparse
 import json
@@ -97,6 +98,13 @@ def main():
                 self.send_header("Content-Length", str(r.get("length", 10 ** 9)))
                 self.end_headers()
                 who = self.wait_for_close(r.get("hold", 20), True, r.get("chunk", 1))
+                write_log({"event": "closed", "path": self.path, "by": who})
+            elif mode == "stall":
+                self.send_header("Content-Length", str(r.get("length", len(data) * 2)))
+                self.end_headers()
+                self.wfile.write(data)
+                self.wfile.flush()
+                who = self.wait_for_close(r.get("hold", 20), False)
                 write_log({"event": "closed", "path": self.path, "by": who})
             else:
                 if mode != "nolength":
