@@ -161,6 +161,7 @@ UpdateCheck::UpdateCheck (ServiceEndpoints endpoints, juce::String publicKeyText
 
 UpdateCheck::~UpdateCheck()
 {
+    *alive = false;
     {
         const juce::ScopedLock sl (lock);
         resultCallback = nullptr;
@@ -207,7 +208,12 @@ void UpdateCheck::run()
         callback = resultCallback;
     }
     if (callback != nullptr && !threadShouldExit())
-        juce::MessageManager::callAsync ([callback, result] { callback (result); });
+        juce::MessageManager::callAsync (
+            [callback, result, stillThere = alive]
+            {
+                if (*stillThere)
+                    callback (result);
+            });
 }
 
 UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const juce::String& version,

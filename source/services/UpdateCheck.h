@@ -4,6 +4,7 @@
 #include "services/ServiceEndpoints.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesk
@@ -32,7 +33,8 @@ public:
     /** Requests go to these addresses, and the manifest must be signed with this key's private half. */
     explicit UpdateCheck (ServiceEndpoints endpoints, juce::String publicKeyText = manifestPublicKey());
 
-    /** Drops a result still to come, aborts a running request and waits for the thread. */
+    /** Drops a result still to come (also one already posted), aborts a running request and waits for the
+        thread. */
     ~UpdateCheck() override;
 
     /** Starts one check, unless one is running (then this call is dropped). onResult is called on the
@@ -76,6 +78,8 @@ private:
     std::function<void (Result)> resultCallback;
     juce::String runningVersion;
 
+    // Read and cleared on the message thread only: a result posted before destruction finds it false.
+    const std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     const std::optional<ServiceEndpoints> fixedEndpoints;
     const juce::String publicKey;
     HttpRequest request;

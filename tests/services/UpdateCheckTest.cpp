@@ -337,6 +337,22 @@ TEST (UpdateCheck, DestroyedDuringAHeldRequestDeliversNothingAndCloses)
     EXPECT_EQ (server.requests().size(), 1);
 }
 
+TEST (UpdateCheck, AResultPostedBeforeDestructionIsDropped)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/latest.json", LocalServer::route (200, kGoodManifest));
+
+    bool delivered = false;
+    auto checker = std::make_unique<UpdateCheck> (endpointsAt (server), testKeyPair().publicKeyText);
+    checker->check ("1.21.0", [&delivered] (UpdateCheck::Result) { delivered = true; });
+    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, 5000));
+    juce::Thread::sleep (300); // the result is posted, not yet delivered
+    checker.reset();
+    pumpMessagesUntil ([] { return false; }, 200);
+    EXPECT_FALSE (delivered);
+}
+
 TEST (UpdateCheck, ASecondCheckWhileOneRunsIsDropped)
 {
     LocalServer server;
