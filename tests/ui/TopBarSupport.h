@@ -1,24 +1,36 @@
 #pragma once
 
+#include "UiTestSupport.h"
 #include "processor/ProgramTestSupport.h"
 #include "ui/TopBarComponent.h"
 
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux), used to deliver what is queued.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include <dlfcn.h>
 
 namespace topbartest
 {
-inline void pumpMessages()
+// Pop-up menus are windows of their own. Without a window manager some of the window-type atoms
+// the framework asks for do not exist; a plug-in is not the application, so nothing replaces
+// Xlib's error handler, which would end the process.
+inline void tolerateXErrors()
 {
-    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+// The most recently opened menu window.
+inline juce::Component* newestMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing())
+            return c;
+    return nullptr;
 }
 
 // A top bar at its full size on a processor with an empty user library of its own.
@@ -35,7 +47,7 @@ protected:
     ~TopBarFixture() override
     {
         bar.reset();
-        pumpMessages();
+        uitest::pumpMessages();
     }
 
     // One pass of the 4 Hz timer.
