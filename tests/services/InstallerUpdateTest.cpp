@@ -56,8 +56,7 @@ struct InstallerFixture : public ::testing::Test
 
     LocalServer server;
     vesk::ServiceEndpoints endpoints;
-    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("brennik-installer-test", {}, false);
+    juce::File scratch = freshTempFolder ("brennik-installer-test");
     juce::File runsFile = scratch.getChildFile ("runs.jsonl");
     juce::String installerText;
 };

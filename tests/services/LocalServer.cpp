@@ -1,6 +1,7 @@
 #include "services/LocalServer.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -15,8 +16,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
 LocalServer::LocalServer (const juce::String& bindAddress)
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("brennik-server", {}, false))
+    : folder (freshTempFolder ("brennik-server"))
     , host (bindAddress)
 {
     const auto dir = folder;
@@ -103,6 +103,15 @@ void LocalServer::setRoute (const juce::String& path, const juce::var& route)
     const auto tmp = routesFile.getSiblingFile ("routes.tmp");
     tmp.replaceWithText (juce::JSON::toString (juce::var (routes.get())));
     tmp.moveFileTo (routesFile);
+}
+
+juce::File freshTempFolder (const juce::String& stem)
+{
+    std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile (stem + "-XXXXXX")
+                              .getFullPathName()
+                              .toStdString();
+    return ::mkdtemp (pattern.data()) != nullptr ? juce::File (pattern) : juce::File();
 }
 
 juce::Array<juce::var> readJsonLines (const juce::File& file)

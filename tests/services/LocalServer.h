@@ -42,6 +42,9 @@ private:
 // Runs the message loop until done() is true or timeoutMs passed; returns done().
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs);
 
+// A new folder in the temporary directory that no other test process can be handed, created.
+juce::File freshTempFolder (const juce::String& stem);
+
 // Each line of a JSON-lines file, parsed.
 juce::Array<juce::var> readJsonLines (const juce::File& file);
 

@@ -21,8 +21,8 @@ juce::File keyFolder()
 {
     static const juce::File folder = []
     {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("brennik-test-keys", {}, false);
+        // Inside the test run's private home, which goes with the run.
+        auto f = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("test-keys");
         f.createDirectory();
         return f;
     }();

@@ -85,8 +85,7 @@ struct DialogFixture : ::testing::Test
     Host host;
     std::unique_ptr<UpdateDialog> dialog;
     int closes = 0;
-    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("brennik-dialog-test", {}, false);
+    juce::File scratch = freshTempFolder ("brennik-dialog-test");
 };
 } // namespace
 
@@ -217,7 +216,6 @@ TEST_F (DialogFixture, UpgradeShowsProgress_FailureOffersTheDownloadPage)
     server.setRoute ("/releases/brennik-1.22.0.run", stall);
 
     dialog->showResult (available (true));
-    shoot ("update-available");
     dialog->actionButton.onClick();
     EXPECT_EQ (dialog->getState(), UpdateDialog::Upgrading);
     EXPECT_EQ (dialog->titleLabel.getText(), "Upgrading");
@@ -226,7 +224,6 @@ TEST_F (DialogFixture, UpgradeShowsProgress_FailureOffersTheDownloadPage)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return !dialog->bodyLabel.getText().endsWith (" 0%"); }, 5000));
     EXPECT_EQ (dialog->bodyLabel.getText(), "Downloading the installer... 46%");
     EXPECT_FALSE (dialog->actionButton.isVisible() || dialog->whatsNewButton.isVisible());
-    shoot ("upgrading");
 
     // Closing cancels the download and leaves no file.
     EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -243,10 +240,6 @@ TEST_F (DialogFixture, UpgradeShowsProgress_FailureOffersTheDownloadPage)
     EXPECT_EQ (dialog->actionButton.getButtonText(), "Download");
     EXPECT_FALSE (dialog->whatsNewButton.isVisible());
     EXPECT_EQ (dialog->getState(), UpdateDialog::Upgrading);
-    shoot ("upgrade-failed");
-
-    dialog->showResult ({});
-    shoot ("check-failed");
 }
 
 TEST_F (DialogFixture, AVerifiedUpgradeEndsWithTheInstallerRunning)
@@ -270,4 +263,41 @@ TEST_F (DialogFixture, AVerifiedUpgradeEndsWithTheInstallerRunning)
     RecordingProgram record (scratch, "unused");
     record.record = scratch.getChildFile ("runs");
     EXPECT_TRUE (record.waitForRuns (1, 10000));
+}
+
+// One picture per state, in build-tests/snapshots/ (scripts/snapshots.sh runs every *Snapshot suite).
+using UpdateDialogSnapshot = DialogFixture;
+
+TEST_F (UpdateDialogSnapshot, UpdateAvailable)
+{
+    dialog->showResult (available (true));
+    shoot ("update-available");
+}
+
+TEST_F (UpdateDialogSnapshot, Upgrading)
+{
+    ASSERT_TRUE (server.isRunning());
+    auto stall = LocalServer::route (200, juce::String::repeatedString ("x", 65536), "stall");
+    stall.getDynamicObject()->setProperty ("length", 142470);
+    server.setRoute ("/releases/brennik-1.22.0.run", stall);
+    dialog->showResult (available (true));
+    dialog->actionButton.onClick();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->bodyLabel.getText().endsWith ("46%"); }, 5000));
+    shoot ("upgrading");
+}
+
+TEST_F (UpdateDialogSnapshot, UpgradeFailed)
+{
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/releases/brennik-1.22.0.run", LocalServer::route (404, ""));
+    dialog->showResult (available (true));
+    dialog->actionButton.onClick();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->titleLabel.getText() == "Upgrade failed"; }, 5000));
+    shoot ("upgrade-failed");
+}
+
+TEST_F (UpdateDialogSnapshot, CheckFailed)
+{
+    dialog->showResult ({});
+    shoot ("check-failed");
 }

@@ -1,3 +1,4 @@
+#include "HostedEditor.h"
 #include "Vst3TestHost.h"
 
 #include "services/LocalServer.h"
@@ -35,13 +36,16 @@ struct ScopedVariable
 // A user who never answered the consent question: opening the editor, past every launch step, sends no ping.
 TEST (Vst3Services, LoadingAndOpeningTheEditorSendsNoPing)
 {
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
     server.setRoute ("/telemetry", LocalServer::route (204, ""));
     server.setRoute ("/latest.json", LocalServer::route (404, ""));
 
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("brennik-fresh-home", {}, false);
+    const auto home = freshTempFolder ("brennik-fresh-home");
     home.createDirectory();
     {
         ScopedVariable homeVariable ("HOME", home.getFullPathName());
@@ -55,6 +59,9 @@ TEST (Vst3Services, LoadingAndOpeningTheEditorSendsNoPing)
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
 
         // Past the editor's last launch step.
         pumpMessagesUntil ([] { return false; }, 4200);
