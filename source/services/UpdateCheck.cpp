@@ -193,12 +193,7 @@ void UpdateCheck::run()
     {
         juce::MemoryBlock body;
         if (request.readAll (body, maxManifestBytes))
-        {
-            const auto* data = static_cast<const char*> (body.getData());
-            if (juce::CharPointer_UTF8::isValidString (data, (int)body.getSize()))
-                result = readManifest (juce::String::fromUTF8 (data, (int)body.getSize()), runningVersion, endpoints,
-                                       publicKey);
-        }
+            result = readManifestBytes (body.getData(), body.getSize(), runningVersion, endpoints, publicKey);
     }
     request.close();
 
@@ -214,6 +209,16 @@ void UpdateCheck::run()
                 if (*stillThere)
                     callback (result);
             });
+}
+
+UpdateCheck::Result UpdateCheck::readManifestBytes (const void* data, size_t size, const juce::String& version,
+                                                    const ServiceEndpoints& endpoints,
+                                                    const juce::String& publicKeyText)
+{
+    const auto* text = static_cast<const char*> (data);
+    if (size > maxManifestBytes || !juce::CharPointer_UTF8::isValidString (text, (int)size))
+        return {};
+    return readManifest (juce::String::fromUTF8 (text, (int)size), version, endpoints, publicKeyText);
 }
 
 UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const juce::String& version,
@@ -276,14 +281,14 @@ bool UpdateCheck::isAcceptablePage (const juce::String& address, const ServiceEn
     if (!under (endpoints.webRoot) && !under (endpoints.downloadRoot))
         return false;
 
+    // Printable ASCII only, and nothing that quotes, escapes or expands in any program the page reaches.
     for (auto p = address.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (juce::CharacterFunctions::isWhitespace (c) || c < 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '\\' ||
-            c == '$' || c == '`')
+        if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\'' || c == '\\' || c == '$' || c == '`')
             return false;
     }
-    return !hasControlCharacter (address);
+    return true;
 }
 
 bool UpdateCheck::isNewer (const juce::String& a, const juce::String& b)

@@ -57,12 +57,16 @@ public:
     static bool verifyManifestSignature (const juce::String& canonical, const juce::String& signatureHex,
                                          const juce::String& publicKeyText);
 
+    /** The result a response body of at most maxManifestBytes gives: nothing unless it is UTF-8 text. */
+    static Result readManifestBytes (const void* data, size_t size, const juce::String& runningVersion,
+                                     const ServiceEndpoints& endpoints, const juce::String& publicKeyText);
+
     /** The result a manifest body gives, signature and address rules applied. */
     static Result readManifest (const juce::String& body, const juce::String& runningVersion,
                                 const ServiceEndpoints& endpoints, const juce::String& publicKeyText);
 
-    /** Whether a page address may be opened: below the web site's or the download server's https root, with
-        no white space, quote, backslash, "$", "`" or control character. */
+    /** Whether a page address may be opened: below the web site's or the download server's https root, in
+        printable ASCII without blanks, quotes, backslash, "$" or "`". */
     static bool isAcceptablePage (const juce::String& address, const ServiceEndpoints& endpoints);
 
     /** The manifest-signing key built into the program. */

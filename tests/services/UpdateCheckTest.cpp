@@ -214,6 +214,38 @@ TEST (UpdateCheck, ManifestRules)
     EXPECT_FALSE (UpdateCheck::readManifest (nested (100000), "1.0", endpoints, key.publicKeyText).ok);
 }
 
+TEST (UpdateCheck, PageRuleTable)
+{
+    const auto e = vesk::ServiceEndpoints::builtIn();
+    struct Case
+    {
+        juce::String page;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "https://quenlow.com/brennik/", true },
+        { "https://download.quenlow.com/notes/1.22.0?a=1&b=2#x", true },
+        { "https://quenlow.com/", true },
+        { "https://quenlow.com", false },
+        { "https://quenlow.com.example/", false },
+        { "HTTPS://quenlow.com/", false },
+        { "http://quenlow.com/", false },
+        { "https://quenlow.com/a\"b", false },
+        { "https://quenlow.com/a'b", false },
+        { "https://quenlow.com/a\\b", false },
+        { "https://quenlow.com/$HOME", false },
+        { "https://quenlow.com/`id`", false },
+        { "https://quenlow.com/a\tb", false },
+        { "https://quenlow.com/a\nb", false },
+        { juce::String ("https://quenlow.com/a") + juce::String::charToString (0x7f), false },
+        { juce::String ("https://quenlow.com/a") + juce::String::charToString (0x85), false },
+        { juce::String ("https://quenlow.com/a") + juce::String::charToString (0x2003), false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateCheck::isAcceptablePage (c.page, e), c.accepted) << c.page;
+}
+
 TEST (UpdateCheck, AgainstALocalServer)
 {
     LocalServer server;
