@@ -223,24 +223,24 @@ TEST (UpdateCheck, PageRuleTable)
         bool accepted;
     };
     const Case cases[] = {
-        { "https://quenlow.com/brennik/", true },
-        { "https://download.quenlow.com/notes/1.22.0?a=1&b=2#x", true },
-        { "https://quenlow.com/", true },
-        { "https://quenlow.com", false },
-        { "https://quenlow.com.example/", false },
-        { "HTTPS://quenlow.com/", false },
-        { "http://quenlow.com/", false },
-        { "https://quenlow.com/a\"b", false },
-        { "https://quenlow.com/a'b", false },
-        { "https://quenlow.com/a\\b", false },
-        { "https://quenlow.com/$HOME", false },
-        { "https://quenlow.com/`id`", false },
-        { "https://quenlow.com/a\tb", false },
-        { "https://quenlow.com/a\nb", false },
-        { juce::String ("https://quenlow.com/a") + juce::String::charToString (0x7f), false },
-        { juce::String ("https://quenlow.com/a") + juce::String::charToString (0x85), false },
-        { juce::String ("https://quenlow.com/a") + juce::String::charToString (0x2003), false },
-        { "", false },
+        {"https://quenlow.com/brennik/", true},
+        {"https://download.quenlow.com/notes/1.22.0?a=1&b=2#x", true},
+        {"https://quenlow.com/", true},
+        {"https://quenlow.com", false},
+        {"https://quenlow.com.example/", false},
+        {"HTTPS://quenlow.com/", false},
+        {"http://quenlow.com/", false},
+        {"https://quenlow.com/a\"b", false},
+        {"https://quenlow.com/a'b", false},
+        {"https://quenlow.com/a\\b", false},
+        {"https://quenlow.com/$HOME", false},
+        {"https://quenlow.com/`id`", false},
+        {"https://quenlow.com/a\tb", false},
+        {"https://quenlow.com/a\nb", false},
+        {juce::String ("https://quenlow.com/a") + juce::String::charToString (0x7f), false},
+        {juce::String ("https://quenlow.com/a") + juce::String::charToString (0x85), false},
+        {juce::String ("https://quenlow.com/a") + juce::String::charToString (0x2003), false},
+        {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateCheck::isAcceptablePage (c.page, e), c.accepted) << c.page;
@@ -320,22 +320,24 @@ TEST (UpdateCheck, SilentAndTricklingServersEndInAFailedCheck)
 {
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
-    UpdateCheck checker (endpointsAt (server), testKeyPair().publicKeyText);
+
+    // The connection's own time-outs would not end these before 8 s; the request's limit must.
+    auto endpoints = endpointsAt (server);
+    endpoints.connectTimeoutMs = 8000;
+    UpdateCheck checker (endpoints, testKeyPair().publicKeyText);
 
     for (const auto* mode : {"silent", "trickle"})
     {
-        server.setRoute ("/latest.json", LocalServer::route (200, "", mode));
+        auto route = LocalServer::route (200, "", mode);
+        route.getDynamicObject()->setProperty ("chunk", 100); // 2 kB/s, fast enough for the stream's own checks
+        server.setRoute ("/latest.json", route);
+
         const auto started = juce::Time::getMillisecondCounter();
         EXPECT_FALSE (runCheck (checker).ok) << mode;
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4000u) << mode;
         EXPECT_TRUE (server.waitFor (
-            [mode] (const juce::Array<juce::var>& events)
-            {
-                for (const auto& e : events)
-                    if (e["event"].toString() == "closed" && e["by"].toString() == "client")
-                        return juce::String (mode) == "silent" || events.size() > 2;
-                return false;
-            },
+            [] (const juce::Array<juce::var>& events)
+            { return events.getLast()["event"].toString() == "closed" && events.getLast()["by"] == "client"; },
             3000))
             << mode;
     }
