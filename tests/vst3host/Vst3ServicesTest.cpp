@@ -59,7 +59,8 @@ TEST (Vst3Services, LoadingAndOpeningTheEditorSendsNoPing)
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (0, 0);
+        // Off the screen: tests running beside this one click into windows at its top left.
+        editor->setTopLeftPosition (8000, 8000);
         editor->addToDesktop (0);
         editor->setVisible (true);
 
