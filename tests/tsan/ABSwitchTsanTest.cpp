@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AudioLoop.h"
+#include "AudioThread.h"
 #include "processor/BrennikProcessor.h"
 #include "ui/TopBarComponent.h"
 
@@ -32,9 +32,15 @@ TEST (ABSwitchHandover, SwitchAndCopyAgainstTheAudioThreadHaveNoRace)
     processor.apvts.getParameter ("engineMode")->setValueNotifyingHost (1.0f);
 
     std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-
-    std::thread audio = tsantest::startAudioLoop (processor, stop, blocks);
+    tsantest::AudioThread audio (
+        processor,
+        [] (int i, juce::MidiBuffer& midi)
+        {
+            if (i % 16 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)100), 0);
+            if (i % 16 == 8)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (i - 8) % 24, (juce::uint8)0), 3);
+        });
 
     std::thread stepWriter (
         [&]
@@ -48,7 +54,7 @@ TEST (ABSwitchHandover, SwitchAndCopyAgainstTheAudioThreadHaveNoRace)
             }
         });
 
-    for (int i = 0; blocks.load() < 2000 || i < 200; ++i)
+    for (int i = 0; audio.blocksDone() < 2000 || i < 200; ++i)
     {
         bar.selectABSlot (i % 2 == 0);
         if (i % 5 == 0)
@@ -57,7 +63,7 @@ TEST (ABSwitchHandover, SwitchAndCopyAgainstTheAudioThreadHaveNoRace)
         std::this_thread::yield();
     }
     stop = true;
-    audio.join();
+    audio.stop();
     stepWriter.join();
     EXPECT_EQ (processor.stepSeqGeneration.load() % 2, 0);
 }
