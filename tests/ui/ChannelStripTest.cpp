@@ -108,7 +108,9 @@ TEST (ChannelStrip, KnobSizeFollowsTheFixedHeightsAndRowsOfEachKind)
             EXPECT_EQ (pan, R (3 + (149 - kw) / 2, pan.getY(), kw, k)) << kind;
         }
         if (Access::primaryKnob (s).isVisible())
+        {
             EXPECT_EQ (Access::primaryKnob (s).getHeight(), k) << kind;
+        }
     }
 }
 
