@@ -34,17 +34,20 @@ public:
         return std::make_shared<juce::FileChooser> (title, initial, patterns);
     }
 
-    // Records the request; a test answers it through `chosenToSave`.
+    // One request for a file to write; a test answers it by calling `done`.
+    struct SaveRequest
+    {
+        juce::String title, patterns;
+        juce::File start;
+        bool warnsAboutOverwriting;
+        std::function<void (const juce::File&)> done;
+    };
+
     std::shared_ptr<juce::FileChooser> chooseFileToSave (const juce::String& title, const juce::File& initial,
                                                          const juce::String& patterns, bool warnAboutOverwriting,
                                                          std::function<void (const juce::File&)> done) override
     {
-        saveTitle = title;
-        saveStart = initial;
-        savePatterns = patterns;
-        saveWarnsAboutOverwriting = warnAboutOverwriting;
-        chosenToSave = std::move (done);
-        ++saveChoosersOpened;
+        saveRequests.push_back ({title, patterns, initial, warnAboutOverwriting, std::move (done)});
         return std::make_shared<juce::FileChooser> (title, initial, patterns);
     }
 
@@ -71,11 +74,7 @@ public:
     juce::File chooserStart;
     std::function<void (const juce::File&)> chosen;
     int choosersOpened = 0;
-    juce::String saveTitle, savePatterns;
-    juce::File saveStart;
-    bool saveWarnsAboutOverwriting = false;
-    std::function<void (const juce::File&)> chosenToSave;
-    int saveChoosersOpened = 0;
+    std::vector<SaveRequest> saveRequests;
     std::vector<Drag> drags;
     bool dragsStart = true; // false: every drag fails to start
 };
