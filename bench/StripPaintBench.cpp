@@ -46,27 +46,17 @@ struct PlayingStrip
     juce::Image canvas{juce::Image::ARGB, 155, 374, true};
 };
 
-// The 42-pixel band that a playing strip repaints 15 times a second for its lamp's glow.
-void BM_StripHeaderBand (benchmark::State& state)
+// Argument 42: the band that a playing strip repaints 15 times a second for its lamp's glow.
+// Argument 374: the whole strip, as when its activity changes or its details open.
+void BM_StripPaint (benchmark::State& state)
 {
     PlayingStrip s;
+    const auto height = static_cast<int> (state.range (0));
     for (auto _ : state)
     {
-        s.paint ({0, 0, 155, 42});
+        s.paint ({0, 0, 155, height});
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK (BM_StripHeaderBand)->Unit (benchmark::kMicrosecond);
-
-// The whole strip, as when its activity changes or its details open.
-void BM_StripWhole (benchmark::State& state)
-{
-    PlayingStrip s;
-    for (auto _ : state)
-    {
-        s.paint ({0, 0, 155, 374});
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK (BM_StripWhole)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_StripPaint)->Arg (42)->Arg (374)->Unit (benchmark::kMicrosecond);
 } // namespace
