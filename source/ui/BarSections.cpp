@@ -134,6 +134,40 @@ void BarSections::paintLamp (juce::Graphics& g, float px, float cy, bool on)
     }
 }
 
+juce::Rectangle<int> BarSections::glowArea (int index, int barWidth, int barHeight, int sections)
+{
+    const auto px = static_cast<float> (index * paintSectionWidth (barWidth, sections) + 1);
+    const auto cy = static_cast<float> (juce::jmin (headerHeight, barHeight)) / 2.0f;
+    return juce::Rectangle<float> (px, cy - lampHeight / 2.0f, lampWidth, lampHeight)
+        .expanded (lampGlowGrow + 1.0f)
+        .getSmallestIntegerContainer();
+}
+
+juce::RectangleList<int> BarSections::repaintTick (juce::Component& bar, const Toggles& toggles,
+                                                   juce::uint32& shownOn)
+{
+    juce::uint32 on = 0;
+    for (int i = 0; i < toggles.size(); ++i)
+        if (toggles[i]->getToggleState())
+            on |= 1u << i;
+
+    juce::RectangleList<int> areas;
+    if (on != shownOn)
+    {
+        shownOn = on;
+        areas.add (bar.getLocalBounds());
+    }
+    else
+    {
+        for (int i = 0; i < toggles.size(); ++i)
+            if ((on & (1u << i)) != 0)
+                areas.add (glowArea (i, bar.getWidth(), bar.getHeight(), toggles.size()));
+    }
+    for (const auto& area : areas)
+        bar.repaint (area);
+    return areas;
+}
+
 void BarSections::paintVeils (juce::Graphics& g, int barWidth, const Toggles& toggles)
 {
     g.setColour (Palette::background.withAlpha (0.55f));

@@ -72,6 +72,14 @@ public:
     static void paintLamp (juce::Graphics& g, float px, float cy, bool on);
     // Glow opacity factor p in [0, 1] of the lamp pulse at millisecond time t.
     static float pulse (juce::uint32 t);
+    // The area a lit lamp's pulsing glow covers, in the bar's pixels.
+    static juce::Rectangle<int> glowArea (int index, int barWidth, int barHeight, int sections);
+    // One tick of the bar's repaint timer: the whole bar when a section was switched since the last
+    // tick, otherwise only the glows of the lit lamps, the one thing that moves by itself.
+    // `shownOn` keeps, bit per section, the switch states the last whole repaint showed. Returns the
+    // areas it asked to repaint.
+    static juce::RectangleList<int> repaintTick (juce::Component& bar, const Toggles& toggles, juce::uint32& shownOn);
+
     // Veils the body of every switched-off section; its controls stay live under it.
     static void paintVeils (juce::Graphics& g, int barWidth, const Toggles& toggles);
     // A press on the header band flips the switch of the section under it; other presses do nothing.

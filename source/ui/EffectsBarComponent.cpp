@@ -179,6 +179,6 @@ void EffectsBarComponent::mouseDown (const juce::MouseEvent& e)
 
 void EffectsBarComponent::timerCallback()
 {
-    repaint();
+    BarSections::repaintTick (*this, sectionToggles(), shownSections);
 }
 } // namespace vesk

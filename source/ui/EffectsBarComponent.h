@@ -38,6 +38,7 @@ private:
     juce::Array<juce::ToggleButton*> sectionToggles();
 
     InvisibleToggleLAF invisibleLAF;
+    juce::uint32 shownSections = 0; // switch states of the last whole repaint, bit per section
 
     juce::ToggleButton crushToggle;
     std::unique_ptr<ui::ButtonAttachment> crushToggleAttachment;

@@ -196,6 +196,6 @@ void ModulationBarComponent::mouseDown (const juce::MouseEvent& e)
 
 void ModulationBarComponent::timerCallback()
 {
-    repaint();
+    BarSections::repaintTick (*this, sectionToggles(), shownSections);
 }
 } // namespace vesk

@@ -43,6 +43,7 @@ private:
     void chooseDpcmFile();
 
     InvisibleToggleLAF invisibleLAF;
+    juce::uint32 shownSections = 0; // switch states of the last whole repaint, bit per section
 
     juce::ToggleButton lfoToggle;
     std::unique_ptr<ui::ButtonAttachment> lfoToggleAttachment;

@@ -107,4 +107,28 @@ TEST (BarSections, PaintsLampsCellsAndVeils)
     EXPECT_TRUE (closeTo (image.getPixelAt (300, 0), Palette::surface.overlaidWith (Palette::hot.withAlpha (0.55f))));
     EXPECT_NE (image.getPixelAt (200, 100), image.getPixelAt (199, 100));
 }
+
+TEST (BarSections, TickRepaintsTheWholeBarOnlyAfterASwitch)
+{
+    juce::Component bar;
+    bar.setSize (1280, 180);
+    juce::ToggleButton one, two, three;
+    const BarSections::Toggles toggles{&one, &two, &three};
+    juce::uint32 shown = 0;
+
+    EXPECT_TRUE (BarSections::repaintTick (bar, toggles, shown).isEmpty()); // all dark: nothing moves
+
+    two.setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (BarSections::repaintTick (bar, toggles, shown).getBounds(), bar.getLocalBounds());
+
+    // The glow of the lit lamp only, with every pixel it can touch.
+    const auto areas = BarSections::repaintTick (bar, toggles, shown);
+    ASSERT_EQ (areas.getNumRectangles(), 1);
+    const auto glow = juce::Rectangle<float> (426.0f + 1.0f - 4.0f, 20.0f - 7.5f - 4.0f, 38.0f, 23.0f);
+    EXPECT_TRUE (areas.getRectangle (0).toFloat().contains (glow));
+    EXPECT_LE (areas.getRectangle (0).getWidth(), 42);
+
+    two.setToggleState (false, juce::dontSendNotification);
+    EXPECT_EQ (BarSections::repaintTick (bar, toggles, shown).getBounds(), bar.getLocalBounds());
+}
 } // namespace
