@@ -149,6 +149,10 @@ TEST (ChannelStrip, EachKindShowsItsOwnControls)
     duty.setSelectedItemIndex (3, juce::sendNotificationSync);
     EXPECT_EQ (pulse.param ("p1Duty"), 3.0f);
     EXPECT_EQ (Access::transposeSlider (pulse.strip).getTextFromValue (5.0), "5 st");
+    // Both invisible buttons stay reachable from the keyboard and by accessibility clients.
+    EXPECT_TRUE (Access::enableButton (pulse.strip).getWantsKeyboardFocus());
+    EXPECT_TRUE (Access::detailsButton (pulse.strip).getWantsKeyboardFocus());
+    EXPECT_EQ (Access::detailsButton (pulse.strip).getTitle(), "Show channel details");
 
     StripFixture noise (ChannelType::noise);
     EXPECT_EQ (Access::choiceBox (noise.strip).getItemText (0), "Long");
