@@ -4,7 +4,7 @@ namespace vesk::ui
 {
 bool FileSaver::copyOver (const juce::File& source, const juce::File& target)
 {
-    if (! source.existsAsFile() || target == juce::File() || target.isDirectory())
+    if (!source.existsAsFile() || target == juce::File() || target.isDirectory())
         return false;
 
     // The sibling goes when this scope ends, unless it was renamed into place.
@@ -18,7 +18,7 @@ bool FileSaver::copyOver (const juce::File& source, const juce::File& target)
         if (out.writeFromInputStream (in, -1) != size)
             return false;
         out.flush();
-        if (! out.getStatus().wasOk())
+        if (!out.getStatus().wasOk())
             return false;
     }
     return sibling.getFile().replaceFileIn (target);
@@ -54,7 +54,7 @@ void FileSaver::saveCopyAs (const juce::File& source, const juce::File& chosen, 
     const auto save = [source, done] (const juce::File& target)
     {
         const auto saved = copyOver (source, target);
-        if (! saved)
+        if (!saved)
             showSaveFailed (target);
         if (done)
             done (saved);

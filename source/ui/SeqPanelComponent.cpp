@@ -130,7 +130,7 @@ void SeqPanelComponent::paint (juce::Graphics& g)
 void SeqPanelComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (BarSections::isHeaderPress (e.getPosition()))
-        enableToggle.setToggleState (! enableToggle.getToggleState(), juce::sendNotification);
+        enableToggle.setToggleState (!enableToggle.getToggleState(), juce::sendNotification);
 }
 
 //==============================================================================
@@ -162,7 +162,7 @@ void SeqPanelComponent::savePatternByClick()
 
     auto status = ExportStatus::writeFailed;
     const auto file = renderPatternFile (&status);
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         if (status == ExportStatus::nothingToWrite)
             juce::AlertWindow::showMessageBoxAsync (
@@ -194,7 +194,7 @@ void SeqPanelComponent::MidiDragButton::mouseDown (const juce::MouseEvent& e)
 
 void SeqPanelComponent::MidiDragButton::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! dragStarted && renderFile && e.getDistanceFromDragStart() > dragThreshold)
+    if (!dragStarted && renderFile && e.getDistanceFromDragStart() > dragThreshold)
     {
         dragStarted = true;
         const auto file = renderFile();

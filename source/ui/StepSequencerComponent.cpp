@@ -85,7 +85,8 @@ juce::Rectangle<int> takeSlot (juce::Rectangle<int>& row, int width)
 
 juce::Rectangle<int> inset (juce::Rectangle<int> slot)
 {
-    return {slot.getX() + 1, slot.getY() + 1, juce::jmax (0, slot.getWidth() - 2), juce::jmax (0, slot.getHeight() - 2)};
+    return {slot.getX() + 1, slot.getY() + 1, juce::jmax (0, slot.getWidth() - 2),
+            juce::jmax (0, slot.getHeight() - 2)};
 }
 } // namespace
 
@@ -289,7 +290,7 @@ bool StepSequencerComponent::stepAt (juce::Point<int> position, int& column, int
 void StepSequencerComponent::editStep (const juce::MouseEvent& e)
 {
     int column = 0, value = 0;
-    if (! stepAt (e.getPosition(), column, value))
+    if (!stepAt (e.getPosition(), column, value))
         return;
     if (column >= getStepCount())
         setStepCount (column + 1);
@@ -299,7 +300,7 @@ void StepSequencerComponent::editStep (const juce::MouseEvent& e)
 
 void StepSequencerComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (! e.mods.isRightButtonDown())
+    if (!e.mods.isRightButtonDown())
     {
         editStep (e);
         return;
@@ -315,7 +316,7 @@ void StepSequencerComponent::mouseDown (const juce::MouseEvent& e)
 
 void StepSequencerComponent::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! e.mods.isRightButtonDown())
+    if (!e.mods.isRightButtonDown())
         editStep (e);
 }
 
@@ -440,7 +441,7 @@ void StepSequencerComponent::resized()
 bool StepSequencerComponent::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
-    const auto plain = ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown();
+    const auto plain = !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown();
     const auto code = key.getKeyCode();
     const auto n = getStepCount();
 
@@ -457,8 +458,8 @@ bool StepSequencerComponent::keyPressed (const juce::KeyPress& key)
         cursorStep = juce::jlimit (0, juce::jmax (0, getStepCount() - 1), c);
         notifyValueChanged();
     }
-    else if ((code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) && ! mods.isCtrlDown()
-             && ! mods.isAltDown())
+    else if ((code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) && !mods.isCtrlDown() &&
+             !mods.isAltDown())
     {
         if (n <= 0)
             return false;

@@ -245,8 +245,7 @@ TEST_F (SeqPanelFixture, SaveRoad)
     openSaveDialog() (named);
     EXPECT_EQ (openAlert(), nullptr);
     EXPECT_TRUE (named.hasIdenticalContentTo (exported));
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles,
-                                             "*"),
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles, "*"),
                2)
         << "no temporary sibling stays";
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);

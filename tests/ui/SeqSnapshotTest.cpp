@@ -52,7 +52,8 @@ TEST (SeqSnapshot, SeqPattern)
 
     const auto origin = grid.getBounds().getPosition() + editor.seqPanel.getPosition();
     ASSERT_EQ (origin, juce::Point<int> (6, 650));
-    const auto cell = [&] (int column, int y) { return image.getPixelAt (origin.x + 4 + column * 78 + 1, origin.y + y); };
+    const auto cell = [&] (int column, int y)
+    { return image.getPixelAt (origin.x + 4 + column * 78 + 1, origin.y + y); };
 
     EXPECT_PIXEL (image, origin.x + 4 + 4 * 78 + 1, origin.y + 45,
                   Palette::background.overlaidWith (Palette::primaryDim.withAlpha (0.5f)));

@@ -139,9 +139,9 @@ TEST_F (GridFixture, IgnoredPresses)
     window.click ({cellX (2), 60});
     const int before = counter();
 
-    window.click ({1256, 60});       // the strip right of the last column
-    window.click ({cellX (1), 22});  // the control row's gap below the buttons
-    rightClick ({{cellX (4), 60}});  // beyond the length
+    window.click ({1256, 60});                                        // the strip right of the last column
+    window.click ({cellX (1), 22});                                   // the control row's gap below the buttons
+    rightClick ({{cellX (4), 60}});                                   // beyond the length
     rightClick ({{cellX (0), 30}, {cellX (1), 60}, {cellX (2), 90}}); // a right drag
     EXPECT_EQ (counter(), before + 2) << "only the right press inside the lane wrote";
     EXPECT_EQ (channel().numVol, 3);
@@ -277,7 +277,11 @@ TEST_F (GridFixture, EveryWriteIsOneWindow)
     };
     const Step steps[] = {
         {"a value", [&] { grid.setStepValue (0, 3); }, 2},
-        {"a click beyond the length", [&] { window.click ({cellX (4), 60}); }, 4},
+        {"a click beyond the length",
+         [&] {
+             window.click ({cellX (4), 60});
+         },
+         4},
         {"- at length 5", [&] { press (grid.minusButton); }, 2},
         {"Clear", [&] { press (grid.clearButton); }, 2},
         {"- at length 0", [&] { press (grid.minusButton); }, 2},

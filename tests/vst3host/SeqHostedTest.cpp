@@ -55,7 +55,7 @@ std::unique_ptr<juce::XmlElement> pulse1Steps (juce::AudioPluginInstance& instan
 TEST (HostedEditor, Vst3GridClickWritesAStepThatPlays)
 {
     hosted::Screen screen;
-    if (! screen.isOpen())
+    if (!screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     hosted::seedSettings ({});
 
