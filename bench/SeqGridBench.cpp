@@ -1,3 +1,4 @@
+#include "ProcessorSetup.h"
 #include "processor/BrennikProcessor.h"
 #include "ui/BrennikLookAndFeel.h"
 #include "ui/StepSequencerComponent.h"
@@ -10,14 +11,8 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-void setParam (BrennikProcessor& p, const char* id, float plainValue)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-}
+using benchsetup::blockSize;
+using benchsetup::setParam;
 
 // Every channel with a full pattern in all three lanes.
 void fillPatterns (BrennikProcessor& p, int length)
@@ -75,12 +70,8 @@ void BM_ProcessBlockWhileGridEdits (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     BrennikProcessor p;
-    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
-    setParam (p, "midiMode", 3.0f); // Layer: one note on every enabled slot
-    for (const char* id : {"p1Enabled", "p2Enabled", "triEnabled", "noiseEnabled", "dpcmEnabled", "dpcmLoop",
-                           "vrc6Enabled", "vrc6P1Enabled", "vrc6P2Enabled", "vrc6SawEnabled", "seqEnabled"})
-        setParam (p, id, 1.0f);
+    benchsetup::prepareClassicAllChannels (p);
+    setParam (p, "seqEnabled", 1.0f);
     setParam (p, "seqRate", 30.0f);
     fillPatterns (p, 32);
 
