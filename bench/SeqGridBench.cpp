@@ -9,9 +9,32 @@
 #include <chrono>
 #include <thread>
 
+#include <time.h>
+
 namespace
 {
 using benchsetup::blockSize;
+
+// This thread's CPU time: a block's wall time beyond it is time the scheduler gave to others.
+double threadCpuMicros()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1.0e6 + (double)t.tv_nsec / 1.0e3;
+}
+
+// Mean and 99.9th percentile of a set of block times, in the counters `prefix`mean_us and
+// `prefix`p999_us.
+void report (benchmark::State& state, std::vector<double> micros, const std::string& prefix)
+{
+    std::sort (micros.begin(), micros.end());
+    double sum = 0.0;
+    for (auto m : micros)
+        sum += m;
+    const auto n = micros.size();
+    state.counters[prefix + "mean_us"] = n > 0 ? sum / (double)n : 0.0;
+    state.counters[prefix + "p999_us"] = n > 0 ? micros[std::min (n - 1, (size_t)((double)n * 0.999))] : 0.0;
+}
 using benchsetup::setParam;
 
 // Every channel with a full pattern in all three lanes.
@@ -65,7 +88,9 @@ BENCHMARK (BM_GridRepaint)->Arg (8)->Arg (64)->Unit (benchmark::kMicrosecond);
 
 // processBlock with the Classic engine, eight sounding channels and the sequencer on, alone
 // (argument 0) or while another thread edits the grid without pause (argument 1): the audio
-// thread never waits for the editor. Reports the mean and the 99.9th percentile of the block time.
+// thread never waits for the editor. Reports the mean and the 99.9th percentile of the block time,
+// on the wall clock and in the audio thread's own CPU time (the wall clock also counts the time the
+// scheduler of a busy machine gives to other threads).
 void BM_ProcessBlockWhileGridEdits (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -106,29 +131,29 @@ void BM_ProcessBlockWhileGridEdits (benchmark::State& state)
                 }
             });
 
-    std::vector<double> micros;
-    micros.reserve (1 << 16);
+    std::vector<double> wall, cpu;
+    wall.reserve (1 << 16);
+    cpu.reserve (1 << 16);
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuMicros();
         p.processBlock (buffer, midi);
+        const auto cpuEnd = threadCpuMicros();
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        if (micros.size() < micros.capacity())
-            micros.push_back (std::chrono::duration<double, std::micro> (end - start).count());
+        if (wall.size() < wall.capacity())
+        {
+            wall.push_back (std::chrono::duration<double, std::micro> (end - start).count());
+            cpu.push_back (cpuEnd - cpuStart);
+        }
     }
     stop = true;
     if (editor.joinable())
         editor.join();
 
-    std::sort (micros.begin(), micros.end());
-    double sum = 0.0;
-    for (auto m : micros)
-        sum += m;
-    const auto n = micros.size();
-    state.counters["mean_us"] = n > 0 ? sum / (double)n : 0.0;
-    state.counters["p999_us"] = n > 0 ? micros[std::min (n - 1, (size_t)((double)n * 0.999))] : 0.0;
-    state.counters["max_us"] = n > 0 ? micros.back() : 0.0;
+    report (state, wall, "");
+    report (state, cpu, "cpu_");
     state.counters["edits"] = (double)edits.load();
 }
 BENCHMARK (BM_ProcessBlockWhileGridEdits)->Arg (0)->Arg (1)->Iterations (20000)->Unit (benchmark::kMicrosecond);

@@ -214,6 +214,26 @@ TEST_F (SeqPanelFixture, NothingToExport)
     answer ("OK");
 }
 
+TEST_F (SeqPanelFixture, AFailedExportIsNotAnEmptyPattern)
+{
+    // Something the exporter cannot remove stands where channel 6's pattern goes.
+    const auto target = vesk::midiexport::seqPatternFilePath ("Brennik Pattern VRC6 P2");
+    target.deleteRecursively();
+    ASSERT_TRUE (target.getChildFile ("keep").create());
+
+    auto steps = processor.stepData;
+    steps[6].numPitch = 2;
+    processor.publishStepData (steps);
+    bar.stepGrid.channelButtons[6].triggerClick();
+    uitest::pumpMessages();
+
+    window.click (midiCentre());
+    EXPECT_TRUE (desktop.saveRequests.empty());
+    EXPECT_EQ (alertText(), "Save failed. Couldn't write " + target.getFullPathName() + ".");
+    answer ("OK");
+    target.deleteRecursively();
+}
+
 TEST_F (SeqPanelFixture, SaveRoad)
 {
     drawSawPattern();
