@@ -140,7 +140,14 @@ TEST_F (SeqPanelFixture, HeaderPressesFlipTheSequencer)
     EXPECT_TRUE (on());
 
     setParameter (processor, "seqEnabled", 0.0f);
+    setParameter (processor, "seqRate", 20.0f);
+    setParameter (processor, "seqSyncEnabled", 1.0f);
+    setParameter (processor, "seqSyncDiv", 6.0f);
+    uitest::pumpMessages();
     EXPECT_FALSE (bar.enableToggle.getToggleState()) << "host changes reach the lamp";
+    EXPECT_DOUBLE_EQ (bar.rateSlider.getValue(), 20.0);
+    EXPECT_TRUE (bar.syncToggle.getToggleState());
+    EXPECT_EQ (bar.syncDivBox.getText(), "1/4T");
 }
 
 TEST_F (SeqPanelFixture, MidiButtonClicksBelowNinePixelsAndDragsFromNine)
