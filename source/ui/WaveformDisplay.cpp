@@ -1,17 +1,174 @@
 #include "ui/WaveformDisplay.h"
 
-#include "processor/WaveformBuffer.h"
 #include "ui/BrennikUi.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vesk
 {
-WaveformDisplay::WaveformDisplay (WaveformBuffer& buffer)
+namespace
 {
-    juce::ignoreUnused (buffer);
+constexpr int ringSize = WaveformBuffer::size;
+constexpr float amplitudeScale = 0.45f; // of the height, for a sample of 1
+constexpr float introPeriod = 48.0f;    // pixels per period of the start-up square wave
+constexpr int gridSpacing = 64;
+const char* const introWord = "BRENNIK";
+} // namespace
+
+WaveformDisplay::WaveformDisplay (WaveformBuffer& ring)
+    : buffer (ring)
+{
+    startTimerHz (30);
+}
+
+WaveformDisplay::~WaveformDisplay()
+{
+    stopTimer();
+}
+
+void WaveformDisplay::resized()
+{
+    idleMaskValid = false;
+}
+
+void WaveformDisplay::timerCallback()
+{
+    if (introTicks > 0)
+    {
+        --introTicks;
+        introScroll += 0.8f;
+        introPhase += 0.012f;
+    }
+    repaint();
 }
 
 void WaveformDisplay::paint (juce::Graphics& g)
 {
-    g.fillAll (ui::Palette::background);
+    using ui::Palette;
+
+    const auto bounds = getLocalBounds().toFloat();
+    const float W = bounds.getWidth();
+    const float H = bounds.getHeight();
+    const float cx = W * 0.5f;
+    const float cy = H * 0.5f;
+
+    g.setGradientFill (juce::ColourGradient (Palette::waveGlow.withAlpha (0.18f), cx, cy,
+                                             Palette::waveDark.withAlpha (0.95f), W, H, true));
+    g.fillRoundedRectangle (bounds, 4.0f);
+    g.setColour (Palette::outlineDim.withAlpha (0.6f));
+    g.drawRoundedRectangle (0.5f, 0.5f, std::max (W - 1.0f, 0.0f), std::max (H - 1.0f, 0.0f), 4.0f, 0.8f);
+
+    if (W < 2.0f || H < 2.0f)
+        return;
+
+    if (!idleMaskValid)
+        computeIdleMask();
+
+    // One sample per column, the newest at the right end of the copied span.
+    const int N = (int)W;
+    displaySamples.resize ((size_t)N, 0.0f);
+    const int M = std::min (N, ringSize);
+    const int writeIndex = buffer.writeIndex.load (std::memory_order_relaxed);
+    const int start = (writeIndex - M + ringSize) & (ringSize - 1);
+    for (int j = 0; j < M; ++j)
+        displaySamples[(size_t)j] =
+            buffer.samples[(size_t)((start + j) & (ringSize - 1))].load (std::memory_order_relaxed);
+
+    const float A = amplitudeScale * H;
+    const float gl = 4.0f;
+    const float gr = W - 4.0f;
+    g.setColour (Palette::outline.withAlpha (0.2f));
+    g.fillRect (gl, cy, gr - gl, 1.0f);
+    g.setColour (Palette::outline.withAlpha (0.1f));
+    g.fillRect (gl, cy - A / 2.0f, gr - gl, 1.0f);
+    g.fillRect (gl, cy + A / 2.0f, gr - gl, 1.0f);
+    for (float x = gl + (float)gridSpacing; x < gr; x += (float)gridSpacing)
+        g.fillRect (x, 4.0f, 1.0f, H - 8.0f);
+
+    const float t = introTicks > introFadeTicks ? 1.0f : (float)introTicks / (float)introFadeTicks;
+    const float duty = 0.5f + 0.22f * std::sin (introPhase);
+
+    juce::Path trace;
+    trace.preallocateSpace (3 * N + 3);
+    for (int j = 0; j < N; ++j)
+    {
+        float s = displaySamples[(size_t)j];
+        if (t > 0.0f)
+        {
+            const float u = (introScroll + (float)j) / introPeriod;
+            const float f = u - std::floor (u);
+            const float sign = duty > f ? 1.0f : -1.0f;
+            const float level = (size_t)j < idleMask.size() ? 0.5f * idleMask[(size_t)j] + 0.12f : 0.12f;
+            s = s * (1.0f - t) + sign * level * t;
+        }
+        // A non-finite sample (a broken voice) is drawn on the centre line: the rasteriser must
+        // never see a non-finite coordinate.
+        const float y = std::isfinite (s) ? juce::jlimit (0.0f, H, cy - s * A) : cy;
+        if (j == 0)
+            trace.startNewSubPath ((float)j, y);
+        else
+            trace.lineTo ((float)j, y);
+    }
+
+    const float glow = 1.0f - 0.35f * t;
+    const auto stroke = [&] (float width, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.strokePath (trace, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    };
+    stroke (5.0f, Palette::primary.withAlpha (0.1f * glow));
+    stroke (2.8f, Palette::primary.withAlpha (0.25f * glow));
+    stroke (1.4f, Palette::hot.withAlpha (juce::jlimit (0.55f, 1.0f, glow)));
+
+    juce::RectangleList<float> scanlines;
+    for (float y = 1.0f; y < H; y += 2.0f)
+        scanlines.addWithoutMerging ({0.0f, y, W, 1.0f});
+    g.setColour (juce::Colours::black.withAlpha (0.1f));
+    g.fillRectList (scanlines);
+}
+
+void WaveformDisplay::computeIdleMask()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+
+    juce::Image word (juce::Image::SingleChannel, w, h, true);
+    {
+        juce::Graphics g (word);
+        const auto font = ui::displayFont ((float)h * 0.55f);
+        const float textWidth = std::max (font.getStringWidthFloat (introWord), 1.0f);
+        const float sx = juce::jlimit (1.0f, 6.0f, 0.55f * (float)w / textWidth);
+        g.addTransform (juce::AffineTransform::scale (sx, 1.0f));
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText (introWord, juce::Rectangle<int> (0, 0, (int)((float)w / sx), h), juce::Justification::centred,
+                    true);
+    }
+
+    std::vector<float> covered ((size_t)w, 0.0f);
+    {
+        const juce::Image::BitmapData pixels (word, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < h; y += 2)
+        {
+            const auto* row = pixels.getLinePointer (y);
+            for (int x = 0; x < w; ++x)
+                if (row[x * pixels.pixelStride] > 64)
+                    covered[(size_t)x] = 1.0f;
+        }
+    }
+
+    static constexpr float weights[] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f};
+    idleMask.assign ((size_t)w, 0.0f);
+    for (int x = 0; x < w; ++x)
+    {
+        float sum = 0.0f;
+        for (int k = -4; k <= 4; ++k)
+            sum += weights[k + 4] * covered[(size_t)juce::jlimit (0, w - 1, x + k)];
+        idleMask[(size_t)x] = sum / 25.0f;
+    }
+    idleMaskValid = true;
 }
 } // namespace vesk

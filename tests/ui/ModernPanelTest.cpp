@@ -1,0 +1,452 @@
+#include "processor/BrennikProcessor.h"
+#include "ui/ModernPanelComponent.h"
+#include "ui/PanelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vesk
+{
+// The panel's children and envelope state, for the tests.
+struct ModernPanelTestAccess
+{
+    explicit ModernPanelTestAccess (ModernPanelComponent& p)
+        : panel (p)
+    {
+    }
+
+    juce::Rectangle<int> bounds (const std::string& name) const
+    {
+        auto& m = panel;
+        const std::vector<std::pair<std::string, juce::Rectangle<int>>> all = {
+            {"switch A", m.oscA.button.getBounds()},
+            {"box A", m.waveformA.box.getBounds()},
+            {"box A caption", m.waveformA.caption.getBounds()},
+            {"glyph A", m.waveGlyphA},
+            {"switch B", m.oscB.button.getBounds()},
+            {"box B", m.waveformB.box.getBounds()},
+            {"box B caption", m.waveformB.caption.getBounds()},
+            {"glyph B", m.waveGlyphB},
+            {"level", m.oscBLevel.slider.getBounds()},
+            {"level caption", m.oscBLevel.caption.getBounds()},
+            {"semi", m.oscBDetune.slider.getBounds()},
+            {"x-mod", m.crossMode.box.getBounds()},
+            {"x-mod caption", m.crossMode.caption.getBounds()},
+            {"amount", m.crossAmount.slider.getBounds()},
+            {"amount caption", m.crossAmount.caption.getBounds()},
+            {"type", m.filterType.box.getBounds()},
+            {"type caption", m.filterType.caption.getBounds()},
+            {"cutoff", m.filter[0].slider.getBounds()},
+            {"cutoff caption", m.filter[0].caption.getBounds()},
+            {"reso", m.filter[1].slider.getBounds()},
+            {"drive", m.drive.slider.getBounds()},
+            {"env amt", m.filter[2].slider.getBounds()},
+            {"filter release", m.filter[7].slider.getBounds()},
+            {"env area", m.envArea},
+            {"attack", m.env[0].slider.getBounds()},
+            {"attack caption", m.env[0].caption.getBounds()},
+            {"release", m.env[3].slider.getBounds()},
+            {"voices", m.voices.slider.getBounds()},
+            {"volume", m.volume.slider.getBounds()},
+            {"unison", m.unison.slider.getBounds()},
+            {"detune", m.unisonDetune.slider.getBounds()},
+            {"porta", m.porta.button.getBounds()},
+            {"time", m.portaTime.slider.getBounds()},
+            {"vel", m.velToFilter.slider.getBounds()},
+            {"vel caption", m.velToFilter.caption.getBounds()},
+        };
+        for (auto& [key, rect] : all)
+            if (key == name)
+                return rect;
+        ADD_FAILURE() << "no control " << name;
+        return {};
+    }
+
+    int oscDividerX() const { return panel.oscDividerX; }
+    int dragHandle() const { return panel.dragHandle; }
+    int hoverHandle() const { return panel.hoverHandle; }
+    int valueBoxWidth (const std::string& name) const
+    {
+        auto& m = panel;
+        if (name == "level")
+            return m.oscBLevel.slider.getTextBoxWidth();
+        if (name == "cutoff")
+            return m.filter[0].slider.getTextBoxWidth();
+        return m.voices.slider.getTextBoxWidth();
+    }
+    juce::ComboBox& waveBox (int osc) { return osc == 0 ? panel.waveformA.box : panel.waveformB.box; }
+    juce::ToggleButton& oscSwitch (int osc) { return osc == 0 ? panel.oscA.button : panel.oscB.button; }
+    juce::Rectangle<int> glyph (int osc) const { return osc == 0 ? panel.waveGlyphA : panel.waveGlyphB; }
+
+    ModernPanelComponent& panel;
+};
+} // namespace vesk
+
+namespace
+{
+using vesk::ModernPanelComponent;
+using vesk::ModernPanelTestAccess;
+
+using panels::mouseAt;
+
+const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+void setPlain (BrennikProcessor& processor, const char* id, float plain)
+{
+    auto* param = processor.apvts.getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+float plainValue (BrennikProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+class ModernPanel : public ::testing::Test
+{
+protected:
+    BrennikProcessor processor;
+    ModernPanelComponent panel{processor.apvts};
+    ModernPanelTestAccess access{panel};
+
+    void SetUp() override { panel.setSize (1280, 416); }
+
+    void setAllEnvelope (float time, float sustain)
+    {
+        setPlain (processor, "modAttack", time);
+        setPlain (processor, "modDecay", time);
+        setPlain (processor, "modRelease", time);
+        setPlain (processor, "modSustain", sustain);
+    }
+};
+
+struct Bound
+{
+    const char* name;
+    juce::Rectangle<int> rect;
+};
+
+void expectBounds (ModernPanelTestAccess& access, int width, const std::vector<Bound>& table)
+{
+    for (const auto& b : table)
+        EXPECT_EQ (access.bounds (b.name), b.rect) << b.name << " at width " << width;
+}
+
+TEST_F (ModernPanel, LaysOutTheDesignSizeExample)
+{
+    EXPECT_EQ (access.oscDividerX(), 491);
+    expectBounds (access, 1280,
+                  {
+                      {"switch A", {74, 39, 54, 28}},
+                      {"box A", {136, 40, 180, 26}},
+                      {"box A caption", {136, 70, 180, 15}},
+                      {"glyph A", {328, 39, 108, 47}},
+                      {"switch B", {575, 39, 54, 28}},
+                      {"box B", {637, 40, 180, 26}},
+                      {"box B caption", {637, 70, 180, 15}},
+                      {"glyph B", {829, 39, 108, 47}},
+                      {"level", {957, 29, 38, 53}},
+                      {"level caption", {957, 82, 38, 15}},
+                      {"semi", {1007, 29, 38, 53}},
+                      {"x-mod", {1065, 40, 60, 26}},
+                      {"x-mod caption", {1065, 70, 60, 15}},
+                      {"amount", {1137, 29, 38, 53}},
+                      {"amount caption", {1125, 82, 62, 15}},
+                      {"type", {95, 143, 70, 26}},
+                      {"type caption", {95, 173, 70, 15}},
+                      {"cutoff", {203, 132, 113, 53}},
+                      {"cutoff caption", {203, 185, 113, 15}},
+                      {"reso", {316, 132, 113, 53}},
+                      {"drive", {429, 132, 113, 53}},
+                      {"env amt", {542, 132, 113, 53}},
+                      {"filter release", {1107, 132, 113, 53}},
+                      {"env area", {20, 237, 520, 64}},
+                      {"attack", {597, 235, 151, 53}},
+                      {"attack caption", {597, 288, 151, 15}},
+                      {"release", {1050, 235, 151, 53}},
+                      {"voices", {79, 338, 155, 53}},
+                      {"volume", {234, 338, 155, 53}},
+                      {"unison", {389, 338, 155, 53}},
+                      {"detune", {544, 338, 155, 53}},
+                      {"porta", {757, 343, 64, 28}},
+                      {"time", {769, 338, 155, 53}},
+                      {"vel", {924, 338, 155, 53}},
+                      {"vel caption", {924, 391, 155, 15}},
+                  });
+    // Value boxes: the oscillator knobs keep K, column knobs take their column.
+    EXPECT_EQ (access.valueBoxWidth ("level"), 38);
+    EXPECT_EQ (access.valueBoxWidth ("cutoff"), 113);
+    EXPECT_EQ (access.valueBoxWidth ("voices"), 155);
+}
+
+TEST_F (ModernPanel, LaysOutNarrowerPanels)
+{
+    panel.setSize (1066, 416);
+    EXPECT_EQ (access.oscDividerX(), 409);
+    expectBounds (access, 1066,
+                  {
+                      {"switch A", {48, 39, 54, 28}},
+                      {"box A", {110, 40, 150, 26}},
+                      {"box A caption", {110, 70, 150, 15}},
+                      {"glyph A", {272, 39, 108, 47}},
+                      {"switch B", {442, 39, 54, 28}},
+                      {"box B", {504, 40, 150, 26}},
+                      {"box B caption", {504, 70, 150, 15}},
+                      {"glyph B", {666, 39, 108, 47}},
+                      {"level", {794, 29, 38, 53}},
+                      {"level caption", {794, 82, 38, 15}},
+                      {"semi", {844, 29, 38, 53}},
+                      {"x-mod", {902, 40, 60, 26}},
+                      {"x-mod caption", {902, 70, 60, 15}},
+                      {"amount", {974, 29, 38, 53}},
+                      {"amount caption", {962, 82, 62, 15}},
+                      {"type", {75, 143, 70, 26}},
+                      {"type caption", {75, 173, 70, 15}},
+                      {"cutoff", {173, 132, 93, 53}},
+                      {"cutoff caption", {173, 185, 93, 15}},
+                      {"reso", {266, 132, 93, 53}},
+                      {"drive", {359, 132, 93, 53}},
+                      {"env amt", {452, 132, 93, 53}},
+                      {"filter release", {917, 132, 93, 53}},
+                      {"env area", {20, 237, 430, 64}},
+                      {"attack", {494, 235, 126, 53}},
+                      {"attack caption", {494, 288, 126, 15}},
+                      {"release", {872, 235, 126, 53}},
+                      {"voices", {66, 338, 129, 53}},
+                      {"volume", {195, 338, 129, 53}},
+                      {"unison", {324, 338, 129, 53}},
+                      {"detune", {453, 338, 129, 53}},
+                      {"porta", {627, 343, 64, 28}},
+                      {"time", {652, 338, 129, 53}},
+                      {"vel", {781, 338, 129, 53}},
+                      {"vel caption", {781, 391, 129, 15}},
+                  });
+
+    // Too narrow for the OSC B group: it starts at its area's left edge and runs past the panel.
+    panel.setSize (900, 416);
+    EXPECT_EQ (access.oscDividerX(), 346);
+    expectBounds (access, 900,
+                  {
+                      {"switch A", {20, 39, 54, 28}},
+                      {"box A", {82, 40, 150, 26}},
+                      {"box A caption", {82, 70, 150, 15}},
+                      {"glyph A", {244, 39, 108, 47}},
+                      {"switch B", {346, 39, 54, 28}},
+                      {"box B", {408, 40, 150, 26}},
+                      {"box B caption", {408, 70, 150, 15}},
+                      {"glyph B", {570, 39, 108, 47}},
+                      {"level", {698, 29, 38, 53}},
+                      {"level caption", {698, 82, 38, 15}},
+                      {"semi", {748, 29, 38, 53}},
+                      {"x-mod", {806, 40, 60, 26}},
+                      {"x-mod caption", {806, 70, 60, 15}},
+                      {"amount", {878, 29, 38, 53}},
+                      {"amount caption", {866, 82, 62, 15}},
+                      {"type", {60, 143, 70, 26}},
+                      {"type caption", {60, 173, 70, 15}},
+                      {"cutoff", {150, 132, 78, 53}},
+                      {"cutoff caption", {150, 185, 78, 15}},
+                      {"reso", {228, 132, 78, 53}},
+                      {"drive", {306, 132, 78, 53}},
+                      {"env amt", {384, 132, 78, 53}},
+                      {"filter release", {774, 132, 78, 53}},
+                      {"env area", {20, 237, 361, 64}},
+                      {"attack", {416, 235, 107, 53}},
+                      {"attack caption", {416, 288, 107, 15}},
+                      {"release", {737, 235, 107, 53}},
+                      {"voices", {55, 338, 108, 53}},
+                      {"volume", {163, 338, 108, 53}},
+                      {"unison", {271, 338, 108, 53}},
+                      {"detune", {379, 338, 108, 53}},
+                      {"porta", {522, 343, 64, 28}},
+                      {"time", {557, 338, 108, 53}},
+                      {"vel", {665, 338, 108, 53}},
+                      {"vel caption", {665, 391, 108, 15}},
+                  });
+    EXPECT_EQ (access.bounds ("amount").getRight(), 916);
+}
+
+TEST_F (ModernPanel, BoxAndSwitchHeightsFollowThePanelHeight)
+{
+    panel.setSize (1280, 575);
+    EXPECT_EQ (access.bounds ("box A").getHeight(), 26);
+    EXPECT_EQ (access.bounds ("switch A").getHeight(), 28);
+    panel.setSize (1280, 620); // K 89: boxes K / 3, switches as high
+    EXPECT_EQ (access.bounds ("box A").getHeight(), 29);
+    EXPECT_EQ (access.bounds ("switch A").getHeight(), 29);
+    panel.setSize (1280, 980); // K 108: boxes capped at 34
+    EXPECT_EQ (access.bounds ("box A").getHeight(), 34);
+    EXPECT_EQ (access.bounds ("switch A").getHeight(), 34);
+}
+
+//==============================================================================
+void expectHandles (ModernPanelComponent& panel, const std::vector<juce::Point<float>>& expected)
+{
+    const auto handles = panel.computeEnvHandles();
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_NEAR (handles.points[i].x, expected[i].x, 0.01f) << "handle " << i;
+        EXPECT_NEAR (handles.points[i].y, expected[i].y, 0.01f) << "handle " << i;
+    }
+}
+
+TEST_F (ModernPanel, EnvelopeHandlesFollowTheParameters)
+{
+    const auto handles = panel.computeEnvHandles();
+    EXPECT_EQ (handles.plot, juce::Rectangle<float> (32.0f, 247.0f, 496.0f, 44.0f));
+    expectHandles (panel, {{43.05f, 247.0f}, {77.03f, 247.0f}, {188.63f, 247.0f}, {222.61f, 291.0f}});
+
+    setAllEnvelope (0.001f, 0.0f);
+    expectHandles (panel, {{35.0f, 247.0f}, {38.0f, 291.0f}, {149.6f, 291.0f}, {152.6f, 291.0f}});
+
+    setAllEnvelope (4.0f, 1.0f);
+    expectHandles (panel, {{156.0f, 247.0f}, {280.0f, 247.0f}, {391.6f, 247.0f}, {515.6f, 291.0f}});
+}
+
+TEST_F (ModernPanel, EnvelopeHitTest)
+{
+    setAllEnvelope (0.001f, 1.0f); // handles 0 (35, 247) and 1 (38, 247), 3 px apart
+    struct Case
+    {
+        juce::Point<float> position;
+        int handle;
+    };
+    const Case cases[] = {
+        {{35.0f, 255.9f}, 0},  // 8.9 px below handle 0
+        {{35.0f, 256.0f}, -1}, // exactly 9 px: out of reach
+        {{29.0f, 247.0f}, 0},  // 6 px left of handle 0
+        {{36.5f, 247.0f}, 0},  // equally far from handles 0 and 1: the lower index wins
+        {{36.6f, 247.0f}, 1},  {{300.0f, 270.0f}, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (panel.hitTestEnvHandle (c.position), c.handle) << c.position.toString();
+
+    // Before the first layout the editor has no area and hits nothing.
+    ModernPanelComponent unplaced (processor.apvts);
+    EXPECT_EQ (unplaced.hitTestEnvHandle ({0.0f, 0.0f}), -1);
+    EXPECT_EQ (unplaced.hitTestEnvHandle ({15.0f, 10.0f}), -1);
+}
+
+TEST_F (ModernPanel, EnvelopeHitMarginReachesFourPixelsOutside)
+{
+    // At this height the editor is 4 px high and its handles lie 6 px below it.
+    panel.setSize (1280, 176);
+    ASSERT_EQ (access.bounds ("env area"), juce::Rectangle<int> (20, 117, 520, 4));
+    setAllEnvelope (0.001f, 1.0f);
+    ASSERT_EQ (panel.computeEnvHandles().points[0], juce::Point<float> (35.0f, 127.0f));
+
+    EXPECT_EQ (panel.hitTestEnvHandle ({35.0f, 124.9f}), 0);  // 3.9 px below the area
+    EXPECT_EQ (panel.hitTestEnvHandle ({35.0f, 125.0f}), -1); // 4 px below: outside the margin
+    EXPECT_EQ (panel.hitTestEnvHandle ({35.0f, 113.0f}), -1); // inside the margin, 14 px away
+}
+
+TEST_F (ModernPanel, EnvelopeDragIsOneGestureWithEveryValueInside)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        std::vector<std::string> events;
+        void parameterValueChanged (int, float) override { events.push_back ("value"); }
+        void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+    } recorder;
+    auto* attack = processor.apvts.getParameter ("modAttack");
+    attack->addListener (&recorder);
+
+    const auto h0 = panel.computeEnvHandles().points[0];
+    panel.mouseDown (mouseAt (panel, h0, leftButton));
+    EXPECT_EQ (access.dragHandle(), 0);
+    for (float x : {60.0f, 90.0f, 120.0f, 156.0f})
+        panel.mouseDrag (mouseAt (panel, {x, 200.0f}, leftButton)); // vertical movement is ignored
+    panel.mouseUp (mouseAt (panel, {156.0f, 200.0f}, leftButton));
+    EXPECT_EQ (access.dragHandle(), -1);
+
+    // Nothing may still be on its way once the gesture has ended.
+    panels::deliverQueuedMessages();
+    attack->removeListener (&recorder);
+
+    ASSERT_GE (recorder.events.size(), 3u);
+    EXPECT_EQ (recorder.events.front(), "begin");
+    EXPECT_EQ (recorder.events.back(), "end");
+    EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "begin"), 1);
+    EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "end"), 1);
+    EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "value"), 4);
+    EXPECT_FLOAT_EQ (plainValue (processor, "modAttack"), 4.0f);
+}
+
+TEST_F (ModernPanel, EnvelopeDragsClampToTheParameterRange)
+{
+    struct Case
+    {
+        int handle;
+        juce::Point<float> to;
+        const char* id;
+        float expected;
+    };
+    // Handles at the defaults: (43.05, 247), (77.03, 247), (188.63, 247), (222.61, 291).
+    const Case cases[] = {
+        {2, {188.0f, 100.0f}, "modSustain", 1.0f}, // above the plot
+        {2, {188.0f, 400.0f}, "modSustain", 0.0f}, // below the baseline
+        {2, {500.0f, 269.0f}, "modSustain", 0.5f}, // half-way; horizontal movement is ignored
+        {0, {0.0f, 247.0f}, "modAttack", 0.001f},  // past the plot's left edge
+        {0, {1000.0f, 247.0f}, "modAttack", 4.0f}, // a segment or more to the right
+        {1, {40.0f, 247.0f}, "modDecay", 0.001f},  // left of the attack handle
+        {1, {400.0f, 247.0f}, "modDecay", 4.0f},
+        {3, {100.0f, 291.0f}, "modRelease", 0.001f}, // left of the sustain handle
+        {3, {1279.0f, 291.0f}, "modRelease", 4.0f},
+    };
+    for (const auto& c : cases)
+    {
+        setAllEnvelope (0.1f, 1.0f);
+        setPlain (processor, "modAttack", 0.005f);
+        const auto from = panel.computeEnvHandles().points[(size_t)c.handle];
+        panel.mouseDown (mouseAt (panel, from, leftButton));
+        ASSERT_EQ (access.dragHandle(), c.handle);
+        panel.mouseDrag (mouseAt (panel, c.to, leftButton));
+        panel.mouseUp (mouseAt (panel, c.to, leftButton));
+        EXPECT_NEAR (plainValue (processor, c.id), c.expected, 1.0e-6f) << c.id << " to " << c.to.toString();
+    }
+
+    // A drag that starts beside every handle changes nothing.
+    setAllEnvelope (0.1f, 1.0f);
+    panel.mouseDown (mouseAt (panel, {300.0f, 270.0f}, leftButton));
+    panel.mouseDrag (mouseAt (panel, {20.0f, 400.0f}, leftButton));
+    panel.mouseUp (mouseAt (panel, {20.0f, 400.0f}, leftButton));
+    EXPECT_FLOAT_EQ (plainValue (processor, "modSustain"), 1.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "modAttack"), 0.1f);
+}
+
+TEST_F (ModernPanel, HoverHighlightsTheHandleUnderThePointer)
+{
+    const auto h1 = panel.computeEnvHandles().points[1];
+    panel.mouseMove (mouseAt (panel, h1 + juce::Point<float> (2.0f, 2.0f)));
+    EXPECT_EQ (access.hoverHandle(), 1);
+    panel.mouseMove (mouseAt (panel, {300.0f, 270.0f}));
+    EXPECT_EQ (access.hoverHandle(), -1);
+    panel.mouseMove (mouseAt (panel, h1));
+    panel.mouseExit (mouseAt (panel, {0.0f, 0.0f}));
+    EXPECT_EQ (access.hoverHandle(), -1);
+}
+
+TEST_F (ModernPanel, GlyphClickStepsTheWaveform)
+{
+    setPlain (processor, "modWaveform", 6.0f);    // Noise
+    setPlain (processor, "modOscBEnabled", 0.0f); // a dim glyph still steps
+    setPlain (processor, "modWaveformB", 1.0f);
+    ASSERT_EQ (access.waveBox (0).getSelectedItemIndex(), 6);
+
+    panel.mouseDown (mouseAt (panel, access.glyph (0).getCentre().toFloat(), leftButton));
+    panel.mouseDown (mouseAt (panel, access.glyph (1).getCentre().toFloat(), leftButton));
+    panels::deliverQueuedMessages();
+    EXPECT_FLOAT_EQ (plainValue (processor, "modWaveform"), 0.0f);  // Pulse 25%
+    EXPECT_FLOAT_EQ (plainValue (processor, "modWaveformB"), 2.0f); // Pulse 75%
+    EXPECT_FALSE (access.oscSwitch (1).getToggleState());
+
+    // A press beside the glyphs changes nothing.
+    panel.mouseDown (mouseAt (panel, {5.0f, 5.0f}, leftButton));
+    panels::deliverQueuedMessages();
+    EXPECT_FLOAT_EQ (plainValue (processor, "modWaveform"), 0.0f);
+}
+} // namespace
