@@ -43,24 +43,63 @@ void WaveformDisplay::timerCallback()
     repaint();
 }
 
-void WaveformDisplay::paint (juce::Graphics& g)
+void WaveformDisplay::paintBackground (juce::Graphics& g, float W, float H, bool withGrid)
 {
     using ui::Palette;
-
-    const auto bounds = getLocalBounds().toFloat();
-    const float W = bounds.getWidth();
-    const float H = bounds.getHeight();
     const float cx = W * 0.5f;
     const float cy = H * 0.5f;
 
     g.setGradientFill (juce::ColourGradient (Palette::waveGlow.withAlpha (0.18f), cx, cy,
                                              Palette::waveDark.withAlpha (0.95f), W, H, true));
-    g.fillRoundedRectangle (bounds, 4.0f);
+    g.fillRoundedRectangle (0.0f, 0.0f, W, H, 4.0f);
     g.setColour (Palette::outlineDim.withAlpha (0.6f));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (W - 1.0f, 0.0f), std::max (H - 1.0f, 0.0f), 4.0f, 0.8f);
 
-    if (W < 2.0f || H < 2.0f)
+    if (!withGrid)
         return;
+
+    const float A = amplitudeScale * H;
+    const float gl = 4.0f;
+    const float gr = W - 4.0f;
+    g.setColour (Palette::outline.withAlpha (0.2f));
+    g.fillRect (gl, cy, gr - gl, 1.0f);
+    g.setColour (Palette::outline.withAlpha (0.1f));
+    g.fillRect (gl, cy - A / 2.0f, gr - gl, 1.0f);
+    g.fillRect (gl, cy + A / 2.0f, gr - gl, 1.0f);
+    for (float x = gl + (float)gridSpacing; x < gr; x += (float)gridSpacing)
+        g.fillRect (x, 4.0f, 1.0f, H - 8.0f);
+}
+
+void WaveformDisplay::paint (juce::Graphics& g)
+{
+    using ui::Palette;
+
+    const float W = (float)getWidth();
+    const float H = (float)getHeight();
+    const float cy = H * 0.5f;
+
+    if (W < 2.0f || H < 2.0f)
+    {
+        paintBackground (g, W, H, false);
+        return;
+    }
+
+    // The background, frame and grid never change at a given size. On an unscaled context they
+    // are drawn once into an image and copied pixel for pixel in every later frame.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        if (background.getWidth() != getWidth() || background.getHeight() != getHeight())
+        {
+            background = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+            juce::Graphics layer (background);
+            paintBackground (layer, W, H, true);
+        }
+        g.drawImageAt (background, 0, 0);
+    }
+    else
+    {
+        paintBackground (g, W, H, true);
+    }
 
     if (!idleMaskValid)
         computeIdleMask();
@@ -76,20 +115,10 @@ void WaveformDisplay::paint (juce::Graphics& g)
             buffer.samples[(size_t)((start + j) & (ringSize - 1))].load (std::memory_order_relaxed);
 
     const float A = amplitudeScale * H;
-    const float gl = 4.0f;
-    const float gr = W - 4.0f;
-    g.setColour (Palette::outline.withAlpha (0.2f));
-    g.fillRect (gl, cy, gr - gl, 1.0f);
-    g.setColour (Palette::outline.withAlpha (0.1f));
-    g.fillRect (gl, cy - A / 2.0f, gr - gl, 1.0f);
-    g.fillRect (gl, cy + A / 2.0f, gr - gl, 1.0f);
-    for (float x = gl + (float)gridSpacing; x < gr; x += (float)gridSpacing)
-        g.fillRect (x, 4.0f, 1.0f, H - 8.0f);
-
     const float t = introTicks > introFadeTicks ? 1.0f : (float)introTicks / (float)introFadeTicks;
     const float duty = 0.5f + 0.22f * std::sin (introPhase);
 
-    juce::Path trace;
+    trace.clear();
     trace.preallocateSpace (3 * N + 3);
     for (int j = 0; j < N; ++j)
     {

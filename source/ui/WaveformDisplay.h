@@ -25,6 +25,7 @@ public:
 private:
     void timerCallback() override;
     void computeIdleMask();
+    static void paintBackground (juce::Graphics&, float width, float height, bool withGrid);
 
     WaveformBuffer& buffer;
     std::vector<float> displaySamples;
@@ -33,6 +34,8 @@ private:
     int introTicks = introLength;
     float introScroll = 0.0f;
     float introPhase = 0.0f;
+    juce::Image background; // background, frame and grid at the current size
+    juce::Path trace;       // kept between frames for its storage
 
     friend struct WaveformDisplayTestAccess;
 

@@ -1,0 +1,256 @@
+#include "ui/WaveformDisplay.h"
+#include "processor/BrennikProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vesk
+{
+struct WaveformDisplayTestAccess
+{
+    static void tick (WaveformDisplay& d, int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+            d.timerCallback();
+    }
+    static int introTicks (const WaveformDisplay& d) { return d.introTicks; }
+    static float introScroll (const WaveformDisplay& d) { return d.introScroll; }
+    static float introPhase (const WaveformDisplay& d) { return d.introPhase; }
+    static const std::vector<float>& displaySamples (const WaveformDisplay& d) { return d.displaySamples; }
+    static const std::vector<float>& idleMask (const WaveformDisplay& d) { return d.idleMask; }
+    static bool idleMaskValid (const WaveformDisplay& d) { return d.idleMaskValid; }
+};
+} // namespace vesk
+
+namespace
+{
+using Access = vesk::WaveformDisplayTestAccess;
+using vesk::WaveformDisplay;
+
+constexpr int ring = vesk::WaveformBuffer::size;
+
+class Waveform : public ::testing::Test
+{
+protected:
+    BrennikProcessor processor;
+    vesk::WaveformBuffer& buffer = processor.scopeBuffer;
+    WaveformDisplay display{buffer};
+
+    void SetUp() override { display.setSize (1272, 56); }
+
+    void fill (float value)
+    {
+        for (auto& s : buffer.samples)
+            s.store (value);
+    }
+
+    juce::Image render()
+    {
+        // Over black, as the editor's dark background shows it.
+        juce::Image image (juce::Image::RGB, std::max (1, display.getWidth()), std::max (1, display.getHeight()), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        display.paint (g);
+        return image;
+    }
+
+    void finishIntro() { Access::tick (display, WaveformDisplay::introLength); }
+};
+
+// The row where the trace is drawn in a column: the reddest pixel.
+int traceRow (const juce::Image& image, int x)
+{
+    int best = 0;
+    int bestRed = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const int red = image.getPixelAt (x, y).getRed();
+        if (red > bestRed)
+        {
+            bestRed = red;
+            best = y;
+        }
+    }
+    return best;
+}
+
+TEST_F (Waveform, IntroRunsFor105TicksThenStops)
+{
+    Access::tick (display, 1);
+    EXPECT_EQ (Access::introTicks (display), 104);
+    EXPECT_FLOAT_EQ (Access::introScroll (display), 0.8f);
+    EXPECT_FLOAT_EQ (Access::introPhase (display), 0.012f);
+
+    Access::tick (display, 104);
+    EXPECT_EQ (Access::introTicks (display), 0);
+    const float scroll = Access::introScroll (display);
+    const float phase = Access::introPhase (display);
+    EXPECT_NEAR (scroll, 84.0f, 1.0e-3f);
+    EXPECT_NEAR (phase, 1.26f, 1.0e-4f);
+
+    Access::tick (display, 10);
+    EXPECT_EQ (Access::introTicks (display), 0);
+    EXPECT_EQ (Access::introScroll (display), scroll);
+    EXPECT_EQ (Access::introPhase (display), phase);
+}
+
+TEST_F (Waveform, IntroCrossFadesIntoTheLiveTraceOverItsLast30Ticks)
+{
+    fill (1.0f);
+    render(); // builds the word mask
+    const auto& mask = Access::idleMask (display);
+    ASSERT_EQ (mask.size(), 1272u);
+
+    const float cy = 28.0f;
+    const float A = 0.45f * 56.0f;
+    int ticksSoFar = 0;
+    // Weight 1 up to 75 ticks, then 1/30 less per tick, 0 from 105 on.
+    for (const auto& [ticks, weight] : {std::pair{0, 1.0f}, {75, 1.0f}, {90, 0.5f}, {100, 1.0f / 6.0f}, {105, 0.0f}})
+    {
+        Access::tick (display, ticks - ticksSoFar);
+        ticksSoFar = ticks;
+        const auto image = render();
+
+        // A column with no letters over it, away from the square wave's edges.
+        const float duty = 0.5f + 0.22f * std::sin (0.012f * (float)ticks);
+        int checked = 0;
+        for (int x = 12; x < 60; ++x)
+        {
+            const float u = (0.8f * (float)ticks + (float)x) / 48.0f;
+            const float f = u - std::floor (u);
+            if (mask[(size_t)x] != 0.0f || std::abs (f - duty) < 0.06f || f < 0.06f || f > 0.94f)
+                continue;
+            const float sign = duty > f ? 1.0f : -1.0f;
+            const float s = 1.0f * (1.0f - weight) + sign * 0.12f * weight;
+            EXPECT_NEAR (traceRow (image, x), cy - s * A, 1.5f) << "column " << x << " after " << ticks << " ticks";
+            ++checked;
+        }
+        EXPECT_GT (checked, 20) << ticks;
+    }
+}
+
+TEST_F (Waveform, WordMaskCoversTheMiddleOfTheStrip)
+{
+    render();
+    ASSERT_TRUE (Access::idleMaskValid (display));
+    const auto& mask = Access::idleMask (display);
+    ASSERT_EQ (mask.size(), 1272u);
+    const auto first = (int)(std::find_if (mask.begin(), mask.end(), [] (float v) { return v > 0.0f; }) - mask.begin());
+    const auto last =
+        (int)(mask.rend() - std::find_if (mask.rbegin(), mask.rend(), [] (float v) { return v > 0.0f; })) - 1;
+    // Centred and stretched: here six times its natural width, the most the stretch allows.
+    EXPECT_NEAR ((first + last) / 2, 636, 8);
+    EXPECT_GT (last - first, 1272 * 0.4);
+    EXPECT_GT (*std::max_element (mask.begin(), mask.end()), 0.99f);
+    EXPECT_LE (*std::max_element (mask.begin(), mask.end()), 1.0f);
+
+    // A resize drops the mask; the next frame builds it for the new width.
+    display.setSize (600, 56);
+    EXPECT_FALSE (Access::idleMaskValid (display));
+    render();
+    EXPECT_EQ (Access::idleMask (display).size(), 600u);
+}
+
+TEST_F (Waveform, NewestSampleLandsInTheLastColumn)
+{
+    finishIntro();
+    for (const int width : {300, 1272})
+    {
+        display.setSize (width, 56);
+        buffer.writeIndex.store (50); // the copied span wraps round the ring's end
+        for (int age = 0; age < ring; ++age)
+            buffer.samples[(size_t)((50 - 1 - age + ring) % ring)].store ((float)age / (float)ring);
+        render();
+
+        const auto& columns = Access::displaySamples (display);
+        ASSERT_EQ ((int)columns.size(), width);
+        for (int age = 0; age < width; ++age)
+            ASSERT_EQ (columns[(size_t)(width - 1 - age)], (float)age / (float)ring) << "age " << age;
+    }
+
+    // On screen: the newest 100 samples high, the rest silent.
+    display.setSize (1272, 56);
+    fill (0.0f);
+    for (int age = 0; age < 100; ++age)
+        buffer.samples[(size_t)((50 - 1 - age + ring) % ring)].store (1.0f);
+    const auto image = render();
+    EXPECT_NEAR (traceRow (image, 1271 - 50), 28.0f - 0.45f * 56.0f, 1.5f);
+    EXPECT_NEAR (traceRow (image, 1271 - 150), 28.0f, 1.5f);
+}
+
+TEST_F (Waveform, ColumnsPastTheRingShowTheCentreLine)
+{
+    finishIntro();
+    display.setSize (2100, 56);
+    fill (0.9f);
+    const auto image = render();
+    const auto& columns = Access::displaySamples (display);
+    ASSERT_EQ (columns.size(), 2100u);
+    EXPECT_EQ (columns[2047], 0.9f);
+    for (size_t j = 2048; j < columns.size(); ++j)
+        ASSERT_EQ (columns[j], 0.0f) << j;
+    EXPECT_NEAR (traceRow (image, 2000), 28.0f - 0.9f * 0.45f * 56.0f, 1.5f);
+    EXPECT_NEAR (traceRow (image, 2070), 28.0f, 1.0f);
+}
+
+TEST_F (Waveform, SamplesBeyondTheScaleClipToTheEdges)
+{
+    finishIntro();
+    display.setSize (400, 200); // amplitude scale 90: 1.11 reaches the edge
+    for (const auto& [value, row] : {std::pair{1.05f, 5.5f}, {1.2f, 0.0f}, {-1.05f, 194.5f}, {-1.2f, 199.0f}})
+    {
+        fill (value);
+        const auto image = render();
+        EXPECT_NEAR (traceRow (image, 200), row, 1.0f) << value;
+    }
+}
+
+TEST_F (Waveform, CachedBackgroundLooksLikeOneDrawnInPlace)
+{
+    finishIntro();
+    for (int i = 0; i < ring; ++i)
+        buffer.samples[(size_t)i].store (0.7f * std::sin ((float)i * 0.04f));
+    const auto cached = render();
+
+    // A context with any scale but 1 draws the background directly every frame.
+    juce::Image direct (juce::Image::RGB, 1272, 56, true);
+    {
+        juce::Graphics g (direct);
+        g.fillAll (juce::Colours::black);
+        g.addTransform (juce::AffineTransform::scale (1.00001f));
+        display.paint (g);
+    }
+    int worst = 0;
+    for (int y = 0; y < 56; ++y)
+        for (int x = 0; x < 1272; ++x)
+        {
+            const auto a = cached.getPixelAt (x, y);
+            const auto b = direct.getPixelAt (x, y);
+            worst = std::max ({worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                               std::abs (a.getBlue() - b.getBlue())});
+        }
+    EXPECT_LE (worst, 3);
+}
+
+TEST_F (Waveform, BelowTwoPixelsOnlyTheFrameIsDrawn)
+{
+    fill (1.0f);
+    for (const auto size : {juce::Point<int> (1, 56), {1272, 1}, {0, 0}})
+    {
+        WaveformDisplay tiny (buffer);
+        tiny.setSize (size.x, size.y);
+        juce::Image image (juce::Image::ARGB, 8, 8, true);
+        juce::Graphics g (image);
+        tiny.paint (g);
+        EXPECT_TRUE (Access::displaySamples (tiny).empty()) << size.toString();
+        EXPECT_FALSE (Access::idleMaskValid (tiny)) << size.toString();
+    }
+
+    display.setSize (2, 2);
+    render();
+    EXPECT_EQ (Access::displaySamples (display).size(), 2u);
+    EXPECT_TRUE (Access::idleMaskValid (display));
+}
+} // namespace
