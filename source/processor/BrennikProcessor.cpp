@@ -238,8 +238,8 @@ BrennikProcessor::BrennikProcessor()
             if (auto* value = apvts.getRawParameterValue (ranged->paramID))
                 guardedParams.push_back ({value, ranged, plainDefaultOf (*ranged)});
 
-    abCompare.slotA = apvts.copyState();
-    abCompare.slotB = apvts.copyState();
+    abCompare.stateA = apvts.copyState();
+    abCompare.stateB = apvts.copyState();
     for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
     {
         abCompare.stepsB[ch] = stepData[ch];

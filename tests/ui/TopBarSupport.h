@@ -1,0 +1,64 @@
+#pragma once
+
+#include "processor/ProgramTestSupport.h"
+#include "ui/TopBarComponent.h"
+
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+// The framework's own step of its message loop (Linux), used to deliver what is queued.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace topbartest
+{
+inline void pumpMessages()
+{
+    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+// A top bar at its full size on a processor with an empty user library of its own.
+class TopBarFixture : public programtest::TempLibraryFixture
+{
+protected:
+    TopBarFixture()
+    {
+        bar = std::make_unique<vesk::TopBarComponent> (*processor, processor->apvts);
+        bar->setBounds (0, 0, 1280, 132);
+        bar->onPresetChanged = [this] { ++presetChangedCalls; };
+    }
+
+    ~TopBarFixture() override
+    {
+        bar.reset();
+        pumpMessages();
+    }
+
+    // One pass of the 4 Hz timer.
+    void tick() { bar->timerCallback(); }
+
+    // Saves the current sound as a user preset and refills the menu; returns its index.
+    int addUserPreset (const juce::String& name, const juce::String& group = {})
+    {
+        processor->presetManager.saveUserPreset (name, processor->apvts, nullptr, group, false);
+        bar->populatePresets();
+        return processor->presetManager.indexOfPreset (name, group);
+    }
+
+    // The first factory preset of the given engine at or after index from.
+    int factoryPresetOfEngine (int mode, int from = 0) const
+    {
+        for (int i = from; i < (int)processor->presetManager.factoryCount; ++i)
+            if (processor->presetManager.getPresetEngineMode (i) == mode)
+                return i;
+        return -1;
+    }
+
+    std::unique_ptr<vesk::TopBarComponent> bar;
+    int presetChangedCalls = 0;
+};
+} // namespace topbartest
