@@ -140,6 +140,7 @@ juce::PopupMenu PresetComboBox::buildMenu()
 void PresetComboBox::showPopup()
 {
     auto menu = buildMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<PresetComboBox> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options()
                             .withTargetComponent (this)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AudioLoop.h"
 #include "processor/BrennikProcessor.h"
 
 #include <atomic>
@@ -27,24 +28,7 @@ TEST (ProcessorHandover, StepDataAndControllerQueueUnderLoadHaveNoRace)
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
 
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, 64);
-            juce::MidiBuffer midi;
-            midi.ensureSize (1024);
-            for (int i = 0; !stop.load(); ++i)
-            {
-                if (i % 16 == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)100), 0);
-                if (i % 16 == 8)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (i - 8) % 24, (juce::uint8)0), 3);
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, i % 2 == 0 ? 20 : 74, i % 128), 5);
-                processor.processBlock (buffer, midi);
-                midi.clear();
-                blocks.fetch_add (1);
-            }
-        });
+    std::thread audio = tsantest::startAudioLoop (processor, stop, blocks);
 
     std::thread stepWriter (
         [&]

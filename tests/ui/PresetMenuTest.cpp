@@ -210,7 +210,7 @@ TEST_F (TopBarFixture, RefillClearsTheEditedMarkAndSelectsWithoutApplying)
     ASSERT_EQ (bar->dirtyItemId, index + 1);
 
     bar->populatePresets();
-    topbartest::pumpMessages();
+    uitest::pumpMessages();
     EXPECT_EQ (bar->dirtyItemId, 0);
     EXPECT_EQ (bar->presetBox.getText(), processor->getProgramName (index));
     EXPECT_FLOAT_EQ (volume->getValue(), 0.2f);

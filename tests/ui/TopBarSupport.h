@@ -1,25 +1,14 @@
 #pragma once
 
+#include "UiTestSupport.h"
 #include "processor/ProgramTestSupport.h"
 #include "ui/TopBarComponent.h"
 
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux), used to deliver what is queued.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace topbartest
 {
-inline void pumpMessages()
-{
-    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 // A top bar at its full size on a processor with an empty user library of its own.
 class TopBarFixture : public programtest::TempLibraryFixture
@@ -35,7 +24,7 @@ protected:
     ~TopBarFixture() override
     {
         bar.reset();
-        pumpMessages();
+        uitest::pumpMessages();
     }
 
     // One pass of the 4 Hz timer.

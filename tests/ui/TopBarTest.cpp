@@ -152,7 +152,7 @@ TEST_F (TopBarFixture, ModernEngineGreysVrc6OutAndKeepsItsValue)
     bar->onVrc6Changed = [&] (bool on) { vrc6Calls.push_back (on); };
 
     bar->vrc6Toggle.triggerClick();
-    topbartest::pumpMessages();
+    uitest::pumpMessages();
     tick();
     EXPECT_EQ (vrc6Calls, (std::vector<bool>{true, true})); // the click, then the tick that saw it
     EXPECT_EQ (engineCalls, (std::vector<bool>{false}));
