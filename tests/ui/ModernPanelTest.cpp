@@ -1,6 +1,7 @@
+#include "BarTestSupport.h"
+
 #include "processor/BrennikProcessor.h"
 #include "ui/ModernPanelComponent.h"
-#include "ui/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -90,16 +91,9 @@ namespace
 using vesk::ModernPanelComponent;
 using vesk::ModernPanelTestAccess;
 
-using panels::mouseAt;
-
-const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-
-void setPlain (BrennikProcessor& processor, const char* id, float plain)
-{
-    auto* param = processor.apvts.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
+using bartest::DesktopWindow;
+using bartest::GestureCounter;
+using uitest::setParameter;
 
 float plainValue (BrennikProcessor& processor, const char* id)
 {
@@ -114,13 +108,14 @@ protected:
     ModernPanelTestAccess access{panel};
 
     void SetUp() override { panel.setSize (1280, 416); }
+    void TearDown() override { uitest::pumpMessages(); }
 
     void setAllEnvelope (float time, float sustain)
     {
-        setPlain (processor, "modAttack", time);
-        setPlain (processor, "modDecay", time);
-        setPlain (processor, "modRelease", time);
-        setPlain (processor, "modSustain", sustain);
+        setParameter (processor, "modAttack", time);
+        setParameter (processor, "modDecay", time);
+        setParameter (processor, "modRelease", time);
+        setParameter (processor, "modSustain", sustain);
     }
 };
 
@@ -346,107 +341,104 @@ TEST_F (ModernPanel, EnvelopeHitMarginReachesFourPixelsOutside)
 
 TEST_F (ModernPanel, EnvelopeDragIsOneGestureWithEveryValueInside)
 {
-    struct Recorder : juce::AudioProcessorParameter::Listener
-    {
-        std::vector<std::string> events;
-        void parameterValueChanged (int, float) override { events.push_back ("value"); }
-        void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
-    } recorder;
-    auto* attack = processor.apvts.getParameter ("modAttack");
-    attack->addListener (&recorder);
+    DesktopWindow window (panel, 1280, 416);
+    GestureCounter gestures (*processor.apvts.getParameter ("modAttack"));
+    const auto before = bartest::parameterValues (processor);
 
-    const auto h0 = panel.computeEnvHandles().points[0];
-    panel.mouseDown (mouseAt (panel, h0, leftButton));
+    window.press (panel.computeEnvHandles().points[0].roundToInt());
     EXPECT_EQ (access.dragHandle(), 0);
-    for (float x : {60.0f, 90.0f, 120.0f, 156.0f})
-        panel.mouseDrag (mouseAt (panel, {x, 200.0f}, leftButton)); // vertical movement is ignored
-    panel.mouseUp (mouseAt (panel, {156.0f, 200.0f}, leftButton));
+    for (int x : {60, 90, 120, 156})
+        window.drag ({x, 200}); // vertical movement is ignored
+    window.release ({156, 200});
     EXPECT_EQ (access.dragHandle(), -1);
+    uitest::pumpMessages(); // nothing may still be on its way
 
-    // Nothing may still be on its way once the gesture has ended.
-    panels::deliverQueuedMessages();
-    attack->removeListener (&recorder);
-
-    ASSERT_GE (recorder.events.size(), 3u);
-    EXPECT_EQ (recorder.events.front(), "begin");
-    EXPECT_EQ (recorder.events.back(), "end");
-    EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "begin"), 1);
-    EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "end"), 1);
-    EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "value"), 4);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_EQ (gestures.changes, 4);
+    EXPECT_EQ (gestures.changesOutsideGesture, 0);
     EXPECT_FLOAT_EQ (plainValue (processor, "modAttack"), 4.0f);
+    EXPECT_EQ (bartest::changedParameters (before, bartest::parameterValues (processor)),
+               juce::StringArray ("modAttack"));
 }
 
 TEST_F (ModernPanel, EnvelopeDragsClampToTheParameterRange)
 {
+    DesktopWindow window (panel, 1280, 416);
     struct Case
     {
         int handle;
-        juce::Point<float> to;
+        juce::Point<int> to;
         const char* id;
         float expected;
     };
     // Handles at the defaults: (43.05, 247), (77.03, 247), (188.63, 247), (222.61, 291).
     const Case cases[] = {
-        {2, {188.0f, 100.0f}, "modSustain", 1.0f}, // above the plot
-        {2, {188.0f, 400.0f}, "modSustain", 0.0f}, // below the baseline
-        {2, {500.0f, 269.0f}, "modSustain", 0.5f}, // half-way; horizontal movement is ignored
-        {0, {0.0f, 247.0f}, "modAttack", 0.001f},  // past the plot's left edge
-        {0, {1000.0f, 247.0f}, "modAttack", 4.0f}, // a segment or more to the right
-        {1, {40.0f, 247.0f}, "modDecay", 0.001f},  // left of the attack handle
-        {1, {400.0f, 247.0f}, "modDecay", 4.0f},
-        {3, {100.0f, 291.0f}, "modRelease", 0.001f}, // left of the sustain handle
-        {3, {1279.0f, 291.0f}, "modRelease", 4.0f},
+        {2, {188, 100}, "modSustain", 1.0f}, // above the plot
+        {2, {188, 410}, "modSustain", 0.0f}, // below the baseline
+        {2, {500, 269}, "modSustain", 0.5f}, // half-way; horizontal movement is ignored
+        {0, {0, 247}, "modAttack", 0.001f},  // past the plot's left edge
+        {0, {1000, 247}, "modAttack", 4.0f}, // a segment or more to the right
+        {1, {40, 247}, "modDecay", 0.001f},  // left of the attack handle
+        {1, {400, 247}, "modDecay", 4.0f},    {3, {100, 291}, "modRelease", 0.001f}, // left of the sustain handle
+        {3, {1279, 291}, "modRelease", 4.0f},
     };
     for (const auto& c : cases)
     {
         setAllEnvelope (0.1f, 1.0f);
-        setPlain (processor, "modAttack", 0.005f);
-        const auto from = panel.computeEnvHandles().points[(size_t)c.handle];
-        panel.mouseDown (mouseAt (panel, from, leftButton));
+        setParameter (processor, "modAttack", 0.005f);
+        window.press (panel.computeEnvHandles().points[(size_t)c.handle].roundToInt());
         ASSERT_EQ (access.dragHandle(), c.handle);
-        panel.mouseDrag (mouseAt (panel, c.to, leftButton));
-        panel.mouseUp (mouseAt (panel, c.to, leftButton));
+        window.drag (c.to);
+        window.release (c.to);
         EXPECT_NEAR (plainValue (processor, c.id), c.expected, 1.0e-6f) << c.id << " to " << c.to.toString();
     }
 
     // A drag that starts beside every handle changes nothing.
     setAllEnvelope (0.1f, 1.0f);
-    panel.mouseDown (mouseAt (panel, {300.0f, 270.0f}, leftButton));
-    panel.mouseDrag (mouseAt (panel, {20.0f, 400.0f}, leftButton));
-    panel.mouseUp (mouseAt (panel, {20.0f, 400.0f}, leftButton));
-    EXPECT_FLOAT_EQ (plainValue (processor, "modSustain"), 1.0f);
-    EXPECT_FLOAT_EQ (plainValue (processor, "modAttack"), 0.1f);
+    const auto before = bartest::parameterValues (processor);
+    window.dragBy ({300, 270}, {-280, 130});
+    EXPECT_TRUE (bartest::changedParameters (before, bartest::parameterValues (processor)).isEmpty());
 }
 
 TEST_F (ModernPanel, HoverHighlightsTheHandleUnderThePointer)
 {
-    const auto h1 = panel.computeEnvHandles().points[1];
-    panel.mouseMove (mouseAt (panel, h1 + juce::Point<float> (2.0f, 2.0f)));
+    DesktopWindow window (panel, 1280, 416);
+    const auto h1 = panel.computeEnvHandles().points[1].roundToInt();
+    // Without a button held, a release is a plain move.
+    window.release (h1 + juce::Point<int> (2, 2));
     EXPECT_EQ (access.hoverHandle(), 1);
-    panel.mouseMove (mouseAt (panel, {300.0f, 270.0f}));
+    EXPECT_EQ (panel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor));
+    window.release ({300, 270});
     EXPECT_EQ (access.hoverHandle(), -1);
-    panel.mouseMove (mouseAt (panel, h1));
-    panel.mouseExit (mouseAt (panel, {0.0f, 0.0f}));
+    window.release (access.glyph (0).getCentre());
+    EXPECT_EQ (panel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    window.release (h1);
+    EXPECT_EQ (access.hoverHandle(), 1);
+    window.release (access.bounds ("attack").getCentre()); // onto a knob: the pointer leaves the panel
     EXPECT_EQ (access.hoverHandle(), -1);
 }
 
 TEST_F (ModernPanel, GlyphClickStepsTheWaveform)
 {
-    setPlain (processor, "modWaveform", 6.0f);    // Noise
-    setPlain (processor, "modOscBEnabled", 0.0f); // a dim glyph still steps
-    setPlain (processor, "modWaveformB", 1.0f);
+    DesktopWindow window (panel, 1280, 416);
+    setParameter (processor, "modWaveform", 6.0f);    // Noise
+    setParameter (processor, "modOscBEnabled", 0.0f); // a dim glyph still steps
+    setParameter (processor, "modWaveformB", 1.0f);
     ASSERT_EQ (access.waveBox (0).getSelectedItemIndex(), 6);
 
-    panel.mouseDown (mouseAt (panel, access.glyph (0).getCentre().toFloat(), leftButton));
-    panel.mouseDown (mouseAt (panel, access.glyph (1).getCentre().toFloat(), leftButton));
-    panels::deliverQueuedMessages();
+    window.click (access.glyph (0).getCentre());
+    window.click (access.glyph (1).getCentre());
+    uitest::pumpMessages();
     EXPECT_FLOAT_EQ (plainValue (processor, "modWaveform"), 0.0f);  // Pulse 25%
     EXPECT_FLOAT_EQ (plainValue (processor, "modWaveformB"), 2.0f); // Pulse 75%
     EXPECT_FALSE (access.oscSwitch (1).getToggleState());
 
-    // A press beside the glyphs changes nothing.
-    panel.mouseDown (mouseAt (panel, {5.0f, 5.0f}, leftButton));
-    panels::deliverQueuedMessages();
-    EXPECT_FLOAT_EQ (plainValue (processor, "modWaveform"), 0.0f);
+    // A press on the panel beside the glyphs and handles changes nothing.
+    const auto before = bartest::parameterValues (processor);
+    window.click ({5, 5});
+    uitest::pumpMessages();
+    EXPECT_TRUE (bartest::changedParameters (before, bartest::parameterValues (processor)).isEmpty());
 }
 } // namespace
