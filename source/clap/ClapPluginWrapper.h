@@ -132,6 +132,8 @@ private:
 
     // juce::ComponentListener, for size changes that the editor makes itself
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    // Gives the embedded window the editor's size on screen; true when it changed.
+    bool fitWindowToEditor();
 
     clap::Plugin plugin;
     const clap::Host& host;
@@ -147,6 +149,9 @@ private:
     bool listeningToFds = false;
 
     std::unique_ptr<juce::AudioProcessor> processor;
+    // The window embedded in the host's: it holds the editor, which may scale itself with a
+    // transform that the framework honours only below a desktop window.
+    std::unique_ptr<juce::Component> editorWindow;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     ClapPlayHead playHead;
 

@@ -63,7 +63,7 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
     currentScale = EditorScale::capped (currentScale, vesk::ui::Platform::get().primaryDisplayUserArea());
 
     setResizable (true, true);
-    setScaleFactor (currentScale);
+    applyTransformScale();
     updateWindowSizeLimits();
     setSize (designWidth, designHeight);
 
@@ -177,9 +177,20 @@ void BrennikEditor::loadDpcmFile (const juce::File& file)
 void BrennikEditor::applyScale (float scale)
 {
     currentScale = scale;
-    setScaleFactor (scale);
+    applyTransformScale();
     updateWindowSizeLimits();
     saveScalePreference();
+}
+
+void BrennikEditor::setScaleFactor (float newHostScale)
+{
+    hostScale = std::isfinite (newHostScale) && newHostScale > 0.0f ? newHostScale : 1.0f;
+    applyTransformScale();
+}
+
+void BrennikEditor::applyTransformScale()
+{
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * currentScale);
 }
 
 void BrennikEditor::updateWindowSizeLimits()

@@ -28,6 +28,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // The host's display scale. The editor's own UI scale multiplies it.
+    void setScaleFactor (float newHostScale) override;
+
     // Shows bottom panel 0 (FX), 1 (MOD) or 2 (SEQ).
     void setBottomTab (int tab);
 
@@ -70,6 +73,8 @@ public:
     float currentScale = 1.0f;
 
 private:
+    void applyTransformScale();
+
     void installTopBarCallbacks();
     void styleKeyboard();
     void setUpTabButton (juce::TextButton& button, int tab, int connectedEdges);
@@ -78,6 +83,8 @@ private:
     void saveScalePreference();
     void loadDpcmFile (const juce::File& file);
     float rawParameter (const char* id, float fallback) const;
+
+    float hostScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrennikEditor)
 };

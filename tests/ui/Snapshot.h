@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Pictures of the editor's states for review. A test renders a component, checks pixels in
-// the picture and writes it to <build>/snapshots/<name>.png:
+// the picture and writes it to <build>/snapshots/<name>.png. scripts/snapshots.sh runs the test
+// suites whose names end in "Snapshot", one test per picture:
 //
 //     const auto image = snapshot::render (editor, editor.currentScale);
 //     snapshot::write ("classic", image);
