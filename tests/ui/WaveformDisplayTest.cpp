@@ -1,28 +1,12 @@
 #include "ui/WaveformDisplay.h"
+#include "PanelTestAccess.h"
+
 #include "processor/BrennikProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-namespace vesk
-{
-struct WaveformDisplayTestAccess
-{
-    static void tick (WaveformDisplay& d, int ticks)
-    {
-        for (int i = 0; i < ticks; ++i)
-            d.timerCallback();
-    }
-    static int introTicks (const WaveformDisplay& d) { return d.introTicks; }
-    static float introScroll (const WaveformDisplay& d) { return d.introScroll; }
-    static float introPhase (const WaveformDisplay& d) { return d.introPhase; }
-    static const std::vector<float>& displaySamples (const WaveformDisplay& d) { return d.displaySamples; }
-    static const std::vector<float>& idleMask (const WaveformDisplay& d) { return d.idleMask; }
-    static bool idleMaskValid (const WaveformDisplay& d) { return d.idleMaskValid; }
-};
-} // namespace vesk
 
 namespace
 {
@@ -59,21 +43,9 @@ protected:
     void finishIntro() { Access::tick (display, WaveformDisplay::introLength); }
 };
 
-// The row where the trace is drawn in a column: the reddest pixel.
 int traceRow (const juce::Image& image, int x)
 {
-    int best = 0;
-    int bestRed = -1;
-    for (int y = 0; y < image.getHeight(); ++y)
-    {
-        const int red = image.getPixelAt (x, y).getRed();
-        if (red > bestRed)
-        {
-            bestRed = red;
-            best = y;
-        }
-    }
-    return best;
+    return scopeTraceRow (image, {0, 0, image.getWidth(), image.getHeight()}, x);
 }
 
 TEST_F (Waveform, IntroRunsFor105TicksThenStops)
