@@ -359,10 +359,65 @@ TEST_F (ModernPanel, GlyphClickStepsTheWaveform)
     EXPECT_FLOAT_EQ (plainValue (processor, "modWaveformB"), 2.0f); // Pulse 75%
     EXPECT_FALSE (access.oscSwitch (1).getToggleState());
 
+    // A right-button press opens the box's menu and leaves the waveform as it is.
+    const auto centre = access.glyph (0).getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    panel.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre,
+                                       juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f, 0.0f,
+                                       0.0f, 0.0f, &panel, &panel, now, centre, now, 1, false));
+    EXPECT_TRUE (access.waveBox (0).isPopupActive());
+    uitest::pumpMessages();
+    juce::PopupMenu::dismissAllActiveMenus();
+    uitest::pumpMessages();
+    EXPECT_FLOAT_EQ (plainValue (processor, "modWaveform"), 0.0f);
+
     // A press on the panel beside the glyphs and handles changes nothing.
     const auto before = bartest::parameterValues (processor);
     window.click ({5, 5});
     uitest::pumpMessages();
     EXPECT_TRUE (bartest::changedParameters (before, bartest::parameterValues (processor)).isEmpty());
+}
+} // namespace
+
+namespace
+{
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+TEST_F (ModernPanel, HostChangesReachTheGlyphsAndTheEnvelopePicture)
+{
+    struct Change
+    {
+        const char* id;
+        float value;
+        juce::Rectangle<int> area;
+    };
+    const Change changes[] = {
+        {"modWaveform", 4.0f, access.glyph (0)},    // Triangle
+        {"modOscAEnabled", 0.0f, access.glyph (0)}, // dim
+        {"modWaveformB", 6.0f, access.glyph (1)},   // Noise
+        {"modRelease", 2.0f, access.bounds ("env area")},
+    };
+    for (const auto& c : changes)
+    {
+        const auto before = panel.createComponentSnapshot (c.area);
+        setParameter (processor, c.id, c.value);
+        uitest::pumpMessages();
+        const auto after = panel.createComponentSnapshot (c.area);
+        EXPECT_FALSE (samePixels (before, after)) << c.id;
+
+        // The same picture as a panel built with the new value.
+        ModernPanelComponent fresh (processor.apvts);
+        fresh.setSize (1280, 416);
+        EXPECT_TRUE (samePixels (after, fresh.createComponentSnapshot (c.area))) << c.id;
+    }
 }
 } // namespace
