@@ -126,7 +126,12 @@ ModernPanelComponent::ModernPanelComponent (juce::AudioProcessorValueTreeState& 
     oscB.button.onStateChange = [this] { repaint (waveGlyphB); };
 }
 
-ModernPanelComponent::~ModernPanelComponent() = default;
+ModernPanelComponent::~ModernPanelComponent()
+{
+    // A window closed in the middle of a drag sends no release: the host still gets the end of
+    // the gesture that the press began.
+    endEnvelopeDrag();
+}
 
 void ModernPanelComponent::styleKnob (juce::Slider& slider)
 {
@@ -634,9 +639,16 @@ void ModernPanelComponent::mouseUp (const juce::MouseEvent&)
 {
     if (dragHandle < 0)
         return;
+    endEnvelopeDrag();
+    repaint (envArea);
+}
+
+void ModernPanelComponent::endEnvelopeDrag()
+{
+    if (dragHandle < 0)
+        return;
     if (auto* param = envParams[(size_t)dragHandle])
         param->endChangeGesture();
     dragHandle = -1;
-    repaint (envArea);
 }
 } // namespace vesk

@@ -68,6 +68,7 @@ private:
     void drawWaveGlyph (juce::Graphics& g, juce::Rectangle<int> area, int waveIndex, bool enabled) const;
     void drawEnvelopeViz (juce::Graphics& g);
     bool inGrownEnvArea (juce::Point<float> position) const;
+    void endEnvelopeDrag();
     juce::ComboBox* waveBoxAt (juce::Point<float> position);
 
     int dragHandle = -1;

@@ -286,6 +286,26 @@ TEST_F (ModernPanel, EnvelopeDragIsOneGestureWithEveryValueInside)
                juce::StringArray ("modAttack"));
 }
 
+TEST_F (ModernPanel, ClosingMidDragEndsTheGesture)
+{
+    GestureCounter gestures (*processor.apvts.getParameter ("modSustain"));
+    {
+        auto doomed = std::make_unique<ModernPanelComponent> (processor.apvts);
+        doomed->setSize (1280, 416);
+        DesktopWindow window (*doomed, 1280, 416);
+        window.press (doomed->computeEnvHandles().points[2].roundToInt());
+        window.drag ({200, 280});
+        EXPECT_EQ (gestures.begins, 1);
+        EXPECT_EQ (gestures.ends, 0);
+    }
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_EQ (gestures.changesOutsideGesture, 0);
+
+    // Let the mouse go, so the next press starts afresh.
+    juce::Component elsewhere;
+    DesktopWindow (elsewhere, 10, 10).release ({1, 1});
+}
+
 TEST_F (ModernPanel, EnvelopeDragsClampToTheParameterRange)
 {
     DesktopWindow window (panel, 1280, 416);
