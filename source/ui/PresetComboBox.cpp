@@ -101,8 +101,8 @@ juce::PopupMenu PresetComboBox::buildMenu()
             const auto parentName = slash < 0 ? category.group : category.group.substring (0, slash);
             const auto childName = slash < 0 ? juce::String() : category.group.substring (slash + 1);
 
-            auto parent = std::find_if (parents.begin(), parents.end(),
-                                        [&] (const Parent& p) { return p.name == parentName; });
+            auto parent =
+                std::find_if (parents.begin(), parents.end(), [&] (const Parent& p) { return p.name == parentName; });
             if (parent == parents.end())
             {
                 parents.push_back ({parentName, {}, false});

@@ -67,7 +67,7 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     : processor (p)
     , parameters (apvts)
 {
-    // 1-3: preset selection.
+    // Preset selection.
     presetBox.setTooltip ("Select preset (Left/Right arrows to navigate)");
     presetBox.favoritesProvider = [this] { return processor.presetManager.getFavoriteIndices(); };
     presetBox.onBrowse = [] {};
@@ -103,7 +103,7 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     addButton (nextPresetButton, ">", "Next preset");
     nextPresetButton.onClick = [this] { navigatePreset (+1); };
 
-    // 4-10: library actions, wired by their own features.
+    // Library actions, wired by their own features.
     addButton (saveButton, "Save", "Save current settings as user preset");
     addButton (importButton, "Import", "Import preset or bank from file");
     addButton (exportButton, "Export", "Export current preset to file");
@@ -117,11 +117,11 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     addButton (panicButton, "Panic", "Stop all notes (Space)");
     panicButton.onClick = [this] { processor.keyboardState.allNotesOff (0); };
 
-    // 12-13: master knobs.
+    // Master knobs.
     addKnob (volumeKnob, volumeAttachment, volumeLabel, "masterVolume", "Volume", "Master output volume");
     addKnob (tuneKnob, tuneAttachment, tuneLabel, "masterTune", "Tune", "Master tuning offset in cents");
 
-    // 14-16: region, MIDI mode and routing.
+    // Region, MIDI mode and routing.
     regionBox.addItemList ({"NTSC", "PAL"}, 1);
     regionBox.setTooltip ("Console region (affects frame timing and pitch tables)");
     regionAttachment = std::make_unique<ComboBoxAttachment> (parameters, "region", regionBox);
@@ -135,12 +135,12 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
 
     addButton (routingButton, "Ch", "Configure which MIDI channel drives each voice in Split mode");
 
-    // 17-18: velocity and bend knobs.
+    // Velocity and bend knobs.
     addKnob (velocityKnob, velocityAttachment, velocityLabel, "velocitySens", "Velocity",
              "MIDI velocity sensitivity (0 = fixed, 1 = full range)");
     addKnob (bendKnob, bendAttachment, bendLabel, "pitchBendRange", "Bend", "Pitch bend range in semitones");
 
-    // 19-21: engine, VRC6 and UI scale.
+    // Engine, VRC6 and UI scale.
     engineBox.addItemList ({"Classic", "Modern"}, 1);
     engineBox.setTooltip ("Classic = 2A03 APU channels, Modern = polyphonic synth engine");
     engineAttachment = std::make_unique<ComboBoxAttachment> (parameters, "engineMode", engineBox);
@@ -167,7 +167,7 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     };
     addAndMakeVisible (scaleBox);
 
-    // 22-23: CC map and the settings button, which only a standalone application shows.
+    // CC map and the settings button, which only a standalone application shows.
     addButton (midiButton, "MIDI", "Show MIDI CC mapping reference");
     settingsButton.setButtonText ("Settings");
     settingsButton.setTooltip ("Audio & MIDI device settings");
@@ -178,8 +178,9 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     };
     addChildComponent (settingsButton);
 
-    // 24-26: A/B.
-    addButton (abButtonA, "A", juce::CharPointer_UTF8 ("Show A \xe2\x80\x94 the slot you leave keeps your current edits"));
+    // A/B.
+    addButton (abButtonA, "A",
+               juce::CharPointer_UTF8 ("Show A \xe2\x80\x94 the slot you leave keeps your current edits"));
     addButton (abButtonB, "B", juce::CharPointer_UTF8 ("Show B \xe2\x80\x94 a second version to compare against A"));
     abButtonA.setConnectedEdges (juce::Button::ConnectedOnRight);
     abButtonB.setConnectedEdges (juce::Button::ConnectedOnLeft);
@@ -190,13 +191,13 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     abCopyButton.onClick = [this] { copyABToOther(); };
     refreshABButtons();
 
-    // 27: note hold.
+    // Note hold.
     addButton (holdButton, "Hold",
                juce::CharPointer_UTF8 ("Hold (latch) \xe2\x80\x94 notes sustain until toggled off (\\)"));
     holdButton.setClickingTogglesState (true);
     holdButton.onClick = [this] { processor.holdEnabled.store (holdButton.getToggleState()); };
 
-    // 28-31: help, version, updates and browse.
+    // Help, version, updates and browse.
     addButton (helpButton, "Help", "Manual & tour");
     versionLabel.setText ("v1.21.0", juce::dontSendNotification);
     versionLabel.setJustificationType (juce::Justification::centredRight);
@@ -205,7 +206,7 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     addButton (updatesButton, "Updates", {});
     addButton (browseButton, "Browse", {});
 
-    // 32: favourite star.
+    // Favourite star.
     starButton.setTitle ("Favorite this preset");
     starButton.setTooltip ("Star this preset. Starred presets live in the Favorites menu and the browser's "
                            "Favorites folder.");
@@ -224,10 +225,9 @@ void TopBarComponent::applyColours()
         button.setColour (juce::TextButton::buttonColourId, face);
         button.setColour (juce::TextButton::textColourOffId, text);
     };
-    for (juce::Button* b : std::initializer_list<juce::Button*>{&prevPresetButton, &nextPresetButton, &saveButton,
-                                                               &importButton, &exportButton, &deleteButton,
-                                                               &randomButton, &mutateButton, &wavButton,
-                                                               &abCopyButton, &holdButton})
+    for (juce::Button* b : std::initializer_list<juce::Button*>{
+             &prevPresetButton, &nextPresetButton, &saveButton, &importButton, &exportButton, &deleteButton,
+             &randomButton, &mutateButton, &wavButton, &abCopyButton, &holdButton})
         colourButton (*b, Palette::surfaceHi, Palette::textPrimary);
     for (juce::Button* b : std::initializer_list<juce::Button*>{&midiButton, &settingsButton, &helpButton})
         colourButton (*b, Palette::surfaceHi, Palette::textSecondary);
@@ -327,8 +327,10 @@ void TopBarComponent::resized()
     const int k = juce::jmax (36, juce::jmax (0, rowHeight - 2) - 16);
     const int c = juce::jmax (60, k);
     int cellX = juce::jmax (x0, x0 + width - (4 * c + 132) - 6);
-    const std::array<std::pair<juce::Slider*, juce::Label*>, 4> knobs{
-        {{&volumeKnob, &volumeLabel}, {&tuneKnob, &tuneLabel}, {&velocityKnob, &velocityLabel}, {&bendKnob, &bendLabel}}};
+    const std::array<std::pair<juce::Slider*, juce::Label*>, 4> knobs{{{&volumeKnob, &volumeLabel},
+                                                                       {&tuneKnob, &tuneLabel},
+                                                                       {&velocityKnob, &velocityLabel},
+                                                                       {&bendKnob, &bendLabel}}};
     for (auto [knob, label] : knobs)
     {
         knob->setBounds (cellX + (c - k) / 2, top + 1, k, k);
@@ -398,8 +400,8 @@ void TopBarComponent::paint (juce::Graphics& g)
     {
         juce::Path pulse;
         pulse.startNewSubPath (16.0f, 84.0f);
-        for (auto [px, py] : {std::pair{16.0f, 50.0f}, {50.0f, 50.0f}, {50.0f, 84.0f}, {84.0f, 84.0f}, {84.0f, 50.0f},
-                              {118.0f, 50.0f}})
+        for (auto [px, py] :
+             {std::pair{16.0f, 50.0f}, {50.0f, 50.0f}, {50.0f, 84.0f}, {84.0f, 84.0f}, {84.0f, 50.0f}, {118.0f, 50.0f}})
             pulse.lineTo (px, py);
         const juce::Rectangle<float> target ((float)glyphArea.getX() + 2.0f, (float)glyphArea.getY(),
                                              (float)juce::jmax (0, glyphArea.getWidth() - 4),

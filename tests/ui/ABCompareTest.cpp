@@ -1,4 +1,4 @@
-#include "ui/TopBarSupport.h"
+#include "TopBarSupport.h"
 
 #include <gtest/gtest.h>
 

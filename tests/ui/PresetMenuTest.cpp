@@ -1,4 +1,4 @@
-#include "ui/TopBarSupport.h"
+#include "TopBarSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,19 +47,21 @@ std::vector<int> itemIds (const juce::PopupMenu& menu)
 TEST_F (TopBarFixture, MenuListsTheCurrentEngineFirst)
 {
     auto menu = bar->presetBox.buildMenu();
-    EXPECT_EQ (entries (menu), (std::vector<juce::String>{"All", "-", "Classic +", "Modern", "-", "Browse Library..."}));
+    EXPECT_EQ (entries (menu),
+               (std::vector<juce::String>{"All", "-", "Classic +", "Modern", "-", "Browse Library..."}));
 
     bar->engineBox.setSelectedId (2, juce::sendNotificationSync);
     tick();
     menu = bar->presetBox.buildMenu();
-    EXPECT_EQ (entries (menu), (std::vector<juce::String>{"All", "-", "Modern", "Classic +", "-", "Browse Library..."}));
+    EXPECT_EQ (entries (menu),
+               (std::vector<juce::String>{"All", "-", "Modern", "Classic +", "-", "Browse Library..."}));
 
     // "All" holds every preset sorted by name, the selected one ticked; the browse item has its own id.
     const auto ids = itemIds (subMenu (menu, "All"));
     ASSERT_EQ ((int)ids.size(), processor->getNumPrograms());
     for (size_t i = 1; i < ids.size(); ++i)
-        EXPECT_LE (processor->getProgramName (ids[i - 1] - 1).compareIgnoreCase (processor->getProgramName (ids[i] - 1)),
-                   0);
+        EXPECT_LE (
+            processor->getProgramName (ids[i - 1] - 1).compareIgnoreCase (processor->getProgramName (ids[i] - 1)), 0);
     EXPECT_EQ (itemIds (menu), (std::vector<int>{vesk::PresetComboBox::browseItemId}));
 }
 
@@ -78,8 +80,7 @@ TEST_F (TopBarFixture, MenuGroupsUserPresetsAndTicksThePathToTheSelection)
 
     const auto menu = bar->presetBox.buildMenu();
     EXPECT_EQ (entries (menu), (std::vector<juce::String>{"All", "Favorites +", "-", "Classic", "Modern", "-", "A",
-                                                          "Bass +", "Keys", "User Presets", "-",
-                                                          "Browse Library..."}));
+                                                          "Bass +", "Keys", "User Presets", "-", "Browse Library..."}));
 
     const auto& bassMenu = subMenu (menu, "Bass +");
     EXPECT_EQ (entries (bassMenu), (std::vector<juce::String>{"Bass One", "Sub +"}));
@@ -214,4 +215,41 @@ TEST_F (TopBarFixture, RefillClearsTheEditedMarkAndSelectsWithoutApplying)
     EXPECT_EQ (bar->dirtyItemId, 0);
     EXPECT_EQ (bar->presetBox.getText(), processor->getProgramName (index));
     EXPECT_FLOAT_EQ (volume->getValue(), 0.2f);
+}
+
+TEST_F (TopBarFixture, MenuChoiceSelectsThePresetOrOpensTheBrowser)
+{
+    topbartest::tolerateXErrors();
+    int browsed = 0;
+    bar->presetBox.onBrowse = [&] { ++browsed; };
+    auto choose = [] (std::initializer_list<int> keys)
+    {
+        for (int key : keys)
+            topbartest::newestMenuWindow()->keyPressed (juce::KeyPress (key));
+        uitest::pumpMessages();
+    };
+
+    // The last entry opens the browser and selects nothing.
+    bar->presetBox.showPopup();
+    choose ({juce::KeyPress::upKey, juce::KeyPress::returnKey});
+    EXPECT_EQ (browsed, 1);
+    EXPECT_EQ (presetChangedCalls, 0);
+
+    // The first entry of "All" makes that preset current.
+    const int first = itemIds (subMenu (bar->presetBox.buildMenu(), "All")).front() - 1;
+    ASSERT_NE (processor->getCurrentProgram(), first);
+    bar->presetBox.showPopup();
+    choose ({juce::KeyPress::downKey, juce::KeyPress::rightKey, juce::KeyPress::returnKey});
+    EXPECT_EQ (processor->getCurrentProgram(), first);
+    EXPECT_EQ (bar->presetBox.getSelectedId(), first + 1);
+    EXPECT_EQ (presetChangedCalls, 1);
+
+    // Choosing it again does not apply it again.
+    tick();
+    setPlain ("masterTune", 21.0f);
+    bar->presetBox.showPopup();
+    choose ({juce::KeyPress::downKey, juce::KeyPress::rightKey, juce::KeyPress::returnKey});
+    EXPECT_FLOAT_EQ (plain ("masterTune"), 21.0f);
+    EXPECT_EQ (presetChangedCalls, 1);
+    EXPECT_EQ (browsed, 1);
 }

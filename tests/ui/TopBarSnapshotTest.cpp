@@ -1,29 +1,16 @@
 // Pictures of the top bar's states in build-tests/snapshots/, drawn in the editor's look, each
 // with a few pixels checked against the colours its painting gives there.
-#include "Snapshot.h"
 #include "FakePlatform.h"
-#include "UiTestSupport.h"
+#include "Snapshot.h"
+#include "TopBarSupport.h"
 #include "ui/BrennikUi.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 using vesk::ui::Palette;
 
 namespace
 {
-// Without a window manager some of the window-type atoms the framework asks for do not exist;
-// a plug-in is not the application, so nothing else replaces Xlib's handler, which exits.
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
-
 class TopBarSnapshot : public testing::Test
 {
 protected:
@@ -103,7 +90,7 @@ TEST_F (TopBarSnapshot, ABShowingB)
 
 TEST_F (TopBarSnapshot, PresetMenu)
 {
-    tolerateXErrors();
+    topbartest::tolerateXErrors();
     bar->presetBox.showPopup();
     uitest::pumpMessages();
 

@@ -7,8 +7,31 @@
 #include <memory>
 #include <vector>
 
+#include <dlfcn.h>
+
 namespace topbartest
 {
+// Pop-up menus are windows of their own. Without a window manager some of the window-type atoms
+// the framework asks for do not exist; a plug-in is not the application, so nothing replaces
+// Xlib's error handler, which would end the process.
+inline void tolerateXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (lib, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+// The most recently opened menu window.
+inline juce::Component* newestMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing())
+            return c;
+    return nullptr;
+}
 
 // A top bar at its full size on a processor with an empty user library of its own.
 class TopBarFixture : public programtest::TempLibraryFixture

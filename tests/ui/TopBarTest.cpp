@@ -1,4 +1,5 @@
-#include "ui/TopBarSupport.h"
+#include "FakePlatform.h"
+#include "TopBarSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +204,22 @@ TEST_F (TopBarFixture, ScaleBoxReportsOnlyItsFourScales)
     for (int id : {2, 4, 1, 3, 0})
         bar->scaleBox.setSelectedId (id, juce::sendNotificationSync);
     EXPECT_EQ (scales, (std::vector<float>{1.25f, 2.0f, 1.0f, 1.5f}));
+}
+
+TEST_F (TopBarFixture, DoubleClickOnTheBarTogglesFullScreen)
+{
+    FakePlatform desktop;
+    juce::Component window;
+    window.addAndMakeVisible (*bar);
+
+    const juce::Point<float> gap (1000.0f, 20.0f); // between the WAV button and the A/B pair
+    ASSERT_EQ (bar->getComponentAt (gap.toInt()), bar.get());
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), gap, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, bar.get(), bar.get(), juce::Time::getCurrentTime(), gap,
+                                  juce::Time::getCurrentTime(), 2, false);
+    bar->mouseDoubleClick (click);
+    EXPECT_TRUE (desktop.fullScreen);
+    bar->mouseDoubleClick (click);
+    EXPECT_FALSE (desktop.fullScreen);
+    window.removeChildComponent (bar.get());
 }
