@@ -131,4 +131,25 @@ TEST (BarSections, TickRepaintsTheWholeBarOnlyAfterASwitch)
     two.setToggleState (false, juce::dontSendNotification);
     EXPECT_EQ (BarSections::repaintTick (bar, toggles, shown).getBounds(), bar.getLocalBounds());
 }
+
+TEST (BarSections, TitlesShowOnlyInSectionsWiderThan44)
+{
+    // Bright title pixels in the header right of the lamp.
+    const auto titlePixels = [] (int sectionWidth)
+    {
+        juce::Image image (juce::Image::RGB, 2 * sectionWidth, 40, true);
+        juce::Graphics g (image);
+        juce::ToggleButton one, two;
+        one.setToggleState (true, juce::dontSendNotification);
+        BarSections::paintBar (g, image.getBounds(), {"REVERB", "DELAY"}, {&one, &two}, {Palette::hot, 0.55f, true, true});
+        int bright = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 36; x < sectionWidth; ++x)
+                bright += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        return bright;
+    };
+    EXPECT_EQ (titlePixels (44), 0);
+    EXPECT_GT (titlePixels (60), 0);  // cut short with an ellipsis
+    EXPECT_GT (titlePixels (256), titlePixels (60));
+}
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UiTestSupport.h"
+#include "support/GestureCounter.h"
 
 #include "processor/BrennikProcessor.h"
 #include "ui/EffectsBarComponent.h"
@@ -33,6 +34,8 @@ struct BarTestAccess
 
 namespace bartest
 {
+using testsupport::GestureCounter;
+
 // A bare X server (xvfb-run without a window manager) has not interned the window-manager atoms
 // that the framework only looks up, and setting a window property by a missing atom is a fatal
 // X error. Intern them before the framework opens its display; the connection stays open so the
@@ -59,13 +62,14 @@ inline bool internWindowManagerAtoms()
 inline const bool windowManagerAtomsInterned = internWindowManagerAtoms();
 
 // Puts a component on the desktop of the test's X server and feeds it mouse input through its
-// window, so presses go through the same hit testing as a user's.
+// window, so presses go through the same hit testing as a user's. Positions are the component's own.
 class DesktopWindow
 {
 public:
     DesktopWindow (juce::Component& c, int width, int height) : component (c)
     {
-        component.setBounds (0, 0, width, height);
+        // Out of the way of the hosted editors, which sit at the top left and take XTEST clicks.
+        component.setBounds (2600, 2100, width, height);
         component.addToDesktop (0);
         component.setVisible (true);
     }
@@ -122,24 +126,6 @@ inline juce::StringArray changedParameters (const std::map<juce::String, float>&
             changed.add (id);
     return changed;
 }
-
-// Counts the change gestures and value changes of one parameter.
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter (juce::RangedAudioParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureCounter() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override
-    {
-        ++changes;
-        if (begins == ends)
-            ++changesOutsideGesture;
-    }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::RangedAudioParameter& parameter;
-    int begins = 0, ends = 0, changes = 0, changesOutsideGesture = 0;
-};
 
 // The child whose tooltip is `tooltip`, of the given type.
 template <typename Type>
