@@ -94,6 +94,7 @@ void WaveformDisplay::paint (juce::Graphics& g)
             juce::Graphics layer (background);
             paintBackground (layer, W, H, true);
         }
+        g.setOpacity (1.0f); // an image is drawn at the context's current opacity
         g.drawImageAt (background, 0, 0);
     }
     else
