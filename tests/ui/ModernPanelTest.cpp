@@ -191,6 +191,10 @@ TEST_F (ModernPanel, LaysOutNarrowerPanels)
 
 TEST_F (ModernPanel, BoxAndSwitchHeightsFollowThePanelHeight)
 {
+    panel.setSize (1280, 376); // knobs stay at their smallest, 28 (and a 15-pixel value box)
+    EXPECT_EQ (access.bounds ("voices").getHeight(), 43);
+    panel.setSize (1280, 380);
+    EXPECT_EQ (access.bounds ("voices").getHeight(), 44);
     panel.setSize (1280, 575);
     EXPECT_EQ (access.bounds ("box A").getHeight(), 26);
     EXPECT_EQ (access.bounds ("switch A").getHeight(), 28);
