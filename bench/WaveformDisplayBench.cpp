@@ -28,7 +28,7 @@ enum class Signal
     noise  // the noise channel: a new random level every sample
 };
 
-void paintFrame (benchmark::State& state, bool intro, int height, Signal signal)
+void paintFrame (benchmark::State& state, bool intro, int height, Signal signal, float scale = 1.0f)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
     vesk::WaveformBuffer ring;
@@ -59,14 +59,17 @@ void paintFrame (benchmark::State& state, bool intro, int height, Signal signal)
     if (!intro)
         vesk::WaveformDisplayTestAccess::finishIntro (display);
 
-    juce::Image image (juce::Image::ARGB, 1272, height, true);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1272.0f * scale), juce::roundToInt ((float)height * scale),
+                       true);
     {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
         display.paint (g); // the first frame builds the word mask, once per size
     }
     for (auto _ : state)
     {
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
         display.paint (g);
         benchmark::ClobberMemory();
     }
@@ -88,6 +91,11 @@ void BM_WaveformFrameNoise (benchmark::State& state)
 {
     paintFrame (state, false, 56, Signal::noise);
 }
+// On a display at twice the pixel density: four times the pixels.
+void BM_WaveformFrameNoiseDoubleDensity (benchmark::State& state)
+{
+    paintFrame (state, false, 56, Signal::noise, 2.0f);
+}
 void BM_WaveformFrameModernStrip (benchmark::State& state)
 {
     paintFrame (state, false, 22, Signal::sine);
@@ -98,4 +106,5 @@ BENCHMARK (BM_WaveformFrameIntro)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_WaveformFramePulse)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_WaveformFrameSine)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_WaveformFrameNoise)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_WaveformFrameNoiseDoubleDensity)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_WaveformFrameModernStrip)->Unit (benchmark::kMicrosecond);

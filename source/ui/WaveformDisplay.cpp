@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vesk
 {
@@ -119,8 +120,14 @@ void WaveformDisplay::paint (juce::Graphics& g)
     const float t = introTicks > introFadeTicks ? 1.0f : (float)introTicks / (float)introFadeTicks;
     const float duty = 0.5f + 0.22f * std::sin (introPhase);
 
-    trace.clear();
-    trace.preallocateSpace (3 * N + 3);
+    // The trace is rasterised at the context's pixel density and drawn 1:1 onto its pixels. The
+    // renderer copies an image without resampling when its scale is within 0.2 % of 1.
+    float density = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(density > 0.0f) || std::abs (density - 1.0f) < 0.002f)
+        density = 1.0f;
+    const float deviceHeight = H * density;
+
+    traceRows.resize ((size_t)N);
     for (int j = 0; j < N; ++j)
     {
         float s = displaySamples[(size_t)j];
@@ -135,21 +142,27 @@ void WaveformDisplay::paint (juce::Graphics& g)
         // A non-finite sample (a broken voice) is drawn on the centre line: the rasteriser must
         // never see a non-finite coordinate.
         const float y = std::isfinite (s) ? juce::jlimit (0.0f, H, cy - s * A) : cy;
-        if (j == 0)
-            trace.startNewSubPath ((float)j, y);
-        else
-            trace.lineTo ((float)j, y);
+        traceRows[(size_t)j] = y * density;
     }
 
     const float glow = 1.0f - 0.35f * t;
-    const auto stroke = [&] (float width, juce::Colour colour)
-    {
-        g.setColour (colour);
-        g.strokePath (trace, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    const ui::GlowTrace::Layer layers[] = {
+        {5.0f * density, Palette::primary.withAlpha (0.1f * glow)},
+        {2.8f * density, Palette::primary.withAlpha (0.25f * glow)},
+        {1.4f * density, Palette::hot.withAlpha (juce::jlimit (0.55f, 1.0f, glow))},
     };
-    stroke (5.0f, Palette::primary.withAlpha (0.1f * glow));
-    stroke (2.8f, Palette::primary.withAlpha (0.25f * glow));
-    stroke (1.4f, Palette::hot.withAlpha (juce::jlimit (0.55f, 1.0f, glow)));
+    const auto band = trace.render (traceRows.data(), N, density, layers, (int)std::size (layers),
+                                    (int)std::ceil (W * density), (int)std::ceil (deviceHeight));
+    if (!band.isEmpty())
+    {
+        g.setOpacity (1.0f);
+        // Unscaled, only the rows the trace touches are copied. Scaled, the image goes whole, so
+        // that no rounding of a band offset can push the copy off the pixel grid into resampling.
+        if (density == 1.0f)
+            g.drawImageAt (trace.getImage().getClippedImage (band), 0, band.getY());
+        else
+            g.drawImageTransformed (trace.getImage(), juce::AffineTransform::scale (1.0f / density));
+    }
 
     juce::RectangleList<float> scanlines;
     for (float y = 1.0f; y < H; y += 2.0f)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/WaveformBuffer.h"
+#include "ui/GlowTrace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,8 +35,9 @@ private:
     int introTicks = introLength;
     float introScroll = 0.0f;
     float introPhase = 0.0f;
-    juce::Image background; // background, frame and grid at the current size
-    juce::Path trace;       // kept between frames for its storage
+    juce::Image background;       // background, frame and grid at the current size
+    std::vector<float> traceRows; // the trace's height in each column, in device pixels
+    ui::GlowTrace trace;
 
     friend struct WaveformDisplayTestAccess;
 

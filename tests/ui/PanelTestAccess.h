@@ -104,6 +104,10 @@ struct WaveformDisplayTestAccess
     static const std::vector<float>& displaySamples (const WaveformDisplay& d) { return d.displaySamples; }
     static const std::vector<float>& idleMask (const WaveformDisplay& d) { return d.idleMask; }
     static bool idleMaskValid (const WaveformDisplay& d) { return d.idleMaskValid; }
+    static void paintBackground (juce::Graphics& g, float width, float height)
+    {
+        WaveformDisplay::paintBackground (g, width, height, true);
+    }
 };
 } // namespace vesk
 

@@ -2,10 +2,14 @@
 #include "PanelTestAccess.h"
 
 #include "processor/BrennikProcessor.h"
+#include "ui/BrennikUi.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -224,5 +228,174 @@ TEST_F (Waveform, BelowTwoPixelsOnlyTheFrameIsDrawn)
     render();
     EXPECT_EQ (Access::displaySamples (display).size(), 2u);
     EXPECT_TRUE (Access::idleMaskValid (display));
+}
+} // namespace
+
+namespace
+{
+// The trace as a path through one point per column, stroked three times, as a reference for the
+// display's own rasterisation: both pictures over black, background, grid and scanlines alike.
+juce::Image strokedReference (int width, int height, const std::vector<float>& rows, float weight, float scale = 1.0f)
+{
+    juce::Image image (juce::Image::RGB, juce::roundToInt ((float)width * scale),
+                       juce::roundToInt ((float)height * scale), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    Access::paintBackground (g, (float)width, (float)height);
+    juce::Path path;
+    for (size_t j = 0; j < rows.size(); ++j)
+        if (j == 0)
+            path.startNewSubPath (0.0f, rows[0]);
+        else
+            path.lineTo ((float)j, rows[j]);
+    const float glow = 1.0f - 0.35f * weight;
+    using vesk::ui::Palette;
+    for (const auto& [strokeWidth, colour] : {std::pair{5.0f, Palette::primary.withAlpha (0.1f * glow)},
+                                              {2.8f, Palette::primary.withAlpha (0.25f * glow)},
+                                              {1.4f, Palette::hot.withAlpha (juce::jlimit (0.55f, 1.0f, glow))}})
+    {
+        g.setColour (colour);
+        g.strokePath (path,
+                      juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    }
+    g.setColour (juce::Colours::black.withAlpha (0.1f));
+    for (int y = 1; y < height; y += 2)
+        g.fillRect (0.0f, (float)y, (float)width, 1.0f);
+    return image;
+}
+
+struct TraceDifference
+{
+    double mean = 0.0; // per colour channel, over the pixels within 4 rows of the trace
+    int worst = 0;
+    double overTwenty = 0.0; // share of those pixels with a channel more than 20 levels off
+};
+
+TraceDifference compareTrace (const juce::Image& drawn, const juce::Image& reference, const std::vector<float>& rows,
+                              float scale = 1.0f)
+{
+    TraceDifference d;
+    long pixels = 0, far = 0;
+    double sum = 0.0;
+    const int n = (int)rows.size();
+    for (int x = 0; x < drawn.getWidth(); ++x)
+    {
+        const int column = std::min (n - 1, (int)((float)x / scale));
+        float lo = rows[(size_t)column], hi = lo;
+        for (int j = std::max (0, column - 3); j <= std::min (n - 1, column + 3); ++j)
+        {
+            lo = std::min (lo, rows[(size_t)j]);
+            hi = std::max (hi, rows[(size_t)j]);
+        }
+        for (int y = std::max (0, (int)((lo - 4.0f) * scale));
+             y <= std::min (drawn.getHeight() - 1, (int)((hi + 4.0f) * scale)); ++y)
+        {
+            const auto a = drawn.getPixelAt (x, y);
+            const auto b = reference.getPixelAt (x, y);
+            const int channel[] = {std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                   std::abs (a.getBlue() - b.getBlue())};
+            const int most = *std::max_element (std::begin (channel), std::end (channel));
+            d.worst = std::max (d.worst, most);
+            far += most > 20 ? 1 : 0;
+            sum += (channel[0] + channel[1] + channel[2]) / 3.0;
+            ++pixels;
+        }
+    }
+    d.mean = sum / (double)std::max (pixels, 1L);
+    d.overTwenty = (double)far / (double)std::max (pixels, 1L);
+    return d;
+}
+
+TEST_F (Waveform, TraceLooksLikeThePathStrokedThreeTimes)
+{
+    const float H = 56.0f, cy = 28.0f, A = 0.45f * 56.0f;
+    juce::Random random (11);
+    const std::function<float (int)> signals[] = {
+        // a chip pulse lead over a triangle bass
+        [] (int i)
+        {
+            return ((i / 18) % 4 == 0 ? 0.5f : -0.2f) +
+                   0.3f * (2.0f * std::abs (std::fmod ((float)i / 150.0f, 2.0f) - 1.0f) - 1.0f);
+        },
+        // white noise
+        [&random] (int) { return random.nextFloat() * 1.2f - 0.6f; },
+        // a sine with a ripple that turns at nearly every sample
+        [] (int i) { return 0.8f * std::sin ((float)i * 0.05f) + 0.1f * std::sin ((float)i * 0.73f); },
+        // clipped at both edges
+        [] (int i) { return 1.6f * std::sin ((float)i * 0.02f); },
+    };
+
+    finishIntro();
+    for (size_t which = 0; which < std::size (signals); ++which)
+    {
+        for (int i = 0; i < ring; ++i)
+            buffer.samples[(size_t)i].store (signals[which](i));
+        const auto drawn = render();
+        std::vector<float> rows;
+        for (const float s : Access::displaySamples (display))
+            rows.push_back (juce::jlimit (0.0f, H, cy - s * A));
+        const auto d = compareTrace (drawn, strokedReference (1272, 56, rows, 0.0f), rows);
+        EXPECT_LT (d.mean, 1.0) << "signal " << which;
+        EXPECT_LT (d.overTwenty, 0.005) << "signal " << which << ", worst " << d.worst;
+    }
+}
+
+TEST_F (Waveform, IntroTraceLooksLikeThePathStrokedThreeTimes)
+{
+    const float cy = 28.0f, A = 0.45f * 56.0f;
+    fill (0.3f);
+    for (const int ticks : {0, 90})
+    {
+        WaveformDisplay fresh (buffer);
+        fresh.setSize (1272, 56);
+        Access::tick (fresh, ticks);
+        juce::Image drawn (juce::Image::RGB, 1272, 56, true);
+        {
+            juce::Graphics g (drawn);
+            g.fillAll (juce::Colours::black);
+            fresh.paint (g);
+        }
+        const auto& mask = Access::idleMask (fresh);
+        const float t = ticks > 75 ? (105.0f - (float)ticks) / 30.0f : 1.0f;
+        const float duty = 0.5f + 0.22f * std::sin (Access::introPhase (fresh));
+        std::vector<float> rows;
+        for (int j = 0; j < 1272; ++j)
+        {
+            const float u = (Access::introScroll (fresh) + (float)j) / 48.0f;
+            const float sign = duty > u - std::floor (u) ? 1.0f : -1.0f;
+            const float s = 0.3f * (1.0f - t) + sign * (0.5f * mask[(size_t)j] + 0.12f) * t;
+            rows.push_back (cy - s * A);
+        }
+        const auto d = compareTrace (drawn, strokedReference (1272, 56, rows, t), rows);
+        EXPECT_LT (d.mean, 1.0) << ticks;
+        EXPECT_LT (d.overTwenty, 0.005) << ticks << ", worst " << d.worst;
+    }
+}
+TEST_F (Waveform, TraceIsDrawnAtTheContextsPixelDensity)
+{
+    const float cy = 28.0f, A = 0.45f * 56.0f;
+    juce::Random random (5);
+    for (int i = 0; i < ring; ++i)
+        buffer.samples[(size_t)i].store ((i / 40) % 2 == 0 ? random.nextFloat() * 1.2f - 0.6f
+                                                           : 0.7f * std::sin ((float)i * 0.03f));
+    finishIntro();
+    display.setSize (400, 56);
+    for (const float scale : {2.0f, 1.5f})
+    {
+        juce::Image drawn (juce::Image::RGB, juce::roundToInt (400.0f * scale), juce::roundToInt (56.0f * scale), true);
+        {
+            juce::Graphics g (drawn);
+            g.fillAll (juce::Colours::black);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            display.paint (g);
+        }
+        std::vector<float> rows;
+        for (const float s : Access::displaySamples (display))
+            rows.push_back (cy - s * A);
+        const auto d = compareTrace (drawn, strokedReference (400, 56, rows, 0.0f, scale), rows, scale);
+        EXPECT_LT (d.mean, 1.0) << scale;
+        EXPECT_LT (d.overTwenty, 0.005) << scale << ", worst " << d.worst;
+    }
 }
 } // namespace
