@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "ClapEventList.h"
 #include "ClapMemoryStream.h"
@@ -96,7 +100,11 @@ public:
         // Like desktop hosts, this one survives X protocol errors of the windows it embeds instead of
         // letting Xlib's default handler end the process.
         XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-        display = XOpenDisplay (nullptr);
+        // A server whose last client just left resets and refuses connections for a moment.
+        for (int attempt = 0;
+             attempt < 200 && (display = XOpenDisplay (nullptr)) == nullptr && std::getenv ("DISPLAY") != nullptr;
+             ++attempt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
         if (display != nullptr)
         {
@@ -163,7 +171,16 @@ void openAndCloseEditor (ClapTestHost& host, const clap::Plugin* plugin, const H
     ASSERT_TRUE (gui->setParent (plugin, &window));
     EXPECT_TRUE (gui->show (plugin));
     const auto fdsWithoutEditor = host.fds.size();
+    // The editor's window comes from the plug-in's own X connection; other programs load the
+    // machine, so the host runs until the server shows it, within a bound.
+    const auto runUntil = [&] (const std::function<bool()>& done)
+    {
+        for (int tick = 0; tick < 5000 && !done(); ++tick)
+            host.runTimers (plugin, 1);
+        return done();
+    };
     host.runTimers (plugin, 10);
+    runUntil ([&] { return host.fdCallbacks > 0 && parent.countChildren() == 1u; });
     EXPECT_GE (host.fds.size(), fdsWithoutEditor);
     EXPECT_GT (host.fdCallbacks, 0) << "the framework's queue and the X connection wake the host";
     EXPECT_EQ (parent.countChildren(), 1u) << "the editor's window is a child of the host's";
@@ -171,6 +188,7 @@ void openAndCloseEditor (ClapTestHost& host, const clap::Plugin* plugin, const H
     EXPECT_TRUE (gui->hide (plugin));
     gui->destroy (plugin);
     host.runTimers (plugin, 3);
+    runUntil ([&] { return parent.countChildren() == 0u; });
     EXPECT_EQ (parent.countChildren(), 0u);
 }
 

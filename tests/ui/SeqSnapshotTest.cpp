@@ -38,8 +38,6 @@ TEST (SeqSnapshot, SeqPattern)
     grid.laneButtons[1].triggerClick();
     uitest::pumpMessages();
     grid.cursorStep = 2;
-    grid.grabKeyboardFocus();
-    ASSERT_TRUE (grid.hasKeyboardFocus (false));
 
     // The audio thread has published step 4 of a sounding channel.
     processor.seqCurrentStep[0] = 4;
@@ -47,6 +45,19 @@ TEST (SeqSnapshot, SeqPattern)
     vesk::BarTestAccess::tick (grid);
     uitest::pumpMessages();
 
+    // Test programs running beside this one take the X server's keyboard focus now and then; the
+    // grid holds it from here to the picture, which is painted without handling any event.
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (!grid.hasKeyboardFocus (false) && juce::Time::getMillisecondCounter() < end)
+    {
+        grid.grabKeyboardFocus();
+        if (!grid.hasKeyboardFocus (false))
+        {
+            juce::Thread::sleep (5);
+            uitest::pumpMessages();
+        }
+    }
+    ASSERT_TRUE (grid.hasKeyboardFocus (false));
     const auto image = snapshot::render (editor);
     EXPECT_TRUE (snapshot::write ("seq-pattern", image));
 

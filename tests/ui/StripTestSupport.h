@@ -165,6 +165,8 @@ public:
 
     void show()
     {
+        // Out of the way of the hosted editors, which sit at the top left and take XTEST clicks.
+        setTopLeftPosition (2600, 2100);
         addToDesktop (0);
         setVisible (true);
     }

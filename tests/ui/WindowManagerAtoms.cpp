@@ -2,6 +2,9 @@
 // atoms that a window manager defines do not exist, and the framework asks for properties by
 // them (WM_STATE while a window is placed) with atom 0, which X answers with a fatal error.
 // Defining them once before any test runs, before the framework looks them up, avoids that.
+// Test programs running beside these ones open and close windows, and take the keyboard focus;
+// the framework asks the server about the window holding it, which may be gone by then. Like
+// desktop hosts, the tests survive such protocol errors instead of letting Xlib end the process.
 #include <gtest/gtest.h> // before the X headers, whose macros (None) clash with it
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -14,17 +17,33 @@ struct WindowManagerAtoms final : testing::Environment
     void SetUp() override
     {
         auto* x = juce::X11Symbols::getInstance();
-        if (x == nullptr || ! x->loadAllSymbols())
+        if (x == nullptr || !x->loadAllSymbols())
             return;
+        x->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
         display = x->xOpenDisplay (nullptr);
         if (display == nullptr)
             return;
-        for (const char* name :
-             {"KWM_WIN_DECORATION", "WM_CHANGE_STATE", "WM_DELETE_WINDOW", "WM_PROTOCOLS", "WM_STATE", "WM_TAKE_FOCUS",
-              "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_MOTIF_WM_HINTS", "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS",
-              "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_HIDDEN",
-              "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_COMBO",
-              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WORKAREA", "_WIN_HINTS"})
+        for (const char* name : {"KWM_WIN_DECORATION",
+                                 "WM_CHANGE_STATE",
+                                 "WM_DELETE_WINDOW",
+                                 "WM_PROTOCOLS",
+                                 "WM_STATE",
+                                 "WM_TAKE_FOCUS",
+                                 "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
+                                 "_MOTIF_WM_HINTS",
+                                 "_NET_FRAME_EXTENTS",
+                                 "_NET_WM_ALLOWED_ACTIONS",
+                                 "_NET_WM_PING",
+                                 "_NET_WM_STATE",
+                                 "_NET_WM_STATE_FULLSCREEN",
+                                 "_NET_WM_STATE_HIDDEN",
+                                 "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_ABOVE",
+                                 "_NET_WM_WINDOW_TYPE",
+                                 "_NET_WM_WINDOW_TYPE_COMBO",
+                                 "_NET_WM_WINDOW_TYPE_NORMAL",
+                                 "_NET_WORKAREA",
+                                 "_WIN_HINTS"})
             x->xInternAtom (display, name, False);
         x->xFlush (display);
     }

@@ -27,7 +27,8 @@ double spectralCentroid (const std::vector<float>& samples, size_t from, size_t 
         double re = 0.0, im = 0.0;
         for (size_t n = 0; n < length; ++n)
         {
-            const auto window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * double (n) / double (length));
+            const auto window =
+                0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * double (n) / double (length));
             const auto phase = juce::MathConstants<double>::twoPi * double (k * n % length) / double (length);
             re += window * samples[from + n] * std::cos (phase);
             im -= window * samples[from + n] * std::sin (phase);
@@ -49,18 +50,20 @@ void setPlain (Vst3Window& host, const char* id, float normalised)
 TEST (HostedEditor, Vst3CrushHeaderPressSwitchesTheBitCrusher)
 {
     hosted::Screen screen;
-    if (! screen.isOpen())
+    if (!screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     Vst3Window host ({});
     ASSERT_NE (host.editor, nullptr);
+    const auto missing = host.waitUntilShown (screen);
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
 
     setPlain (host, "bcBitDepth", 3.0f / 15.0f); // 4 bits: a crushed note has only a few levels
     const auto clean = host.renderNote (57, 20);
     ASSERT_EQ (host.value ("bcEnabled"), 0.0f);
 
     // Beside the CRUSH lamp, in the header.
-    screen.click (host.window(), 100, barTop + 20, runHostMessages);
-    ASSERT_TRUE (hosted::waitFor ([&] { return host.value ("bcEnabled") == 1.0f; }, runHostMessages, 3000))
+    ASSERT_TRUE (screen.click (host.window(), 100, barTop + 20, runHostMessages));
+    ASSERT_TRUE (hosted::waitFor ([&] { return host.value ("bcEnabled") == 1.0f; }, runHostMessages))
         << "the header press reaches the host";
 
     const auto crushed = host.renderNote (57, 20);
@@ -71,10 +74,12 @@ TEST (HostedEditor, Vst3CrushHeaderPressSwitchesTheBitCrusher)
 TEST (HostedEditor, Vst3CutoffDragIsOneGestureAndDarkensTheNote)
 {
     hosted::Screen screen;
-    if (! screen.isOpen())
+    if (!screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     Vst3Window host ({});
     ASSERT_NE (host.editor, nullptr);
+    const auto missing = host.waitUntilShown (screen);
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
 
     setPlain (host, "fltEnabled", 1.0f);
     constexpr size_t from = 8192, length = 2048;
@@ -85,8 +90,8 @@ TEST (HostedEditor, Vst3CutoffDragIsOneGestureAndDarkensTheNote)
     testsupport::GestureCounter gestures (cutoff);
 
     // From the middle of the Cutoff knob, 60 pixels down.
-    screen.drag (host.window(), sectionWidth + 90 + 38, barTop + 60 + 50, 0, 60, runHostMessages);
-    hosted::waitFor ([&] { return gestures.ends > 0; }, runHostMessages, 3000);
+    ASSERT_TRUE (screen.drag (host.window(), sectionWidth + 90 + 38, barTop + 60 + 50, 0, 60, runHostMessages));
+    hosted::waitFor ([&] { return gestures.ends > 0; }, runHostMessages);
 
     EXPECT_LT (cutoff.getValue(), before);
     EXPECT_EQ (gestures.begins, 1);

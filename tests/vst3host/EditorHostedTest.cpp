@@ -15,16 +15,12 @@
 
 namespace
 {
-// The picture's top bar and tab row, checked against the colours the editor paints there.
+// The picture's top bar, tab row and keyboard, checked against the colours the editor paints there.
 void expectEditorPainted (const juce::Image& image, int scale)
 {
-    const auto at = [&] (int x, int y) { return image.getPixelAt (x * scale + scale / 2, y * scale + scale / 2); };
-    const juce::Colour keyWhite (0xffe8e4df);
-    EXPECT_NEAR (at (10, 975).getRed(), keyWhite.getRed(), 2) << "a white key at the bottom left";
-    const auto fxTab = at (12, 589);
-    EXPECT_GT (fxTab.getRed(), fxTab.getGreen() + 40) << "the FX tab is on: " << fxTab.toDisplayString (false);
-    const auto bar = at (640, 20);
-    EXPECT_NEAR (bar.getRed(), bar.getBlue(), 4) << "the top bar's grey: " << bar.toDisplayString (false);
+    const auto missing = hosted::editorLooksOpen (
+        [&] (int x, int y) { return image.getPixelAt (x * scale + scale / 2, y * scale + scale / 2); });
+    EXPECT_TRUE (missing.isEmpty()) << missing;
 }
 
 void vst3ClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* picture)
@@ -37,6 +33,8 @@ void vst3ClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* p
     ASSERT_NE (host.editor, nullptr);
     EXPECT_EQ (host.editor->getWidth(), 1280 * scale);
     EXPECT_EQ (host.editor->getHeight(), 980 * scale);
+    const auto missing = host.waitUntilShown (screen);
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
 
     const auto image = screen.grab (host.window(), host.editor->getWidth(), host.editor->getHeight());
     expectEditorPainted (image, scale);
@@ -44,8 +42,10 @@ void vst3ClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* p
         EXPECT_TRUE (snapshot::write (picture, image));
 
     ASSERT_FLOAT_EQ (host.vrc6(), 0.0f);
-    screen.click (host.window(), hosted::vrc6SwitchX * scale, hosted::vrc6SwitchY * scale, runHostMessages);
-    EXPECT_TRUE (hosted::waitFor ([&] { return host.vrc6() == 1.0f; }, runHostMessages, 3000))
+    ASSERT_TRUE (
+        screen.click (host.window(), hosted::vrc6SwitchX * scale, hosted::vrc6SwitchY * scale, runHostMessages))
+        << "the VRC6 switch is on the screen, under no other window";
+    EXPECT_TRUE (hosted::waitFor ([&] { return host.vrc6() == 1.0f; }, runHostMessages))
         << "the click on VRC6 reaches the host";
 }
 } // namespace
@@ -95,7 +95,8 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
     parent.x11 = window;
     ASSERT_TRUE (gui->setParent (plugin, &parent));
     EXPECT_TRUE (gui->show (plugin));
-    hosted::waitFor ([] { return false; }, idle, 1500);
+    const auto missing = screen.waitUntilEditorShows (window, scale, idle);
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
 
     const auto image = screen.grab (window, (int)width, (int)height);
     expectEditorPainted (image, scale);
@@ -107,7 +108,8 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
     ASSERT_TRUE (params->getValue (plugin, switchId, &value));
     ASSERT_EQ (value, 0.0);
 
-    screen.click (window, at.x * scale, at.y * scale, idle);
+    ASSERT_TRUE (screen.click (window, at.x * scale, at.y * scale, idle))
+        << "the point is on the screen, under no other window";
     double reported = -1.0;
     vesk::test::ClapEventList in, out;
     const auto reachedHost = [&]
@@ -119,7 +121,7 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
                 reported = v;
         return reported == 1.0;
     };
-    EXPECT_TRUE (hosted::waitFor (reachedHost, idle, 3000)) << "the host saw " << reported;
+    EXPECT_TRUE (hosted::waitFor (reachedHost, idle)) << "the host saw " << reported;
     EXPECT_TRUE (params->getValue (plugin, switchId, &value));
     EXPECT_EQ (value, 1.0);
 

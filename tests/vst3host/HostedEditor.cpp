@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace hosted
@@ -36,6 +37,19 @@ void seedSettings (const juce::String& uiScale)
     root.writeTo (file);
 }
 
+juce::String editorLooksOpen (const std::function<juce::Colour (int, int)>& at)
+{
+    juce::StringArray missing;
+    const juce::Colour keyWhite (0xffe8e4df);
+    if (const auto key = at (10, 975); std::abs (key.getRed() - keyWhite.getRed()) > 2)
+        missing.add ("a white key at the bottom left: " + key.toDisplayString (false));
+    if (const auto fxTab = at (12, 589); fxTab.getRed() <= fxTab.getGreen() + 40)
+        missing.add ("the FX tab switched on: " + fxTab.toDisplayString (false));
+    if (const auto bar = at (640, 20); std::abs (bar.getRed() - bar.getBlue()) > 4)
+        missing.add ("the top bar's grey: " + bar.toDisplayString (false));
+    return missing.joinIntoString ("; ");
+}
+
 struct Screen::Impl
 {
     Display* display = nullptr;
@@ -45,7 +59,11 @@ Screen::Screen()
     : impl (std::make_unique<Impl>())
 {
     juce::ignoreUnused (xThreadsReady);
-    impl->display = XOpenDisplay (nullptr);
+    // A server whose last client just left resets and refuses connections for a moment.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (patienceMs);
+    while ((impl->display = XOpenDisplay (nullptr)) == nullptr && std::getenv ("DISPLAY") != nullptr &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
     if (impl->display != nullptr)
         XSetErrorHandler (tolerateXErrors);
 }
@@ -56,6 +74,15 @@ Screen::~Screen()
         XCloseDisplay (impl->display);
 }
 
+void Screen::park()
+{
+    // The screen's top right corner, where no test puts a window: the pointer hovers over nothing
+    // that runs next.
+    auto* d = impl->display;
+    XTestFakeMotionEvent (d, -1, DisplayWidth (d, DefaultScreen (d)) - 1, 0, CurrentTime);
+    XSync (d, False);
+}
+
 bool Screen::isOpen() const
 {
     return impl->display != nullptr;
@@ -64,7 +91,8 @@ bool Screen::isOpen() const
 unsigned long Screen::createWindow (int width, int height)
 {
     auto* d = impl->display;
-    const auto window = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned)width, (unsigned)height, 0, 0, 0);
+    const auto window =
+        XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned)width, (unsigned)height, 0, 0, 0);
     XMapWindow (d, window);
     XSync (d, False);
     return window;
@@ -93,39 +121,81 @@ juce::Image Screen::grab (unsigned long window, int width, int height)
     return image;
 }
 
-void Screen::moveTo (unsigned long window, int x, int y, const std::function<void()>& idle)
+juce::Colour Screen::pixel (unsigned long window, int x, int y)
 {
     auto* d = impl->display;
     int rootX = 0, rootY = 0;
     ::Window child = 0;
     XTranslateCoordinates (d, window, DefaultRootWindow (d), x, y, &rootX, &rootY, &child);
+    auto* xi = XGetImage (d, DefaultRootWindow (d), rootX, rootY, 1, 1, AllPlanes, ZPixmap);
+    if (xi == nullptr)
+        return {};
+    const juce::Colour colour ((juce::uint32)XGetPixel (xi, 0, 0) | 0xff000000u);
+    XDestroyImage (xi);
+    return colour;
+}
+
+juce::String Screen::waitUntilEditorShows (unsigned long window, int scale, const std::function<void()>& idle)
+{
+    juce::String missing;
+    const auto shows = [&]
+    {
+        missing = editorLooksOpen ([&] (int x, int y)
+                                   { return pixel (window, x * scale + scale / 2, y * scale + scale / 2); });
+        return missing.isEmpty();
+    };
+    waitFor (shows, idle);
+    return missing;
+}
+
+bool Screen::moveTo (unsigned long window, int x, int y, const std::function<void()>& idle)
+{
+    auto* d = impl->display;
+    const auto root = DefaultRootWindow (d);
+    // Test programs running beside this one open windows of their own; ours goes on top.
+    XRaiseWindow (d, window);
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (d, window, root, x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent (d, -1, rootX, rootY, CurrentTime);
-    XFlush (d);
+    XSync (d, False);
+
+    ::Window pointerRoot = 0, underPointer = 0;
+    int atX = -1, atY = -1, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer (d, root, &pointerRoot, &underPointer, &atX, &atY, &windowX, &windowY, &buttons);
     waitFor ([] { return false; }, idle, 60);
+    return underPointer == window && atX == rootX && atY == rootY;
 }
 
 void Screen::button (bool down, const std::function<void()>& idle)
 {
     XTestFakeButtonEvent (impl->display, 1, down ? True : False, CurrentTime);
-    XFlush (impl->display);
+    XSync (impl->display, False);
     waitFor ([] { return false; }, idle, 60);
 }
 
-void Screen::click (unsigned long window, int x, int y, const std::function<void()>& idle)
+bool Screen::click (unsigned long window, int x, int y, const std::function<void()>& idle)
 {
-    moveTo (window, x, y, idle);
+    if (!moveTo (window, x, y, idle))
+        return false;
     button (true, idle);
     button (false, idle);
+    park();
+    return true;
 }
 
-void Screen::drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle)
+bool Screen::drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle)
 {
     constexpr int steps = 10;
-    moveTo (window, x, y, idle);
+    if (!moveTo (window, x, y, idle))
+        return false;
     button (true, idle);
     for (int i = 1; i <= steps; ++i)
         moveTo (window, x + dx * i / steps, y + dy * i / steps, idle);
     button (false, idle);
+    park();
+    return true;
 }
 
 bool waitFor (const std::function<bool()>& done, const std::function<void()>& idle, int timeoutMs)

@@ -12,9 +12,18 @@ namespace hosted
 constexpr int vrc6SwitchX = 305;
 constexpr int vrc6SwitchY = 48;
 
+// How long a test waits for the editor, the X server or the host to get somewhere. Other test
+// programs load the machine at the same time, so this is a bound, not an expected delay.
+constexpr int patienceMs = 10000;
+
 // Writes the settings file a first-time user would have once the launch prompts were answered,
 // with "uiScale" when it is not empty.
 void seedSettings (const juce::String& uiScale);
+
+// What a freshly opened editor at its FX tab shows at a few points (the top bar, the FX tab, a
+// white key), read through `at` in the editor's own units: an empty text when all of it is there,
+// otherwise what is not.
+juce::String editorLooksOpen (const std::function<juce::Colour (int x, int y)>& at);
 
 class Screen
 {
@@ -31,20 +40,29 @@ public:
     // The window's pixels as they are on the screen, children included.
     juce::Image grab (unsigned long window, int width, int height);
 
-    // A left click at a point of the window.
-    void click (unsigned long window, int x, int y, const std::function<void()>& idle);
+    // One pixel of the window as it is on the screen.
+    juce::Colour pixel (unsigned long window, int x, int y);
 
-    // A left-button drag from a point of the window by (dx, dy), in small steps.
-    void drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle);
+    // Runs idle until the freshly opened editor in the window, drawn at `scale`, is on the screen
+    // as editorLooksOpen wants it; returns what was still missing when the time ran out.
+    juce::String waitUntilEditorShows (unsigned long window, int scale, const std::function<void()>& idle);
+
+    // A left click at a point of the window. False, with nothing pressed, when the point is not
+    // the window's on the screen (off it, or under another program's window).
+    bool click (unsigned long window, int x, int y, const std::function<void()>& idle);
+
+    // A left-button drag from a point of the window by (dx, dy), in small steps; false like click.
+    bool drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle);
 
 private:
-    void moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
+    bool moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
     void button (bool down, const std::function<void()>& idle);
+    void park();
 
     struct Impl;
     std::unique_ptr<Impl> impl;
 };
 
 // Runs idle until done returns true or the time is up; returns done's last answer.
-bool waitFor (const std::function<bool()>& done, const std::function<void()>& idle, int timeoutMs);
+bool waitFor (const std::function<bool()>& done, const std::function<void()>& idle, int timeoutMs = patienceMs);
 } // namespace hosted

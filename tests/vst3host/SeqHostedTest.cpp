@@ -24,6 +24,7 @@ void runMessages()
 
 // Where the SEQ tab and the grid's first column sit in the editor at the design size.
 constexpr int seqTabX = 216, seqTabY = 589;
+constexpr int seqTabFaceX = 180; // left of its text
 constexpr int gridColumn0X = 40;
 constexpr int gridBottomRowY = 650 + 24 + 101; // the lowest row: volume 0
 
@@ -85,13 +86,19 @@ TEST (HostedEditor, Vst3GridClickWritesAStepThatPlays)
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    hosted::waitFor ([] { return false; }, runMessages, 1500);
     const auto window = (unsigned long)(juce::pointer_sized_uint)editor->getPeer()->getNativeHandle();
+    const auto missing = screen.waitUntilEditorShows (window, 1, runMessages);
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
 
-    screen.click (window, seqTabX, seqTabY, runMessages);
-    hosted::waitFor ([] { return false; }, runMessages, 300);
-    screen.click (window, gridColumn0X, gridBottomRowY, runMessages);
-    EXPECT_TRUE (hosted::waitFor ([&] { return pulse1Steps (*instance) != nullptr; }, runMessages, 3000))
+    ASSERT_TRUE (screen.click (window, seqTabX, seqTabY, runMessages));
+    const auto seqTabOn = [&]
+    {
+        const auto face = screen.pixel (window, seqTabFaceX, seqTabY);
+        return face.getRed() > face.getGreen() + 40;
+    };
+    ASSERT_TRUE (hosted::waitFor (seqTabOn, runMessages)) << "the SEQ tab switched on";
+    ASSERT_TRUE (screen.click (window, gridColumn0X, gridBottomRowY, runMessages));
+    EXPECT_TRUE (hosted::waitFor ([&] { return pulse1Steps (*instance) != nullptr; }, runMessages))
         << "the click wrote a step";
     if (const auto steps = pulse1Steps (*instance))
     {

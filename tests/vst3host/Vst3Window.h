@@ -41,7 +41,6 @@ struct Vst3Window
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        hosted::waitFor ([] { return false; }, runHostMessages, 1500);
     }
 
     ~Vst3Window()
@@ -53,7 +52,16 @@ struct Vst3Window
         instance.reset();
     }
 
-    unsigned long window() const { return (unsigned long)(juce::pointer_sized_uint)editor->getPeer()->getNativeHandle(); }
+    // Runs the host until the editor is on the screen as a user first sees it; what is missing otherwise.
+    juce::String waitUntilShown (hosted::Screen& screen) const
+    {
+        return screen.waitUntilEditorShows (window(), editor->getWidth() / 1280, runHostMessages);
+    }
+
+    unsigned long window() const
+    {
+        return (unsigned long)(juce::pointer_sized_uint)editor->getPeer()->getNativeHandle();
+    }
 
     juce::AudioProcessorParameter& parameter (const char* id) const { return *vst3test::findParameter (*instance, id); }
     float value (const char* id) const { return parameter (id).getValue(); }
@@ -62,7 +70,7 @@ struct Vst3Window
     // Renders a held note, then releases it: the left channel while held.
     std::vector<float> renderNote (int key, int numBlocks)
     {
-        if (! prepared)
+        if (!prepared)
         {
             instance->setPlayConfigDetails (0, 2, sampleRate, blockSize);
             instance->prepareToPlay (sampleRate, blockSize);
