@@ -81,4 +81,27 @@ void editorRepaint (benchmark::State& state)
     }
 }
 BENCHMARK (editorRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+
+// The whole window at 100 % with its panels at their fullest: argument 0 the Classic engine with
+// the VRC6 strips, every effect on and every channel sounding; 1 the Modern engine's panel.
+void editorRepaintFilled (benchmark::State& state)
+{
+    session(); // the framework and a fresh HOME
+    BrennikProcessor processor;
+    const bool modern = state.range (0) == 1;
+    for (const auto* id :
+         {"vrc6Enabled", "dpcmEnabled", "bcEnabled", "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled"})
+        processor.apvts.getParameter (id)->setValueNotifyingHost (1.0f);
+    processor.apvts.getParameter ("engineMode")->setValueNotifyingHost (modern ? 1.0f : 0.0f);
+    for (auto& active : processor.channelActive)
+        active.store (true);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    juce::Image image (juce::Image::ARGB, 1280, 980, true);
+    for (auto _ : state)
+    {
+        paintInto (image, *editor, 1.0f);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (editorRepaintFilled)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -47,6 +47,11 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
     addChildComponent (seqPanel);
     addAndMakeVisible (keyboard);
 
+    // These paint every pixel of their bounds (the bars up to their full 180-px height), so the
+    // window's background is not painted under them.
+    for (auto* filled : std::initializer_list<juce::Component*>{&topBar, &effectsBar, &modulationBar, &keyboard})
+        filled->setOpaque (true);
+
     setUpTabButton (fxTabButton, 0, juce::Button::ConnectedOnRight);
     setUpTabButton (modTabButton, 1, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     setUpTabButton (seqTabButton, 2, juce::Button::ConnectedOnLeft);
@@ -245,6 +250,11 @@ void BrennikEditor::writeSetting (const juce::String& key, const juce::String& v
 
 void BrennikEditor::paint (juce::Graphics& g)
 {
+    // What the strips cover anyway is left out of the background.
+    if (channelStrips.isVisible())
+        for (const auto& r : channelStrips.opaqueArea())
+            g.excludeClipRegion (r + channelStrips.getPosition());
+
     const auto height = static_cast<float> (getHeight());
     g.setGradientFill (juce::ColourGradient::vertical (Palette::background.brighter (0.04f), 0.0f,
                                                        Palette::background.darker (0.1f), height));

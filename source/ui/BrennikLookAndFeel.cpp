@@ -311,17 +311,23 @@ void BrennikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     const auto hover = slider.isMouseOverOrDragging();
     const auto valueAngle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
 
+    // The ticks lie apart, so stroking the plain ones as one path paints what stroking each does.
     const auto ticks = knobTickCount (slider.getMinimum(), slider.getMaximum(), slider.getInterval());
+    juce::Path plainTicks, centreTick;
     for (int i = 0; i < ticks; ++i)
     {
         const auto t = static_cast<float> (i) / static_cast<float> (ticks - 1);
         const auto a = rotaryStartAngle + t * (rotaryEndAngle - rotaryStartAngle);
-        juce::Path tick;
+        auto& tick = bipolar && std::abs (t - 0.5f) < 0.001f ? centreTick : plainTicks;
         tick.startNewSubPath (pointOnCircle (c, r - 1.0f, a));
         tick.lineTo (pointOnCircle (c, r + 1.5f, a));
-        const auto centreTick = bipolar && std::abs (t - 0.5f) < 0.001f;
-        g.setColour (centreTick ? Palette::secondary.withAlpha (0.7f) : Palette::outline.withAlpha (0.55f));
-        strokeRound (g, tick, centreTick ? 1.4f : 0.9f);
+    }
+    g.setColour (Palette::outline.withAlpha (0.55f));
+    strokeRound (g, plainTicks, 0.9f);
+    if (!centreTick.isEmpty())
+    {
+        g.setColour (Palette::secondary.withAlpha (0.7f));
+        strokeRound (g, centreTick, 1.4f);
     }
 
     const auto ra = r - 2.5f;

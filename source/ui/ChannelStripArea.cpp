@@ -70,6 +70,16 @@ void ChannelStripArea::resized()
     }
 }
 
+juce::RectangleList<int> ChannelStripArea::opaqueArea() const
+{
+    juce::RectangleList<int> area;
+    for (const auto& strip : strips)
+        if (strip.isVisible())
+            for (const auto& r : strip.opaqueArea())
+                area.add (r + strip.getPosition());
+    return area;
+}
+
 void ChannelStripArea::paint (juce::Graphics& g)
 {
     if (!vrc6Visible)

@@ -30,6 +30,9 @@ public:
 
     ChannelStripComponent& getStrip (ChannelType type) { return strips[static_cast<size_t> (type)]; }
 
+    // Where the shown strips cover everything with opaque colour, in the area's coordinates.
+    juce::RectangleList<int> opaqueArea() const;
+
 private:
     std::array<ChannelStripComponent, numStrips> strips;
 

@@ -625,6 +625,17 @@ void ChannelStripComponent::paint (juce::Graphics& g)
     paintCaptions (g);
 }
 
+juce::RectangleList<int> ChannelStripComponent::opaqueArea() const
+{
+    // The background is a rounded rectangle of corner size 5, one pixel inside the bounds.
+    constexpr int edge = 1 + 2, corner = 1 + 5 + 2;
+    juce::RectangleList<int> area;
+    for (const auto& r : {getLocalBounds().reduced (edge, corner), getLocalBounds().reduced (corner, edge)})
+        if (!r.isEmpty())
+            area.add (r);
+    return area;
+}
+
 void ChannelStripComponent::paintCaptions (juce::Graphics& g)
 {
     g.setFont (ui::labelFont (10.0f));

@@ -47,6 +47,11 @@ public:
 
     bool isVrc6() const;
 
+    // Where the strip's painting covers everything with opaque colour, in its own coordinates:
+    // inside its rounded frame, kept a little clear of the edge pixels that a scaled window shares
+    // with what lies behind.
+    juce::RectangleList<int> opaqueArea() const;
+
     // The processor's activity flag of this channel; read on every timer tick, never written.
     void setActivityFlag (const std::atomic<bool>* flag) noexcept { activityFlag = flag; }
 
