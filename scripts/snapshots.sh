@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds with the tests and writes pictures of the editor's states to build-tests/snapshots/:
-# one test per picture (test suites named *Snapshot, and the hosted editors).
+# one test per picture (test suites named *Snapshot, and the hosted editors). The two pictures
+# at the top of the README are copied to docs/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh"
@@ -14,3 +15,7 @@ rm -rf "$build/snapshots"
     ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -R 'Snapshot\.|^HostedEditor\.')
 echo "Snapshots in $build/snapshots:"
 ls "$build/snapshots"
+# The README's pictures of the editor, playing a factory preset in each engine.
+mkdir -p "$root/docs"
+cp "$build/snapshots/brennik-classic.png" "$build/snapshots/brennik-modern.png" "$root/docs/"
+echo "README pictures in $root/docs"
