@@ -163,3 +163,29 @@ TEST (StripSnapshot, PulseDetails)
     EXPECT_PIXEL (image, 799, separatorY, back.overlaidWith (Palette::vrc6Accent.withAlpha (0.85f)));
     EXPECT_PIXEL (image, 800, separatorY, back.overlaidWith (Palette::vrc6Accent.withAlpha (0.85f)));
 }
+
+// The window leaves the strips' opaque area out of its background: every pixel of it must be
+// painted opaque by the strip, at the window's scales, with the details open or closed.
+TEST (ChannelStripArea, StripsPaintTheirOpaqueAreaWhole)
+{
+    AreaFixture f;
+    f.area.setVrc6Visible (true);
+    Access::detailsButton (f.strip (0)).setToggleState (true, juce::sendNotification);
+    for (const float scale : {1.0f, 1.25f, 2.0f})
+        for (int i = 0; i < 8; ++i)
+        {
+            auto& strip = f.strip (i);
+            const auto area = strip.opaqueArea();
+            ASSERT_FALSE (area.isEmpty());
+            EXPECT_EQ (area.getBounds(), R (3, 3, strip.getWidth() - 6, strip.getHeight() - 6));
+            const auto image = strip.createComponentSnapshot (strip.getLocalBounds(), true, scale);
+            int transparent = 0;
+            for (const auto& r : area)
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                    for (int x = r.getX(); x < r.getRight(); ++x)
+                        if (image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getAlpha() !=
+                            255)
+                            ++transparent;
+            EXPECT_EQ (transparent, 0) << "strip " << i << " at " << scale;
+        }
+}

@@ -85,6 +85,31 @@ TEST (Editor, TabsShowExactlyOneBottomPanel)
     EXPECT_EQ (e.modulationBar.getBounds(), juce::Rectangle<int> (0, 604, 1280, 180));
 }
 
+// The window paints no background under the children it marks opaque: each must cover every
+// pixel of its bounds, at the window's scales.
+TEST (Editor, OpaqueChildrenPaintEveryPixel)
+{
+    EditorFixture f;
+    auto& e = f.open();
+    e.setSize (1280, 980);
+    for (auto* child : std::initializer_list<juce::Component*>{&e.topBar, &e.effectsBar, &e.modulationBar, &e.keyboard})
+    {
+        ASSERT_TRUE (child->isOpaque());
+        child->setOpaque (false); // so that the snapshot keeps what the painting leaves transparent
+        for (const float scale : {1.0f, 1.25f})
+        {
+            const auto image = child->createComponentSnapshot (child->getLocalBounds(), true, scale);
+            int transparent = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, y).getAlpha() != 255)
+                        ++transparent;
+            EXPECT_EQ (transparent, 0) << child->getBounds().toString() << " at " << scale;
+        }
+        child->setOpaque (true);
+    }
+}
+
 TEST (Editor, DpcmFileSelectsItsSampleUnlessTheManagerRefusesIt)
 {
     FakePlatform desktop ({{0, 0, 3840, 2400}});
@@ -206,8 +231,8 @@ TEST (EditorScaleSetting, StoredTextsOpenAtTheirScale)
         const char* text;
         float scale;
     };
-    for (const auto& c : {Case{"0.5", 1.0f}, Case{"1.01", 1.01f}, Case{"1.3", 1.3f}, Case{"3", 3.0f},
-                          Case{"nan", 1.0f}, Case{"inf", 1.0f}, Case{"zoom", 1.0f}})
+    for (const auto& c : {Case{"0.5", 1.0f}, Case{"1.01", 1.01f}, Case{"1.3", 1.3f}, Case{"3", 3.0f}, Case{"nan", 1.0f},
+                          Case{"inf", 1.0f}, Case{"zoom", 1.0f}})
     {
         EditorFixture f;
         BrennikEditor::writeSetting ("uiScale", c.text);
