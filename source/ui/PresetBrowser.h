@@ -124,6 +124,8 @@ public:
 
     // Library actions.
     void showFolderMenu (int folderIndex, juce::Point<int> screenPosition);
+    // The menu of a user group (a valid index whose folder has a path).
+    juce::PopupMenu buildFolderMenu (int folderIndex) const;
     void showPresetMenu (int presetIndex, juce::Point<int> screenPosition);
     void promptNewFolder();
     void promptRenameFolder (int folderIndex);

@@ -100,14 +100,12 @@ void PresetBrowser::repointCurrentProgram (const juce::String& name, const juce:
 }
 
 //==============================================================================
-void PresetBrowser::showFolderMenu (int folderIndex, juce::Point<int> screenPosition)
+juce::PopupMenu PresetBrowser::buildFolderMenu (int folderIndex) const
 {
-    if (folderIndex < 0 || folderIndex >= (int)folders.size() || folders[(size_t)folderIndex].path.isEmpty())
-        return;
     const auto& folder = folders[(size_t)folderIndex];
-
     juce::PopupMenu menu;
     menu.addItem (1, "Rename folder...");
+    // Deleting a folder deletes its sub-folders too, so the count covers them.
     if (hasSubGroups (folder.path))
         menu.addItem (2, "Delete folder (" + juce::String (countInSubTree (folder.path)) + " presets, with sub-folders)...");
     else
@@ -115,8 +113,14 @@ void PresetBrowser::showFolderMenu (int folderIndex, juce::Point<int> screenPosi
     menu.addSeparator();
     menu.addItem (4, "Export folder...");
     menu.addItem (3, "Reveal in Finder");
+    return menu;
+}
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({screenPosition.x, screenPosition.y, 0, 0}),
+void PresetBrowser::showFolderMenu (int folderIndex, juce::Point<int> screenPosition)
+{
+    if (folderIndex < 0 || folderIndex >= (int)folders.size() || folders[(size_t)folderIndex].path.isEmpty())
+        return;
+    buildFolderMenu (folderIndex).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({screenPosition.x, screenPosition.y, 0, 0}),
                         [safe = juce::Component::SafePointer<PresetBrowser> (this), folderIndex] (int result)
                         {
                             if (safe == nullptr || result == 0)
