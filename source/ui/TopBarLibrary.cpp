@@ -122,6 +122,8 @@ void TopBarComponent::closeLibraryWindows()
 
 void TopBarComponent::keepDialog (juce::AlertWindow* window)
 {
+    // Drawn in the editor's look; the window goes before the bar, and the bar before the look.
+    window->setLookAndFeel (&getLookAndFeel());
     openDialogs.erase (std::remove_if (openDialogs.begin(), openDialogs.end(),
                                        [] (const auto& d) { return d == nullptr; }),
                        openDialogs.end());
@@ -364,7 +366,9 @@ void TopBarComponent::showRoutingPanel()
 
     // Owned here rather than by the framework: the panel holds parameter attachments and must go
     // with the editor, and a dismissed call-out only posts its own closing.
+    routingPanel->setLookAndFeel (&getLookAndFeel());
     routingCallOut = std::make_unique<juce::CallOutBox> (*routingPanel, routingButton.getScreenBounds(), nullptr);
+    routingCallOut->setLookAndFeel (&getLookAndFeel());
     routingCallOut->setVisible (true);
     juce::Component::SafePointer<juce::CallOutBox> shown (routingCallOut.get());
     routingCallOut->enterModalState (true,
