@@ -160,8 +160,16 @@ juce::File renderPatchToWav (juce::AudioProcessor& live, const RenderProcessorFa
 
 juce::File renderPatchToWav (BrennikProcessor& processor, const juce::String& name, ExportStatus* status)
 {
+    // The private processor plays the live state and needs no user library: reading a large one
+    // would cost more than the render itself.
     return renderPatchToWav (
-        processor, [] { return std::unique_ptr<juce::AudioProcessor> (createPluginFilter()); }, name, status);
+        processor,
+        []
+        {
+            const auto emptyLibrary = exportDirectory().getChildFile ("render-library");
+            return std::unique_ptr<juce::AudioProcessor> (new BrennikProcessor (emptyLibrary));
+        },
+        name, status);
 }
 
 } // namespace vesk
