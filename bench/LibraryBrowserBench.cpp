@@ -7,6 +7,8 @@
 #include "ui/PresetBrowser.h"
 #include "ui/TopBarComponent.h"
 
+#include "FreshHome.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -29,12 +31,7 @@ struct Session
     Session()
     {
         // The library lives below HOME: a fresh one, filled once.
-        std::string home = "/tmp/brennik-bench-XXXXXX";
-        if (mkdtemp (home.data()) != nullptr)
-        {
-            setenv ("HOME", home.c_str(), 1);
-            setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        }
+        useFreshHome();
         processor = std::make_unique<BrennikProcessor>();
         fillLibrary();
     }
