@@ -252,7 +252,10 @@ void TopBarComponent::importFile (const juce::File& file)
 
 void TopBarComponent::chooseExportFile()
 {
-    const auto name = processor.getProgramName (processor.getCurrentProgram());
+    // With no current program (it was deleted) the sound is exported under Save's default name.
+    auto name = currentProgramName();
+    if (name.isEmpty())
+        name = "My Preset";
     fileChooser = ui::Platform::get().chooseFileToSave (
         "Export Preset", onDesktop (name + ".veskpreset"), "*.veskpreset", true,
         [safe = juce::Component::SafePointer<TopBarComponent> (this), name] (const juce::File& chosen)
@@ -315,8 +318,14 @@ void TopBarComponent::mutatePatch()
 //==============================================================================
 juce::String TopBarComponent::bounceName() const
 {
-    const auto name = processor.getProgramName (processor.getCurrentProgram());
+    const auto name = currentProgramName();
     return "Brennik " + (name.isEmpty() ? juce::String ("Patch") : name);
+}
+
+juce::String TopBarComponent::currentProgramName() const
+{
+    const int current = processor.findCurrentProgram();
+    return current >= 0 ? processor.getProgramName (current) : juce::String();
 }
 
 void TopBarComponent::bounceWav()

@@ -353,6 +353,8 @@ TEST_F (TopBarLibraryTest, BounceNames)
     const int square = addUserPreset ("Square Lead");
     bar->selectPreset (square);
     EXPECT_EQ (bar->bounceName(), "Brennik Square Lead");
+    processor->presetManager.deleteUserPreset (square);
+    EXPECT_EQ (bar->bounceName(), "Brennik Patch");
 }
 
 TEST_F (TopBarLibraryTest, WavClickSavesACopyAndADragBouncesOnce)
