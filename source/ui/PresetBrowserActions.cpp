@@ -1,6 +1,6 @@
 // The preset browser's actions that change the user's library or write files.
 #include "processor/BrennikProcessor.h"
-#include "ui/FileSaving.h"
+#include "ui/ChosenFile.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Platform.h"
 #include "ui/PresetBrowser.h"
@@ -107,7 +107,8 @@ juce::PopupMenu PresetBrowser::buildFolderMenu (int folderIndex) const
     menu.addItem (1, "Rename folder...");
     // Deleting a folder deletes its sub-folders too, so the count covers them.
     if (hasSubGroups (folder.path))
-        menu.addItem (2, "Delete folder (" + juce::String (countInSubTree (folder.path)) + " presets, with sub-folders)...");
+        menu.addItem (2, "Delete folder (" + juce::String (countInSubTree (folder.path)) +
+                             " presets, with sub-folders)...");
     else
         menu.addItem (2, "Delete folder (" + juce::String ((int)folder.indices.size()) + " presets)...");
     menu.addSeparator();
@@ -120,7 +121,8 @@ void PresetBrowser::showFolderMenu (int folderIndex, juce::Point<int> screenPosi
 {
     if (folderIndex < 0 || folderIndex >= (int)folders.size() || folders[(size_t)folderIndex].path.isEmpty())
         return;
-    buildFolderMenu (folderIndex).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({screenPosition.x, screenPosition.y, 0, 0}),
+    buildFolderMenu (folderIndex)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({screenPosition.x, screenPosition.y, 0, 0}),
                         [safe = juce::Component::SafePointer<PresetBrowser> (this), folderIndex] (int result)
                         {
                             if (safe == nullptr || result == 0)
@@ -189,8 +191,8 @@ void PresetBrowser::promptNewFolder()
                            safe->rebuild();
                        else
                            MessageBoxes::warn ("Couldn't create folder",
-                                               MessageBoxes::quoted (name)
-                                                   + " already exists, or the name can't be used.");
+                                               MessageBoxes::quoted (name) +
+                                                   " already exists, or the name can't be used.");
                    });
 }
 
@@ -209,12 +211,13 @@ void PresetBrowser::promptRenameFolder (int folderIndex)
                        const bool hadCurrent = safe->currentUserPreset (currentName, currentGroup);
                        if (!safe->processor.presetManager.renameUserGroup (oldPath, newPath))
                        {
-                           MessageBoxes::warn ("Rename failed",
-                                               "A folder called " + MessageBoxes::quoted (name) + " already exists there.");
+                           MessageBoxes::warn ("Rename failed", "A folder called " + MessageBoxes::quoted (name) +
+                                                                    " already exists there.");
                            return;
                        }
                        if (hadCurrent && (currentGroup == oldPath || currentGroup.startsWith (oldPath + "/")))
-                           safe->repointCurrentProgram (currentName, newPath + currentGroup.substring (oldPath.length()));
+                           safe->repointCurrentProgram (currentName,
+                                                        newPath + currentGroup.substring (oldPath.length()));
                        if (safe->onLibraryChanged)
                            safe->onLibraryChanged();
                        safe->rebuild();
@@ -247,8 +250,8 @@ void PresetBrowser::confirmDeleteFolder (int folderIndex)
 void PresetBrowser::confirmDeletePreset (int presetIndex)
 {
     MessageBoxes::ask (juce::MessageBoxIconType::WarningIcon, "Delete preset",
-                       "Delete " + MessageBoxes::quoted (processor.presetManager.getPresetName (presetIndex))
-                           + "? This cannot be undone.",
+                       "Delete " + MessageBoxes::quoted (processor.presetManager.getPresetName (presetIndex)) +
+                           "? This cannot be undone.",
                        "Delete", "Cancel",
                        [safe = juce::Component::SafePointer<PresetBrowser> (this), presetIndex] (bool yes)
                        {
@@ -377,7 +380,8 @@ bool PresetBrowser::performDrop (const juce::String& description, const juce::St
         const bool hadCurrent = currentUserPreset (currentName, currentGroup);
         if (!presets.renameUserGroup (source, newPath))
         {
-            MessageBoxes::warn ("Move failed", "A folder called " + MessageBoxes::quoted (leaf) + " already exists there.");
+            MessageBoxes::warn ("Move failed",
+                                "A folder called " + MessageBoxes::quoted (leaf) + " already exists there.");
             return false;
         }
         if (hadCurrent && (currentGroup == source || currentGroup.startsWith (source + "/")))
@@ -404,15 +408,15 @@ void PresetBrowser::exportFolder (int folderIndex)
         {
             if (safe == nullptr || chosen == juce::File())
                 return;
-            ui::FileSaving::completeAndWrite (chosen, "veskbank",
-                                              [safe, name, indices] (const juce::File& file)
-                                              {
-                                                  if (safe == nullptr)
-                                                      return;
-                                                  if (!safe->processor.presetManager.exportBank (name, indices, file))
-                                                      MessageBoxes::warn ("Export failed",
-                                                                          "Couldn't write " + file.getFullPathName() + ".");
-                                              });
+            ui::ChosenFile::completeAndWrite (
+                chosen, "veskbank",
+                [safe, name, indices] (const juce::File& file)
+                {
+                    if (safe == nullptr)
+                        return;
+                    if (!safe->processor.presetManager.exportBank (name, indices, file))
+                        MessageBoxes::warn ("Export failed", "Couldn't write " + file.getFullPathName() + ".");
+                });
         });
 }
 
@@ -436,7 +440,7 @@ void PresetBrowser::backUpAll()
         {
             if (safe == nullptr || chosen == juce::File())
                 return;
-            ui::FileSaving::completeAndWrite (
+            ui::ChosenFile::completeAndWrite (
                 chosen, "veskbank",
                 [safe, indices] (const juce::File& file)
                 {
@@ -447,9 +451,9 @@ void PresetBrowser::backUpAll()
                         MessageBoxes::warn ("Back up failed", "Couldn't write " + file.getFullPathName() + ".");
                         return;
                     }
-                    MessageBoxes::inform ("Backed up", juce::String ((int)indices.size()) + " presets saved to "
-                                                           + file.getFileName()
-                                                           + ".\nImport that file to restore them, folders and all.");
+                    MessageBoxes::inform ("Backed up", juce::String ((int)indices.size()) + " presets saved to " +
+                                                           file.getFileName() +
+                                                           ".\nImport that file to restore them, folders and all.");
                 });
         });
 }

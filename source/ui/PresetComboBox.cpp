@@ -12,8 +12,9 @@ namespace
 bool addItemsSorted (juce::PopupMenu& menu, std::vector<int> indices, const juce::StringArray& texts, int selectedId)
 {
     const int numItems = texts.size();
-    indices.erase (std::remove_if (indices.begin(), indices.end(), [numItems] (int e) { return e < 0 || e >= numItems; }),
-                   indices.end());
+    indices.erase (
+        std::remove_if (indices.begin(), indices.end(), [numItems] (int e) { return e < 0 || e >= numItems; }),
+        indices.end());
     std::stable_sort (indices.begin(), indices.end(),
                       [&] (int a, int b) { return texts[a].compareIgnoreCase (texts[b]) < 0; });
     bool ticked = false;

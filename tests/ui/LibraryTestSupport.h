@@ -64,7 +64,12 @@ protected:
     vesk::PresetBrowser& openBrowser (int w = 1280, int h = 980)
     {
         browser = std::make_unique<vesk::PresetBrowser> (
-            *processor, [this] (int i) { loaded.push_back (i); processor->setCurrentProgram (i); },
+            *processor,
+            [this] (int i)
+            {
+                loaded.push_back (i);
+                processor->setCurrentProgram (i);
+            },
             [this] { ++imports; }, [this] { ++libraryChanges; }, [this] { ++closes; });
         browser->setSize (w, h);
         return *browser;

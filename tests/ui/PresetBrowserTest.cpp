@@ -13,7 +13,10 @@ namespace
 class PresetBrowserTest : public librarytest::LibraryFixture
 {
 protected:
-    PresetBrowser::FolderRow& folderRow (const juce::String& name) { return *browser->folderRows[(size_t)folderIndex (name)]; }
+    PresetBrowser::FolderRow& folderRow (const juce::String& name)
+    {
+        return *browser->folderRows[(size_t)folderIndex (name)];
+    }
 
     PresetBrowser::PresetRow* presetRow (const juce::String& name)
     {
@@ -27,8 +30,8 @@ protected:
                 juce::Point<float> at = {20.0f, 10.0f})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::MouseEvent e (source, at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row, &row, juce::Time::getCurrentTime(),
-                                  at, juce::Time::getCurrentTime(), clicks, false);
+        const juce::MouseEvent e (source, at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row, &row,
+                                  juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), clicks, false);
         row.mouseDown (e);
     }
 
@@ -63,8 +66,7 @@ TEST_F (PresetBrowserTest, LayoutAtTheDefaultSizeAndClippedToNothing)
 TEST_F (PresetBrowserTest, PresetRowNameWidth)
 {
     for (auto [w, expected] : {std::pair{408, 252}, {200, 44}, {156, 0}, {100, 0}, {30, 0}})
-        EXPECT_EQ (PresetBrowser::PresetRow::nameWidth (w, 30), juce::jmax (0, w - 46 - juce::jmin (110, w - 46)))
-            << w;
+        EXPECT_EQ (PresetBrowser::PresetRow::nameWidth (w, 30), juce::jmax (0, w - 46 - juce::jmin (110, w - 46))) << w;
     EXPECT_EQ (PresetBrowser::PresetRow::nameWidth (408, 30), 252);
 }
 
@@ -161,7 +163,8 @@ TEST_F (PresetBrowserTest, FactoryPresetsAreReadOnlyAndUserPresetsEditable)
     EXPECT_FALSE (b.revealButton.isEnabled());
     EXPECT_TRUE (b.loadButton.isEnabled());
     EXPECT_TRUE (b.infoLabel.getText().endsWith ("Factory preset (read only)"));
-    EXPECT_TRUE (b.presetRows.front()->dragDescription.isEmpty() || b.visiblePresets.front() >= (int)processor->presetManager.factoryCount);
+    EXPECT_TRUE (b.presetRows.front()->dragDescription.isEmpty() ||
+                 b.visiblePresets.front() >= (int)processor->presetManager.factoryCount);
 
     b.selectPreset (user);
     EXPECT_FALSE (b.nameEditor.isReadOnly());
@@ -254,7 +257,8 @@ TEST_F (PresetBrowserTest, RenameAndMoveMessages)
     EXPECT_EQ (b.nameEditor.getText(), "Mine");
     answer ("OK");
 
-    b.folderCombo.setSelectedId ((int)(std::find (b.folderChoices.begin(), b.folderChoices.end(), "Lead") - b.folderChoices.begin()) + 1);
+    b.folderCombo.setSelectedId (
+        (int)(std::find (b.folderChoices.begin(), b.folderChoices.end(), "Lead") - b.folderChoices.begin()) + 1);
     uitest::pumpMessages();
     EXPECT_EQ (alertText(), "Move failed. A preset called \"Mine\" already exists in that folder.");
     EXPECT_EQ (b.folderCombo.getText(), "Bass");
@@ -330,8 +334,9 @@ TEST_F (PresetBrowserTest, FolderMenuAndDeleteCountTheWholeSubTree)
                 texts.add (it.getItem().text);
         return texts;
     };
-    EXPECT_EQ (menuTexts (folderIndex ("Bass")), juce::StringArray ({"Rename folder...", "Delete folder (3 presets, with sub-folders)...",
-                                                                     "Export folder...", "Reveal in Finder"}));
+    EXPECT_EQ (menuTexts (folderIndex ("Bass")),
+               juce::StringArray ({"Rename folder...", "Delete folder (3 presets, with sub-folders)...",
+                                   "Export folder...", "Reveal in Finder"}));
     EXPECT_EQ (menuTexts (folderIndex ("Lead"))[1], "Delete folder (1 presets)...");
 
     b.confirmDeleteFolder (folderIndex ("Lead"));
@@ -392,7 +397,8 @@ TEST_F (PresetBrowserTest, ExportAndBackUpAskBeforeOverwritingAndReportFailures)
     EXPECT_EQ (desktop.saveRequests[0].start.getFileName(), "Bass.veskbank");
     desktop.saveRequests[0].done (out.getChildFile ("missing/Bass"));
     uitest::pumpMessages();
-    EXPECT_EQ (alertText(), "Export failed. Couldn't write " + out.getChildFile ("missing/Bass.veskbank").getFullPathName() + ".");
+    EXPECT_EQ (alertText(),
+               "Export failed. Couldn't write " + out.getChildFile ("missing/Bass.veskbank").getFullPathName() + ".");
     answer ("OK");
 
     b.backUpAll();
@@ -400,7 +406,8 @@ TEST_F (PresetBrowserTest, ExportAndBackUpAskBeforeOverwritingAndReportFailures)
     EXPECT_TRUE (desktop.saveRequests[1].warnsAboutOverwriting);
     EXPECT_TRUE (desktop.saveRequests[1].start.getFileName().startsWith ("Brennik Presets "));
     desktop.saveRequests[1].done (out.getChildFile ("missing/all"));
-    EXPECT_EQ (alertText(), "Back up failed. Couldn't write " + out.getChildFile ("missing/all.veskbank").getFullPathName() + ".");
+    EXPECT_EQ (alertText(),
+               "Back up failed. Couldn't write " + out.getChildFile ("missing/all.veskbank").getFullPathName() + ".");
     answer ("OK");
 
     // A typed name whose completed form exists is asked about; Cancel keeps the file.
@@ -415,7 +422,8 @@ TEST_F (PresetBrowserTest, ExportAndBackUpAskBeforeOverwritingAndReportFailures)
     b.backUpAll();
     desktop.saveRequests[3].done (out.getChildFile ("all"));
     answer ("Replace");
-    EXPECT_EQ (alertText(), "Backed up. 1 presets saved to all.veskbank.\nImport that file to restore them, folders and all.");
+    EXPECT_EQ (alertText(),
+               "Backed up. 1 presets saved to all.veskbank.\nImport that file to restore them, folders and all.");
     EXPECT_NE (existing.loadFileAsString(), "keep");
 }
 

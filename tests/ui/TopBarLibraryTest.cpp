@@ -43,7 +43,6 @@ class TopBarLibraryTest : public librarytest::LibraryFixture
 {
 protected:
     TopBarLibraryTest() { openTopBar(); }
-
 };
 
 TEST_F (TopBarLibraryTest, SaveProposesANameAndAsksBeforeOverwriting)
@@ -149,7 +148,8 @@ TEST_F (TopBarLibraryTest, ImportGoesByExtension)
     addUserPreset ("Able", "Keys");
     auto& presets = processor->presetManager;
     const auto bank = dir.getChildFile ("keys.veskbank");
-    ASSERT_TRUE (presets.exportBank ("Keys", {presets.indexOfPreset ("Zed", "Keys"), presets.indexOfPreset ("Able", "Keys")}, bank));
+    ASSERT_TRUE (presets.exportBank (
+        "Keys", {presets.indexOfPreset ("Zed", "Keys"), presets.indexOfPreset ("Able", "Keys")}, bank));
     presets.deleteUserGroup ("Keys");
     bar->importFile (bank);
     EXPECT_EQ (frontAlert(), nullptr);
@@ -176,7 +176,8 @@ TEST_F (TopBarLibraryTest, ExportCompletesTheNameAndReportsFailure)
     bar->exportButton.triggerClick();
     uitest::pumpMessages();
     desktop.saveRequests.back().done (dir.getChildFile ("missing/x.veskpreset"));
-    EXPECT_EQ (alertText(), "Export failed. Couldn't write " + dir.getChildFile ("missing/x.veskpreset").getFullPathName() + ".");
+    EXPECT_EQ (alertText(),
+               "Export failed. Couldn't write " + dir.getChildFile ("missing/x.veskpreset").getFullPathName() + ".");
 }
 
 TEST_F (TopBarLibraryTest, RandomAndMutateChangeTheSound)
@@ -203,8 +204,10 @@ TEST_F (TopBarLibraryTest, CcMapTextAndLearn)
     setPlain ("userCC1Num", 21.0f);
     setPlain ("userCC3Target", 7.0f);
     setPlain ("userCC3Num", 21.0f);
-    EXPECT_TRUE (vesk::TopBarComponent::ccMapText (processor->apvts)
-                     .contains ("CC 93  Chorus Mix\n\n--- User Mappings ---\nCC 21  LFO Rate\nCC 21  Filter Cutoff\n\n\nTo learn"));
+    EXPECT_TRUE (
+        vesk::TopBarComponent::ccMapText (processor->apvts)
+            .contains (
+                "CC 93  Chorus Mix\n\n--- User Mappings ---\nCC 21  LFO Rate\nCC 21  Filter Cutoff\n\n\nTo learn"));
 
     bar->midiButton.triggerClick();
     uitest::pumpMessages();
@@ -249,7 +252,7 @@ TEST_F (TopBarLibraryTest, RoutingPanelLayoutAndClassicReset)
         void parameterGestureChanged (int, bool) override {}
         int writes = 0;
     } counter;
-    const char* ids[] = {"splitChP1", "splitChP2", "splitChTri", "splitChNoise",
+    const char* ids[] = {"splitChP1",   "splitChP2",     "splitChTri",    "splitChNoise",
                          "splitChDpcm", "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw"};
     for (auto* id : ids)
         processor->apvts.getParameter (id)->addListener (&counter);
@@ -272,7 +275,8 @@ TEST_F (TopBarLibraryTest, ImportDialogLayoutAndSummary)
     {
         int instruments, width, height, cardWidth, cardHeight, listHeight;
     };
-    for (auto c : {Case{1, 1280, 980, 560, 182, 34}, Case{12, 1280, 980, 560, 448, 300}, Case{5, 500, 400, 460, 318, 170}})
+    for (auto c :
+         {Case{1, 1280, 980, 560, 182, 34}, Case{12, 1280, 980, 560, 448, 300}, Case{5, 500, 400, 460, 318, 170}})
     {
         vesk::VgmImportDialog dialog (someScan (c.instruments), {}, {});
         dialog.setSize (c.width, c.height);
