@@ -4,6 +4,12 @@
 
 namespace vesk::ui
 {
+juce::File ChosenFile::onDesktop (const juce::String& fileName)
+{
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+        .getChildFile (juce::File::createLegalFileName (fileName));
+}
+
 juce::File ChosenFile::withExtension (const juce::File& chosen, const juce::String& extension)
 {
     return chosen.getFileExtension().isEmpty() ? chosen.withFileExtension (extension) : chosen;

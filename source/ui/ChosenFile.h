@@ -14,6 +14,10 @@ class ChosenFile
 public:
     ChosenFile() = delete;
 
+    // Where a save dialog starts: a file of this name, made legal for a file name, in the user's
+    // desktop folder.
+    static juce::File onDesktop (const juce::String& fileName);
+
     // The chosen file, with ".extension" added when it has none.
     static juce::File withExtension (const juce::File& chosen, const juce::String& extension);
 

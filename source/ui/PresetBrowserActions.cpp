@@ -16,11 +16,6 @@ juce::String leafOf (const juce::String& path)
     return path.fromLastOccurrenceOf ("/", false, false);
 }
 
-juce::File desktopFile (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (name);
-}
-
 // A name prompt: an alert window with one text field "name"; `confirmed` gets the trimmed,
 // non-empty text after the confirming button.
 void promptForName (const juce::String& title, const juce::String& fieldLabel, const juce::String& initial,
@@ -403,7 +398,7 @@ void PresetBrowser::exportFolder (int folderIndex)
     const auto indices = folders[(size_t)folderIndex].indices;
 
     chooser = ui::Platform::get().chooseFileToSave (
-        "Export Folder", desktopFile (name + ".veskbank"), "*.veskbank", true,
+        "Export Folder", ui::ChosenFile::onDesktop (name + ".veskbank"), "*.veskbank", true,
         [safe = juce::Component::SafePointer<PresetBrowser> (this), name, indices] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
@@ -432,8 +427,8 @@ void PresetBrowser::backUpAll()
         return;
     }
 
-    const auto initial =
-        desktopFile ("Brennik Presets " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d") + ".veskbank");
+    const auto initial = ui::ChosenFile::onDesktop ("Brennik Presets " +
+                                                    juce::Time::getCurrentTime().formatted ("%Y-%m-%d") + ".veskbank");
     chooser = ui::Platform::get().chooseFileToSave (
         "Back Up Presets", initial, "*.veskbank", true,
         [safe = juce::Component::SafePointer<PresetBrowser> (this), indices] (const juce::File& chosen)

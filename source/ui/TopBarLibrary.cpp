@@ -20,11 +20,6 @@ using ui::Palette;
 
 namespace
 {
-juce::File onDesktop (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (name);
-}
-
 void colourDialog (juce::AlertWindow& window)
 {
     window.setColour (juce::AlertWindow::backgroundColourId, Palette::surface);
@@ -206,7 +201,7 @@ void TopBarComponent::writePreset (const juce::String& name, const juce::String&
 void TopBarComponent::chooseImportFile()
 {
     fileChooser = ui::Platform::get().chooseFile (
-        "Import Preset or Bank", onDesktop ({}), "*.veskpreset;*.veskbank;*.xml;*.vgm;*.vgz;*.nsf",
+        "Import Preset or Bank", ui::ChosenFile::onDesktop ({}), "*.veskpreset;*.veskbank;*.xml;*.vgm;*.vgz;*.nsf",
         [safe = juce::Component::SafePointer<TopBarComponent> (this)] (const juce::File& file)
         {
             if (safe != nullptr && file.existsAsFile())
@@ -259,7 +254,7 @@ void TopBarComponent::chooseExportFile()
     if (name.isEmpty())
         name = "My Preset";
     fileChooser = ui::Platform::get().chooseFileToSave (
-        "Export Preset", onDesktop (name + ".veskpreset"), "*.veskpreset", true,
+        "Export Preset", ui::ChosenFile::onDesktop (name + ".veskpreset"), "*.veskpreset", true,
         [safe = juce::Component::SafePointer<TopBarComponent> (this), name] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
@@ -348,7 +343,7 @@ void TopBarComponent::bounceWav()
     }
 
     fileChooser = ui::Platform::get().chooseFileToSave (
-        "Save WAV", onDesktop (rendered.getFileName()), "*.wav", true,
+        "Save WAV", ui::ChosenFile::onDesktop (rendered.getFileName()), "*.wav", true,
         [safe = juce::Component::SafePointer<TopBarComponent> (this), rendered] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
