@@ -428,6 +428,16 @@ TEST_F (TopBarLibraryTest, BounceThatCannotWriteSaysSo)
     EXPECT_TRUE (desktop.saveRequests.empty());
 }
 
+TEST_F (TopBarLibraryTest, SilentSoundHasNothingToBounce)
+{
+    bar->selectPreset (0);
+    setPlain ("masterVolume", 0.0f);
+    bar->bounceWav();
+    EXPECT_EQ (alertText(), "Nothing to bounce. The current sound produced no audio. Check that a voice is enabled and "
+                            "its volume is up.");
+    EXPECT_TRUE (desktop.saveRequests.empty());
+}
+
 TEST_F (TopBarLibraryTest, BrowseOpensOneBrowserAndItsCallbacksReachTheBar)
 {
     bar->browseButton.triggerClick();
