@@ -166,7 +166,10 @@ juce::File renderPatchToWav (BrennikProcessor& processor, const juce::String& na
         processor,
         []
         {
-            const auto emptyLibrary = exportDirectory().getChildFile ("render-library");
+            // Without the private export folder nothing can be written anyway; the user's own
+            // library then stands in rather than a folder made somewhere unplanned.
+            const auto folder = exportDirectory();
+            const auto emptyLibrary = folder != juce::File() ? folder.getChildFile ("render-library") : juce::File();
             return std::unique_ptr<juce::AudioProcessor> (new BrennikProcessor (emptyLibrary));
         },
         name, status);
