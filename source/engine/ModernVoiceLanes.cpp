@@ -1,0 +1,600 @@
+#include "engine/ModernVoiceLanes.h"
+
+#include "engine/VoiceLaneMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vesk
+{
+
+using M = VoiceLaneMath;
+
+namespace
+{
+constexpr float pi = 3.14159265358979323846f;
+
+__m128 loadF (const float* p) noexcept
+{
+    return _mm_load_ps (p);
+}
+__m128i loadI (const int32_t* p) noexcept
+{
+    return _mm_load_si128 (reinterpret_cast<const __m128i*> (p));
+}
+void storeI (int32_t* p, __m128i v) noexcept
+{
+    _mm_store_si128 (reinterpret_cast<__m128i*> (p), v);
+}
+
+// The 32-bit lane mask of two 64-bit lane masks.
+__m128i narrow (__m128d lo, __m128d hi) noexcept
+{
+    return M::asInt (_mm_shuffle_ps (_mm_castpd_ps (lo), _mm_castpd_ps (hi), _MM_SHUFFLE (2, 0, 2, 0)));
+}
+
+// The band-limiting correction of one pulse edge at distance t.
+__m128 polyBlep (__m128 t, __m128 dt, __m128 invDt) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 two = _mm_set1_ps (2.0f);
+    const __m128 after = _mm_cmplt_ps (t, dt);
+    const __m128 before = _mm_andnot_ps (after, _mm_cmpgt_ps (t, _mm_sub_ps (one, dt)));
+    const __m128 f1 = _mm_mul_ps (t, invDt);
+    const __m128 v1 = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (two, f1), _mm_mul_ps (f1, f1)), one);
+    const __m128 f2 = _mm_mul_ps (_mm_sub_ps (t, one), invDt);
+    const __m128 v2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (f2, f2), _mm_mul_ps (two, f2)), one);
+    return _mm_or_ps (_mm_and_ps (after, v1), _mm_and_ps (before, v2));
+}
+
+int maskOf (__m128i m) noexcept
+{
+    return _mm_movemask_ps (M::asFloat (m));
+}
+} // namespace
+
+void ModernVoiceLanes::Oscillators::set (int l, const ChipOscillator& o, bool inUse) noexcept
+{
+    phase[l] = o.phase;
+    phaseIncrement[l] = o.phaseIncrement;
+    pitchMultiplier[l] = o.pitchMultiplier;
+    sampleRate[l] = o.sampleRate;
+    frequency[l] = o.frequency;
+    duty[l] = o.duty;
+    phaseOffset[l] = o.phaseOffset;
+    waveform[l] = (int32_t)o.waveform;
+    lfsr[l] = o.lfsr;
+    sawAccumulator[l] = o.sawAccumulator;
+    sawStep[l] = o.sawStep;
+    wrapped[l] = o.cycleWrapped ? -1 : 0;
+    running[l] = inUse ? -1 : 0;
+    updateIncrement (l);
+}
+
+ChipOscillator ModernVoiceLanes::Oscillators::get (int l) const noexcept
+{
+    ChipOscillator o;
+    o.waveform = (ChipWaveform)waveform[l];
+    o.sampleRate = sampleRate[l];
+    o.frequency = frequency[l];
+    o.phase = phase[l];
+    o.phaseIncrement = phaseIncrement[l];
+    o.pitchMultiplier = pitchMultiplier[l];
+    o.duty = duty[l];
+    o.lfsr = (uint16_t)lfsr[l];
+    o.sawAccumulator = (uint8_t)sawAccumulator[l];
+    o.sawStep = sawStep[l];
+    o.cycleWrapped = wrapped[l] != 0;
+    o.phaseOffset = phaseOffset[l];
+    return o;
+}
+
+void ModernVoiceLanes::Oscillators::updateIncrement (int l) noexcept
+{
+    inc[l] = phaseIncrement[l] * pitchMultiplier[l];
+    sawInc[l] = (double)ChipOscillator::sawStepsPerCycle * phaseIncrement[l] * pitchMultiplier[l];
+    dt[l] = (float)inc[l];
+    invDt[l] = dt[l] > 0.0f ? 1.0f / dt[l] : 0.0f;
+    if (!(phaseIncrement[l] > 0.0))
+        running[l] = 0;
+}
+
+// One step of every lane in `run`, for each lane what ChipOscillator::process gives.
+// Lanes off the common path (several cycles in one step, a negative or non-finite phase,
+// a waveform out of range) are stepped one by one through ChipOscillator itself.
+__m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
+{
+    const int runLanes = maskOf (run);
+    if (runLanes == 0)
+        return _mm_setzero_ps();
+
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128d oneD = _mm_set1_pd (1.0);
+    const __m128d twoD = _mm_set1_pd (2.0);
+    const __m128d zeroD = _mm_setzero_pd();
+
+    const __m128i w = loadI (waveform);
+    const __m128i isPulse = _mm_and_si128 (_mm_cmpgt_epi32 (w, _mm_set1_epi32 (-1)), _mm_cmplt_epi32 (w, _mm_set1_epi32 (4)));
+    const __m128i isTri = _mm_cmpeq_epi32 (w, _mm_set1_epi32 (Triangle));
+    const __m128i isSaw = _mm_cmpeq_epi32 (w, _mm_set1_epi32 (Sawtooth));
+    const __m128i isNoise = _mm_cmpeq_epi32 (w, _mm_set1_epi32 (Noise));
+    const int pulseLanes = maskOf (isPulse) & runLanes;
+    const int triLanes = maskOf (isTri) & runLanes;
+    const int sawLanes = maskOf (isSaw) & runLanes;
+    const int noiseLanes = maskOf (isNoise) & runLanes;
+
+    const __m128d phLo = _mm_load_pd (phase);
+    const __m128d phHi = _mm_load_pd (phase + 2);
+    __m128d nextLo = phLo;
+    __m128d nextHi = phHi;
+    __m128i done = _mm_setzero_si128(); // lanes stepped here
+    __m128i wraps = _mm_setzero_si128();
+    __m128 result = _mm_setzero_ps();
+
+    if ((pulseLanes | triLanes | noiseLanes) != 0)
+    {
+        // Pulse, triangle and noise advance by inc and wrap at most once here.
+        const __m128d npLo = _mm_add_pd (phLo, _mm_load_pd (inc));
+        const __m128d npHi = _mm_add_pd (phHi, _mm_load_pd (inc + 2));
+        const __m128i inRange = narrow (_mm_and_pd (_mm_cmpge_pd (npLo, zeroD), _mm_cmplt_pd (npLo, twoD)),
+                                        _mm_and_pd (_mm_cmpge_pd (npHi, zeroD), _mm_cmplt_pd (npHi, twoD)));
+        const __m128d wrapLo = _mm_cmpge_pd (npLo, oneD);
+        const __m128d wrapHi = _mm_cmpge_pd (npHi, oneD);
+        const __m128d stepLo = _mm_sub_pd (npLo, _mm_and_pd (wrapLo, oneD));
+        const __m128d stepHi = _mm_sub_pd (npHi, _mm_and_pd (wrapHi, oneD));
+        const __m128i wrap = narrow (wrapLo, wrapHi);
+        const __m128 offset = loadF (phaseOffset);
+        const __m128i offsetOk = M::asInt (_mm_cmplt_ps (M::abs (offset), _mm_set1_ps (1.0e6f)));
+        const __m128i ok = _mm_and_si128 (_mm_and_si128 (run, inRange),
+                                          _mm_or_si128 (isNoise, _mm_and_si128 (offsetOk, _mm_or_si128 (isPulse, isTri))));
+
+        if (pulseLanes != 0)
+        {
+            // From the phase before the step.
+            const __m128 dtV = loadF (dt);
+            const __m128 invDtV = loadF (invDt);
+            const __m128 dutyV = loadF (duty);
+            const __m128 x = _mm_add_ps (M::toFloat (phLo, phHi), offset);
+            const __m128 frac = _mm_sub_ps (x, M::floor (x));
+            __m128 pulse = M::select (_mm_cmplt_ps (frac, dutyV), one, _mm_set1_ps (-1.0f));
+            pulse = _mm_add_ps (pulse, polyBlep (frac, dtV, invDtV));
+            __m128 t = _mm_sub_ps (frac, dutyV);
+            t = _mm_add_ps (t, _mm_and_ps (_mm_cmplt_ps (t, _mm_setzero_ps()), one));
+            pulse = _mm_sub_ps (pulse, polyBlep (t, dtV, invDtV));
+            result = M::select (M::asFloat (isPulse), pulse, result);
+        }
+        if (triLanes != 0)
+        {
+            // From the phase after the step.
+            const __m128d txLo = _mm_add_pd (_mm_cvtps_pd (offset), stepLo);
+            const __m128d txHi = _mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (offset, offset)), stepHi);
+            const __m128d thirtyTwo = _mm_set1_pd (32.0);
+            const __m128i idxLo = _mm_cvttpd_epi32 (_mm_mul_pd (_mm_sub_pd (txLo, M::floor (txLo)), thirtyTwo));
+            const __m128i idxHi = _mm_cvttpd_epi32 (_mm_mul_pd (_mm_sub_pd (txHi, M::floor (txHi)), thirtyTwo));
+            const __m128i idx = _mm_and_si128 (_mm_unpacklo_epi64 (idxLo, idxHi), _mm_set1_epi32 (31));
+            const __m128i level = M::select (_mm_cmplt_epi32 (idx, _mm_set1_epi32 (16)),
+                                             _mm_sub_epi32 (_mm_set1_epi32 (15), idx), _mm_sub_epi32 (idx, _mm_set1_epi32 (16)));
+            const __m128 triangle = _mm_sub_ps (_mm_div_ps (_mm_cvtepi32_ps (level), _mm_set1_ps (7.5f)), one);
+            result = M::select (M::asFloat (isTri), triangle, result);
+        }
+        if (noiseLanes != 0)
+        {
+            // The output is taken before the register clocks.
+            const __m128i reg = loadI (lfsr);
+            const __m128i bit = _mm_and_si128 (reg, _mm_set1_epi32 (1));
+            const __m128 noise =
+                M::select (M::asFloat (_mm_cmpeq_epi32 (bit, _mm_set1_epi32 (1))), _mm_set1_ps (-1.0f), one);
+            const __m128i feedback = _mm_and_si128 (_mm_xor_si128 (reg, _mm_srli_epi32 (reg, 1)), _mm_set1_epi32 (1));
+            const __m128i clocked = _mm_or_si128 (_mm_srli_epi32 (reg, 1), _mm_slli_epi32 (feedback, 14));
+            storeI (lfsr, M::select (_mm_and_si128 (_mm_and_si128 (ok, isNoise), wrap), clocked, reg));
+            result = M::select (M::asFloat (isNoise), noise, result);
+        }
+        nextLo = M::select (M::lowPairMask (ok), stepLo, nextLo);
+        nextHi = M::select (M::highPairMask (ok), stepHi, nextHi);
+        wraps = _mm_and_si128 (ok, wrap);
+        done = ok;
+    }
+
+    if (sawLanes != 0)
+    {
+        // At most one of the 14 steps of the cycle here.
+        const __m128d spLo = _mm_add_pd (phLo, _mm_load_pd (sawInc));
+        const __m128d spHi = _mm_add_pd (phHi, _mm_load_pd (sawInc + 2));
+        const __m128i inRange = narrow (_mm_and_pd (_mm_cmpge_pd (spLo, zeroD), _mm_cmplt_pd (spLo, twoD)),
+                                        _mm_and_pd (_mm_cmpge_pd (spHi, zeroD), _mm_cmplt_pd (spHi, twoD)));
+        const __m128i steps = loadI (sawStep);
+        const __m128i stepOk = _mm_and_si128 (_mm_cmpgt_epi32 (steps, _mm_set1_epi32 (-1)),
+                                              _mm_cmplt_epi32 (steps, _mm_set1_epi32 (ChipOscillator::sawStepsPerCycle)));
+        const __m128i ok = _mm_and_si128 (_mm_and_si128 (run, isSaw), _mm_and_si128 (inRange, stepOk));
+        const __m128d wrapLo = _mm_cmpge_pd (spLo, oneD);
+        const __m128d wrapHi = _mm_cmpge_pd (spHi, oneD);
+        const __m128i stepped = narrow (wrapLo, wrapHi);
+        const __m128i s = _mm_sub_epi32 (steps, stepped);
+        const __m128i keep = _mm_cmplt_epi32 (s, _mm_set1_epi32 (ChipOscillator::sawStepsPerCycle));
+        const __m128i odd = _mm_cmpeq_epi32 (_mm_and_si128 (s, _mm_set1_epi32 (1)), _mm_set1_epi32 (1));
+        const __m128i last = _mm_cmpeq_epi32 (s, _mm_set1_epi32 (ChipOscillator::sawStepsPerCycle - 1));
+        const __m128i add = _mm_and_si128 (_mm_andnot_si128 (last, _mm_and_si128 (stepped, odd)),
+                                           _mm_set1_epi32 (ChipOscillator::sawAccumulatorStep));
+        const __m128i oldAcc = loadI (sawAccumulator);
+        const __m128i acc = _mm_and_si128 (_mm_and_si128 (_mm_add_epi32 (oldAcc, add), _mm_set1_epi32 (255)), keep);
+        const __m128 saw = _mm_sub_ps (_mm_div_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (acc, 3)), _mm_set1_ps (15.5f)), one);
+        storeI (sawAccumulator, M::select (ok, acc, oldAcc));
+        storeI (sawStep, M::select (ok, _mm_and_si128 (s, keep), steps));
+        nextLo = M::select (M::lowPairMask (ok), _mm_sub_pd (spLo, _mm_and_pd (wrapLo, oneD)), nextLo);
+        nextHi = M::select (M::highPairMask (ok), _mm_sub_pd (spHi, _mm_and_pd (wrapHi, oneD)), nextHi);
+        wraps = _mm_or_si128 (wraps, _mm_andnot_si128 (keep, ok));
+        result = M::select (M::asFloat (isSaw), saw, result);
+        done = _mm_or_si128 (done, ok);
+    }
+
+    _mm_store_pd (phase, nextLo);
+    _mm_store_pd (phase + 2, nextHi);
+    storeI (wrapped, _mm_or_si128 (loadI (wrapped), wraps));
+    result = _mm_and_ps (M::asFloat (done), result);
+
+    if (const int slow = runLanes & ~maskOf (done); slow != 0)
+    {
+        alignas (16) float values[width];
+        _mm_store_ps (values, result);
+        for (int l = 0; l < width; ++l)
+        {
+            if ((slow & (1 << l)) == 0)
+                continue;
+            ChipOscillator o = get (l);
+            values[l] = o.process();
+            set (l, o, running[l] != 0);
+        }
+        result = _mm_load_ps (values);
+    }
+    return result;
+}
+
+void ModernVoiceLanes::Envelopes::set (int l, const VoiceEnvelope& e) noexcept
+{
+    stage[l] = e.stage;
+    level[l] = e.level;
+    attackStep[l] = e.attackStep;
+    decayCoeff[l] = e.decayCoeff;
+    releaseCoeff[l] = e.releaseCoeff;
+    sustain[l] = e.sustain;
+}
+
+// VoiceEnvelope::step in every lane of `active`; the other lanes keep their state.
+__m128 ModernVoiceLanes::Envelopes::step (__m128i active) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 threshold = _mm_set1_ps (0.001f);
+    const __m128i st = loadI (stage);
+    const __m128 lv = loadF (level);
+    const __m128i sustaining = _mm_cmpeq_epi32 (st, _mm_set1_epi32 (VoiceEnvelope::Sustain));
+    if (maskOf (_mm_andnot_si128 (sustaining, active)) == 0)
+        return lv; // nothing moves
+    const __m128 sus = loadF (sustain);
+    const __m128 isA = M::asFloat (_mm_cmpeq_epi32 (st, _mm_set1_epi32 (VoiceEnvelope::Attack)));
+    const __m128 isD = M::asFloat (_mm_cmpeq_epi32 (st, _mm_set1_epi32 (VoiceEnvelope::Decay)));
+    const __m128 isS = M::asFloat (sustaining);
+    const __m128 isR = M::asFloat (_mm_cmpeq_epi32 (st, _mm_set1_epi32 (VoiceEnvelope::Release)));
+
+    __m128 la = _mm_add_ps (lv, loadF (attackStep));
+    const __m128 doneA = _mm_and_ps (isA, _mm_cmpge_ps (la, one));
+    la = M::select (doneA, one, la);
+    __m128 ld = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (sus, lv), loadF (decayCoeff)));
+    const __m128 doneD = _mm_and_ps (isD, _mm_cmplt_ps (M::abs (_mm_sub_ps (ld, sus)), threshold));
+    ld = M::select (doneD, sus, ld);
+    __m128 lr = _mm_add_ps (lv, _mm_mul_ps (_mm_sub_ps (_mm_setzero_ps(), lv), loadF (releaseCoeff)));
+    const __m128 doneR = _mm_and_ps (isR, _mm_cmplt_ps (lr, threshold));
+    lr = _mm_andnot_ps (doneR, lr);
+
+    const __m128 next = M::select (isA, la, M::select (isD, ld, M::select (isR, lr, lv)));
+    __m128i nextStage = M::select (M::asInt (doneA), _mm_set1_epi32 (VoiceEnvelope::Decay), st);
+    nextStage = M::select (M::asInt (doneD), _mm_set1_epi32 (VoiceEnvelope::Sustain), nextStage);
+    nextStage = _mm_andnot_si128 (M::asInt (doneR), nextStage);
+
+    _mm_store_ps (level, M::select (M::asFloat (active), next, lv));
+    storeI (stage, M::select (active, nextStage, st));
+    return _mm_and_ps (_mm_or_ps (_mm_or_ps (isA, isD), _mm_or_ps (isS, isR)), next);
+}
+
+ModernVoiceLanes::ModernVoiceLanes() noexcept
+{
+    for (int l = 0; l < width; ++l)
+        clear (l);
+}
+
+void ModernVoiceLanes::clear (int l) noexcept
+{
+    const ChipOscillator idle;
+    for (int c = 0; c < ModernVoice::maxUnison; ++c)
+    {
+        oscA[c].set (l, idle, false);
+        oscB[c].set (l, idle, false);
+        inUnison[c][l] = 0;
+    }
+    const VoiceEnvelope off;
+    ampEnv.set (l, off);
+    filterEnv.set (l, off);
+    loaded[l] = 0;
+    crossMode[l] = filterType[l] = processed[l] = 0;
+    lastExponent[l] = std::numeric_limits<float>::quiet_NaN();
+    ic1eq[l] = ic2eq[l] = k[l] = a1[l] = a2[l] = a3[l] = drive[l] = 0.0f;
+    driveGain[l] = 1.0f;
+    filterRate[l] = 44100.0f;
+    nyquistLimit[l] = 0.99f * filterRate[l] * 0.5f;
+    topOmega[l] = pi * 0.99f * 0.5f * filterRate[l];
+    cutoff[l] = 1000.0f;
+    filterEnvAmount[l] = keyShift[l] = velocityShift[l] = slideShift[l] = 0.0f;
+    oscBTarget[l] = oscBLevel[l] = 0.0f;
+    pressureTarget[l] = pressureGain[l] = velocity[l] = unisonNorm[l] = 1.0f;
+    crossAmount[l] = syncGain[l] = 0.0f;
+    voiceK[l] = 0.0f;
+    glide[l] = Portamento();
+    baseFrequency[l] = 0.0f;
+    pitchBendRatio[l] = oscBRatio[l] = 1.0f;
+    std::fill (detuneRatios[l], detuneRatios[l] + ModernVoice::maxUnison, 1.0f);
+    unisonCount[l] = 1;
+    oscAEnabled[l] = oscBEnabled[l] = false;
+    age[l] = 0;
+    gliding &= ~(1 << l);
+}
+
+void ModernVoiceLanes::load (int l, const ModernVoice& v) noexcept
+{
+    const int n = v.unisonCount;
+    for (int c = 0; c < ModernVoice::maxUnison; ++c)
+    {
+        oscA[c].set (l, v.oscA[c], v.oscAEnabled && c < n);
+        oscB[c].set (l, v.oscB[c], v.oscBEnabled && c < n);
+        inUnison[c][l] = c < n ? -1 : 0;
+    }
+    copies = 0;
+    ampEnv.set (l, v.ampEnv);
+    filterEnv.set (l, v.filterEnv);
+    loaded[l] = -1;
+    crossMode[l] = (v.crossMode != 0 && v.oscAEnabled && v.oscBEnabled) ? v.crossMode : 0;
+    filterType[l] = (int32_t)v.filter.type;
+    processed[l] = 0;
+    ic1eq[l] = v.filter.ic1eq;
+    lastExponent[l] = std::numeric_limits<float>::quiet_NaN();
+    ic2eq[l] = v.filter.ic2eq;
+    voiceK[l] = v.filter.k;
+    k[l] = VoiceFilter::dampingFor (v.resonance);
+    a1[l] = v.filter.a1;
+    a2[l] = v.filter.a2;
+    a3[l] = v.filter.a3;
+    drive[l] = v.filter.drive;
+    driveGain[l] = 1.0f + 6.0f * v.filter.drive;
+    filterRate[l] = (float)v.filter.sampleRate;
+    nyquistLimit[l] = 0.99f * filterRate[l] * 0.5f;
+    topOmega[l] = pi * 0.99f * 0.5f * filterRate[l];
+    cutoff[l] = v.cutoff;
+    filterEnvAmount[l] = v.filterEnvAmount;
+    keyShift[l] = v.keyTracking * (float)(v.note - 60) / 12.0f;
+    velocityShift[l] = v.velocityToFilter * 4.0f * v.noteVelocity;
+    slideShift[l] = v.mpeActive ? (v.slide - 0.5f) * 4.0f : 0.0f;
+    oscBTarget[l] = std::clamp (v.oscBLevel * std::clamp (2.0f * v.slide, 0.0f, 2.0f), 0.0f, 1.0f);
+    oscBLevel[l] = v.smoothedOscBLevel;
+    pressureTarget[l] = v.mpeActive ? 0.35f + 0.65f * v.pressure : 1.0f;
+    pressureGain[l] = v.smoothedPressureGain;
+    velocity[l] = v.velocity;
+    unisonNorm[l] = v.unisonNorm;
+    crossAmount[l] = v.crossAmount;
+    syncGain[l] = 0.3f + 0.7f * v.crossAmount;
+    glide[l] = v.glide;
+    baseFrequency[l] = v.baseFrequency;
+    pitchBendRatio[l] = v.pitchBendRatio;
+    oscBRatio[l] = v.oscBRatio;
+    std::copy (v.detuneRatios, v.detuneRatios + ModernVoice::maxUnison, detuneRatios[l]);
+    unisonCount[l] = n;
+    oscAEnabled[l] = v.oscAEnabled;
+    oscBEnabled[l] = v.oscBEnabled;
+    age[l] = v.age;
+    if (v.glide.enabled)
+        gliding |= 1 << l;
+    else
+        gliding &= ~(1 << l);
+    for (int i = 0; i < width; ++i)
+        if (loaded[i] != 0)
+            copies = std::max (copies, unisonCount[i]);
+}
+
+void ModernVoiceLanes::store (int l, ModernVoice& v) const noexcept
+{
+    for (int c = 0; c < ModernVoice::maxUnison; ++c)
+    {
+        v.oscA[c] = oscA[c].get (l);
+        v.oscB[c] = oscB[c].get (l);
+    }
+    v.ampEnv.stage = ampEnv.stage[l];
+    v.ampEnv.level = ampEnv.level[l];
+    v.filterEnv.stage = filterEnv.stage[l];
+    v.filterEnv.level = filterEnv.level[l];
+    v.filter.ic1eq = ic1eq[l];
+    v.filter.ic2eq = ic2eq[l];
+    v.filter.k = processed[l] > 0 ? k[l] : voiceK[l];
+    v.filter.a1 = a1[l];
+    v.filter.a2 = a2[l];
+    v.filter.a3 = a3[l];
+    v.glide = glide[l];
+    v.baseFrequency = baseFrequency[l];
+    v.age = age[l] + processed[l];
+    v.smoothedOscBLevel = oscBLevel[l];
+    v.smoothedPressureGain = pressureGain[l];
+}
+
+bool ModernVoiceLanes::anySounding() const noexcept
+{
+    const __m128i sounding =
+        _mm_andnot_si128 (_mm_cmpeq_epi32 (loadI (ampEnv.stage), _mm_setzero_si128()), loadI (loaded));
+    return maskOf (sounding) != 0;
+}
+
+void ModernVoiceLanes::setPitchMultiplier (double m) noexcept
+{
+    for (int l = 0; l < width; ++l)
+    {
+        if (loaded[l] == 0 || ampEnv.stage[l] == VoiceEnvelope::Idle)
+            continue;
+        for (int c = 0; c < unisonCount[l]; ++c)
+        {
+            oscA[c].pitchMultiplier[l] = oscB[c].pitchMultiplier[l] = m;
+            oscA[c].updateIncrement (l);
+            oscB[c].updateIncrement (l);
+        }
+    }
+}
+
+// ModernVoice::updateOscFrequencies for one lane, during a glide.
+void ModernVoiceLanes::retune (int l) noexcept
+{
+    const float f = baseFrequency[l] * pitchBendRatio[l];
+    const float fB = f * oscBRatio[l];
+    const int n = unisonCount[l];
+    auto retuneBank = [l, n, this] (Oscillators* bank, float hz, bool on)
+    {
+        for (int c = 0; c < n; ++c)
+        {
+            ChipOscillator o = bank[c].get (l);
+            o.setFrequency (ModernVoice::unisonFrequency (hz, c, n, detuneRatios[l]));
+            bank[c].set (l, o, on);
+        }
+    };
+    retuneBank (oscA, f, oscAEnabled[l]);
+    retuneBank (oscB, fB, oscBEnabled[l]);
+}
+
+__m128 ModernVoiceLanes::renderOscillators (__m128i sounding) noexcept
+{
+    const __m128 level = loadF (oscBLevel);
+    const __m128 amount = loadF (crossAmount);
+    const __m128 sync = loadF (syncGain);
+    const __m128i mode = loadI (crossMode);
+    const __m128i ring = _mm_cmpeq_epi32 (mode, _mm_set1_epi32 (1));
+    const __m128i hardSync = _mm_cmpeq_epi32 (mode, _mm_set1_epi32 (2));
+    const __m128i fm = _mm_cmpeq_epi32 (mode, _mm_set1_epi32 (3));
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 two = _mm_set1_ps (2.0f);
+
+    __m128 sum = _mm_setzero_ps();
+    for (int c = 0; c < copies; ++c)
+    {
+        const __m128i inUse = _mm_and_si128 (sounding, loadI (inUnison[c]));
+        if (maskOf (inUse) == 0)
+            continue;
+        Oscillators& a = oscA[c];
+        Oscillators& b = oscB[c];
+        const __m128 va = a.step (_mm_and_si128 (inUse, loadI (a.running)));
+
+        const __m128 offset = _mm_and_ps (M::asFloat (fm), _mm_mul_ps (_mm_mul_ps (amount, va), half));
+        _mm_store_ps (b.phaseOffset, M::select (M::asFloat (inUse), offset, loadF (b.phaseOffset)));
+        const __m128i syncing = _mm_and_si128 (inUse, hardSync);
+        if (maskOf (syncing) != 0)
+        {
+            const __m128i restart = _mm_and_si128 (syncing, loadI (a.wrapped));
+            storeI (a.wrapped, _mm_andnot_si128 (syncing, loadI (a.wrapped)));
+            _mm_store_pd (b.phase, _mm_andnot_pd (M::lowPairMask (restart), _mm_load_pd (b.phase)));
+            _mm_store_pd (b.phase + 2, _mm_andnot_pd (M::highPairMask (restart), _mm_load_pd (b.phase + 2)));
+            storeI (b.sawAccumulator, _mm_andnot_si128 (restart, loadI (b.sawAccumulator)));
+            storeI (b.sawStep, _mm_andnot_si128 (restart, loadI (b.sawStep)));
+        }
+
+        const __m128 vb = b.step (_mm_and_si128 (inUse, loadI (b.running)));
+        const __m128 bs = _mm_mul_ps (level, vb);
+        const __m128 plain = _mm_add_ps (va, bs);
+        const __m128 ringMix =
+            _mm_add_ps (plain, _mm_mul_ps (amount, _mm_sub_ps (_mm_mul_ps (_mm_mul_ps (two, va), vb), bs)));
+        const __m128 syncMix = _mm_add_ps (va, _mm_mul_ps (sync, bs));
+        const __m128 mix =
+            M::select (M::asFloat (ring), ringMix, M::select (M::asFloat (hardSync), syncMix, plain));
+        sum = _mm_add_ps (sum, _mm_and_ps (M::asFloat (inUse), mix));
+    }
+    return _mm_mul_ps (loadF (unisonNorm), sum);
+}
+
+__m128 ModernVoiceLanes::process() noexcept
+{
+    const __m128i sounding =
+        _mm_andnot_si128 (_mm_cmpeq_epi32 (loadI (ampEnv.stage), _mm_setzero_si128()), loadI (loaded));
+    const int soundingLanes = maskOf (sounding);
+    if (soundingLanes == 0)
+        return _mm_setzero_ps();
+    const __m128 active = M::asFloat (sounding);
+    storeI (processed, _mm_sub_epi32 (loadI (processed), sounding));
+
+    if (const int glides = gliding & soundingLanes; glides != 0)
+    {
+        for (int l = 0; l < width; ++l)
+        {
+            if ((glides & (1 << l)) != 0 && glide[l].step())
+            {
+                baseFrequency[l] = glide[l].current;
+                retune (l);
+            }
+        }
+    }
+
+    const __m128 smoothing = _mm_set1_ps (0.005f);
+    const __m128 levelB = loadF (oscBLevel);
+    _mm_store_ps (oscBLevel,
+                  M::select (active, _mm_add_ps (levelB, _mm_mul_ps (_mm_sub_ps (loadF (oscBTarget), levelB), smoothing)),
+                             levelB));
+
+    __m128 x = renderOscillators (sounding);
+
+    const __m128 gain = loadF (pressureGain);
+    const __m128 nextGain = _mm_add_ps (gain, _mm_mul_ps (_mm_sub_ps (loadF (pressureTarget), gain), smoothing));
+    _mm_store_ps (pressureGain, M::select (active, nextGain, gain));
+
+    // Cutoff, and the filter's coefficients for it.
+    const __m128 fenv = filterEnv.step (sounding);
+    const __m128 exponent =
+        _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (loadF (filterEnvAmount), fenv), loadF (keyShift)),
+                                loadF (velocityShift)),
+                    loadF (slideShift));
+    // The tangent and exponential only while the cutoff moves: the rest of the formula is
+    // fixed while the lanes hold the voices.
+    const __m128 last = loadF (lastExponent);
+    if (maskOf (_mm_and_si128 (sounding, M::asInt (_mm_cmpneq_ps (exponent, last)))) != 0)
+    {
+        const __m128 fc = _mm_mul_ps (loadF (cutoff), M::exp2 (exponent));
+        const __m128 omega = M::select (
+            _mm_cmplt_ps (fc, _mm_set1_ps (20.0f)), _mm_set1_ps (20.0f * pi),
+            M::select (_mm_cmpgt_ps (fc, loadF (nyquistLimit)), loadF (topOmega), _mm_mul_ps (_mm_set1_ps (pi), fc)));
+        const __m128 g = M::tan (_mm_div_ps (omega, loadF (filterRate)));
+        const __m128 c1 = _mm_div_ps (_mm_set1_ps (1.0f),
+                                      _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (g, _mm_add_ps (g, loadF (k)))));
+        const __m128 c2 = _mm_mul_ps (g, c1);
+        _mm_store_ps (a1, M::select (active, c1, loadF (a1)));
+        _mm_store_ps (a2, M::select (active, c2, loadF (a2)));
+        _mm_store_ps (a3, M::select (active, _mm_mul_ps (g, c2), loadF (a3)));
+        _mm_store_ps (lastExponent, M::select (active, exponent, last));
+    }
+    const __m128 damping = loadF (k);
+    const __m128 c1 = loadF (a1);
+    const __m128 c2 = loadF (a2);
+    const __m128 c3 = loadF (a3);
+
+    const __m128 driveV = loadF (drive);
+    const __m128 driven = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (M::tanh (_mm_mul_ps (loadF (driveGain), x)), x), driveV));
+    x = M::select (_mm_cmpgt_ps (driveV, _mm_setzero_ps()), driven, x);
+
+    const __m128 s1 = loadF (ic1eq);
+    const __m128 s2 = loadF (ic2eq);
+    const __m128 d = _mm_sub_ps (x, s2);
+    const __m128 band = _mm_add_ps (_mm_mul_ps (c1, s1), _mm_mul_ps (c2, d));
+    const __m128 low = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (c2, s1)), _mm_mul_ps (c3, d));
+    const __m128 two = _mm_set1_ps (2.0f);
+    _mm_store_ps (ic1eq, M::select (active, _mm_sub_ps (_mm_mul_ps (two, band), s1), s1));
+    _mm_store_ps (ic2eq, M::select (active, _mm_sub_ps (_mm_mul_ps (two, low), s2), s2));
+    const __m128i type = loadI (filterType);
+    const __m128 high = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (damping, band)), low);
+    const __m128 y = M::select (M::asFloat (_mm_cmpeq_epi32 (type, _mm_set1_epi32 (VoiceFilter::HP))), high,
+                                M::select (M::asFloat (_mm_cmpeq_epi32 (type, _mm_set1_epi32 (VoiceFilter::BP))), band, low));
+
+    const __m128 aenv = ampEnv.step (sounding);
+    const __m128 out = _mm_add_ps (
+        _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (y, aenv), loadF (velocity)), loadF (pressureGain)), _mm_set1_ps (1e-25f));
+    return _mm_and_ps (active, out);
+}
+
+} // namespace vesk
