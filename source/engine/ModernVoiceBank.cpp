@@ -49,22 +49,32 @@ void ModernVoiceBank::setPitchMultiplier (int count, double m) noexcept
     }
 }
 
-float ModernVoiceBank::render (int count, bool& sounded) noexcept
+float ModernVoiceBank::render (int voiceCount, bool& sounded) noexcept
 {
-    if (!live || count != liveCount)
+    if (!live || voiceCount != liveCount)
     {
         settle();
-        load (count);
+        load (voiceCount);
     }
-    float sum = 0.0f;
+    bool started[sets];
     sounded = false;
-    for (auto& set : lanes)
+    for (int i = 0; i < sets; ++i)
+        sounded |= started[i] = lanes[i].startSample();
+    float sum = 0.0f;
+    if (!sounded)
+        return sum;
+    ModernVoiceLanes* tuning[sets];
+    int count = 0;
+    for (int i = 0; i < sets; ++i)
+        if (started[i])
+            tuning[count++] = &lanes[i];
+    ModernVoiceLanes::tuneFilters (tuning, count);
+    for (int i = 0; i < sets; ++i)
     {
-        if (!set.anySounding())
+        if (!started[i])
             continue;
-        sounded = true;
         alignas (16) float out[ModernVoiceLanes::width];
-        _mm_store_ps (out, set.process());
+        _mm_store_ps (out, lanes[i].finishSample());
         for (float s : out)
             sum += s;
     }

@@ -50,6 +50,7 @@ private:
     void load (int count) noexcept;
 
     static constexpr int sets = size / ModernVoiceLanes::width;
+    static_assert (sets <= ModernVoiceLanes::maxSets);
 
     mutable ModernVoice voices[size];
     mutable ModernVoiceLanes lanes[sets];

@@ -69,6 +69,11 @@ void ModernVoiceLanes::Oscillators::set (int l, const ChipOscillator& o, bool in
     sawStep[l] = o.sawStep;
     wrapped[l] = o.cycleWrapped ? -1 : 0;
     running[l] = inUse ? -1 : 0;
+    for (int kind = 0; kind < 4; ++kind)
+        kindLanes[kind] &= ~(1 << l);
+    const int kind = o.waveform >= Pulse25 && o.waveform <= Pulse12 ? 0 : (int)o.waveform - (int)Triangle + 1;
+    if (kind >= 0 && kind < 4)
+        kindLanes[kind] |= 1 << l;
     updateIncrement (l);
 }
 
@@ -98,6 +103,11 @@ void ModernVoiceLanes::Oscillators::updateIncrement (int l) noexcept
     invDt[l] = dt[l] > 0.0f ? 1.0f / dt[l] : 0.0f;
     if (!(phaseIncrement[l] > 0.0))
         running[l] = 0;
+    // The vector step takes a lane whose phase wraps at most once per step.
+    const double step = waveform[l] == Sawtooth ? sawInc[l] : inc[l];
+    const bool knownShape = waveform[l] >= Pulse25 && waveform[l] <= Noise;
+    const bool sawInRange = waveform[l] != Sawtooth || (sawStep[l] >= 0 && sawStep[l] < ChipOscillator::sawStepsPerCycle);
+    fast[l] = (knownShape && sawInRange && step >= 0.0 && step <= 0.9 && phase[l] >= 0.0 && phase[l] < 1.0) ? -1 : 0;
 }
 
 // One step of every lane in `run`, for each lane what ChipOscillator::process gives.
@@ -111,18 +121,20 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
 
     const __m128 one = _mm_set1_ps (1.0f);
     const __m128d oneD = _mm_set1_pd (1.0);
-    const __m128d twoD = _mm_set1_pd (2.0);
-    const __m128d zeroD = _mm_setzero_pd();
 
     const __m128i w = loadI (waveform);
     const __m128i isPulse = _mm_and_si128 (_mm_cmpgt_epi32 (w, _mm_set1_epi32 (-1)), _mm_cmplt_epi32 (w, _mm_set1_epi32 (4)));
     const __m128i isTri = _mm_cmpeq_epi32 (w, _mm_set1_epi32 (Triangle));
     const __m128i isSaw = _mm_cmpeq_epi32 (w, _mm_set1_epi32 (Sawtooth));
     const __m128i isNoise = _mm_cmpeq_epi32 (w, _mm_set1_epi32 (Noise));
-    const int pulseLanes = maskOf (isPulse) & runLanes;
-    const int triLanes = maskOf (isTri) & runLanes;
-    const int sawLanes = maskOf (isSaw) & runLanes;
-    const int noiseLanes = maskOf (isNoise) & runLanes;
+    const int pulseLanes = kindLanes[0] & runLanes;
+    const int triLanes = kindLanes[1] & runLanes;
+    const int sawLanes = kindLanes[2] & runLanes;
+    const int noiseLanes = kindLanes[3] & runLanes;
+    // Where one waveform covers every lane stepped, its output needs no selecting.
+    const bool mixedKinds = pulseLanes != runLanes && triLanes != runLanes && sawLanes != runLanes && noiseLanes != runLanes;
+    auto take = [mixedKinds] (__m128i kind, __m128 out, __m128 others)
+    { return mixedKinds ? M::select (M::asFloat (kind), out, others) : out; };
 
     const __m128d phLo = _mm_load_pd (phase);
     const __m128d phHi = _mm_load_pd (phase + 2);
@@ -132,13 +144,12 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
     __m128i wraps = _mm_setzero_si128();
     __m128 result = _mm_setzero_ps();
 
+    const __m128i quick = _mm_and_si128 (run, loadI (fast));
     if ((pulseLanes | triLanes | noiseLanes) != 0)
     {
         // Pulse, triangle and noise advance by inc and wrap at most once here.
         const __m128d npLo = _mm_add_pd (phLo, _mm_load_pd (inc));
         const __m128d npHi = _mm_add_pd (phHi, _mm_load_pd (inc + 2));
-        const __m128i inRange = narrow (_mm_and_pd (_mm_cmpge_pd (npLo, zeroD), _mm_cmplt_pd (npLo, twoD)),
-                                        _mm_and_pd (_mm_cmpge_pd (npHi, zeroD), _mm_cmplt_pd (npHi, twoD)));
         const __m128d wrapLo = _mm_cmpge_pd (npLo, oneD);
         const __m128d wrapHi = _mm_cmpge_pd (npHi, oneD);
         const __m128d stepLo = _mm_sub_pd (npLo, _mm_and_pd (wrapLo, oneD));
@@ -146,8 +157,7 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
         const __m128i wrap = narrow (wrapLo, wrapHi);
         const __m128 offset = loadF (phaseOffset);
         const __m128i offsetOk = M::asInt (_mm_cmplt_ps (M::abs (offset), _mm_set1_ps (1.0e6f)));
-        const __m128i ok = _mm_and_si128 (_mm_and_si128 (run, inRange),
-                                          _mm_or_si128 (isNoise, _mm_and_si128 (offsetOk, _mm_or_si128 (isPulse, isTri))));
+        const __m128i ok = _mm_andnot_si128 (isSaw, _mm_and_si128 (quick, _mm_or_si128 (isNoise, offsetOk)));
 
         if (pulseLanes != 0)
         {
@@ -162,7 +172,7 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
             __m128 t = _mm_sub_ps (frac, dutyV);
             t = _mm_add_ps (t, _mm_and_ps (_mm_cmplt_ps (t, _mm_setzero_ps()), one));
             pulse = _mm_sub_ps (pulse, polyBlep (t, dtV, invDtV));
-            result = M::select (M::asFloat (isPulse), pulse, result);
+            result = take (isPulse, pulse, result);
         }
         if (triLanes != 0)
         {
@@ -176,7 +186,7 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
             const __m128i level = M::select (_mm_cmplt_epi32 (idx, _mm_set1_epi32 (16)),
                                              _mm_sub_epi32 (_mm_set1_epi32 (15), idx), _mm_sub_epi32 (idx, _mm_set1_epi32 (16)));
             const __m128 triangle = _mm_sub_ps (_mm_div_ps (_mm_cvtepi32_ps (level), _mm_set1_ps (7.5f)), one);
-            result = M::select (M::asFloat (isTri), triangle, result);
+            result = take (isTri, triangle, result);
         }
         if (noiseLanes != 0)
         {
@@ -188,7 +198,7 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
             const __m128i feedback = _mm_and_si128 (_mm_xor_si128 (reg, _mm_srli_epi32 (reg, 1)), _mm_set1_epi32 (1));
             const __m128i clocked = _mm_or_si128 (_mm_srli_epi32 (reg, 1), _mm_slli_epi32 (feedback, 14));
             storeI (lfsr, M::select (_mm_and_si128 (_mm_and_si128 (ok, isNoise), wrap), clocked, reg));
-            result = M::select (M::asFloat (isNoise), noise, result);
+            result = take (isNoise, noise, result);
         }
         nextLo = M::select (M::lowPairMask (ok), stepLo, nextLo);
         nextHi = M::select (M::highPairMask (ok), stepHi, nextHi);
@@ -201,12 +211,8 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
         // At most one of the 14 steps of the cycle here.
         const __m128d spLo = _mm_add_pd (phLo, _mm_load_pd (sawInc));
         const __m128d spHi = _mm_add_pd (phHi, _mm_load_pd (sawInc + 2));
-        const __m128i inRange = narrow (_mm_and_pd (_mm_cmpge_pd (spLo, zeroD), _mm_cmplt_pd (spLo, twoD)),
-                                        _mm_and_pd (_mm_cmpge_pd (spHi, zeroD), _mm_cmplt_pd (spHi, twoD)));
         const __m128i steps = loadI (sawStep);
-        const __m128i stepOk = _mm_and_si128 (_mm_cmpgt_epi32 (steps, _mm_set1_epi32 (-1)),
-                                              _mm_cmplt_epi32 (steps, _mm_set1_epi32 (ChipOscillator::sawStepsPerCycle)));
-        const __m128i ok = _mm_and_si128 (_mm_and_si128 (run, isSaw), _mm_and_si128 (inRange, stepOk));
+        const __m128i ok = _mm_and_si128 (quick, isSaw);
         const __m128d wrapLo = _mm_cmpge_pd (spLo, oneD);
         const __m128d wrapHi = _mm_cmpge_pd (spHi, oneD);
         const __m128i stepped = narrow (wrapLo, wrapHi);
@@ -224,7 +230,7 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
         nextLo = M::select (M::lowPairMask (ok), _mm_sub_pd (spLo, _mm_and_pd (wrapLo, oneD)), nextLo);
         nextHi = M::select (M::highPairMask (ok), _mm_sub_pd (spHi, _mm_and_pd (wrapHi, oneD)), nextHi);
         wraps = _mm_or_si128 (wraps, _mm_andnot_si128 (keep, ok));
-        result = M::select (M::asFloat (isSaw), saw, result);
+        result = take (isSaw, saw, result);
         done = _mm_or_si128 (done, ok);
     }
 
@@ -336,6 +342,9 @@ void ModernVoiceLanes::clear (int l) noexcept
     oscAEnabled[l] = oscBEnabled[l] = false;
     age[l] = 0;
     gliding &= ~(1 << l);
+    ringLanes &= ~(1 << l);
+    syncLanes &= ~(1 << l);
+    fmLanes &= ~(1 << l);
 }
 
 void ModernVoiceLanes::load (int l, const ModernVoice& v) noexcept
@@ -352,6 +361,13 @@ void ModernVoiceLanes::load (int l, const ModernVoice& v) noexcept
     filterEnv.set (l, v.filterEnv);
     loaded[l] = -1;
     crossMode[l] = (v.crossMode != 0 && v.oscAEnabled && v.oscBEnabled) ? v.crossMode : 0;
+    const int bit = 1 << l;
+    ringLanes = crossMode[l] == 1 ? ringLanes | bit : ringLanes & ~bit;
+    syncLanes = crossMode[l] == 2 ? syncLanes | bit : syncLanes & ~bit;
+    fmLanes = crossMode[l] == 3 ? fmLanes | bit : fmLanes & ~bit;
+    if (crossMode[l] != 3) // what every step of the copies in use would write first
+        for (int c = 0; c < n; ++c)
+            oscB[c].phaseOffset[l] = 0.0f;
     filterType[l] = (int32_t)v.filter.type;
     processed[l] = 0;
     ic1eq[l] = v.filter.ic1eq;
@@ -422,13 +438,6 @@ void ModernVoiceLanes::store (int l, ModernVoice& v) const noexcept
     v.smoothedPressureGain = pressureGain[l];
 }
 
-bool ModernVoiceLanes::anySounding() const noexcept
-{
-    const __m128i sounding =
-        _mm_andnot_si128 (_mm_cmpeq_epi32 (loadI (ampEnv.stage), _mm_setzero_si128()), loadI (loaded));
-    return maskOf (sounding) != 0;
-}
-
 void ModernVoiceLanes::setPitchMultiplier (double m) noexcept
 {
     for (int l = 0; l < width; ++l)
@@ -484,12 +493,16 @@ __m128 ModernVoiceLanes::renderOscillators (__m128i sounding) noexcept
         Oscillators& a = oscA[c];
         Oscillators& b = oscB[c];
         const __m128 va = a.step (_mm_and_si128 (inUse, loadI (a.running)));
+        const int lanesInUse = maskOf (inUse);
 
-        const __m128 offset = _mm_and_ps (M::asFloat (fm), _mm_mul_ps (_mm_mul_ps (amount, va), half));
-        _mm_store_ps (b.phaseOffset, M::select (M::asFloat (inUse), offset, loadF (b.phaseOffset)));
-        const __m128i syncing = _mm_and_si128 (inUse, hardSync);
-        if (maskOf (syncing) != 0)
+        if ((lanesInUse & fmLanes) != 0)
         {
+            const __m128 offset = _mm_and_ps (M::asFloat (fm), _mm_mul_ps (_mm_mul_ps (amount, va), half));
+            _mm_store_ps (b.phaseOffset, M::select (M::asFloat (inUse), offset, loadF (b.phaseOffset)));
+        }
+        if ((lanesInUse & syncLanes) != 0)
+        {
+            const __m128i syncing = _mm_and_si128 (inUse, hardSync);
             const __m128i restart = _mm_and_si128 (syncing, loadI (a.wrapped));
             storeI (a.wrapped, _mm_andnot_si128 (syncing, loadI (a.wrapped)));
             _mm_store_pd (b.phase, _mm_andnot_pd (M::lowPairMask (restart), _mm_load_pd (b.phase)));
@@ -500,12 +513,14 @@ __m128 ModernVoiceLanes::renderOscillators (__m128i sounding) noexcept
 
         const __m128 vb = b.step (_mm_and_si128 (inUse, loadI (b.running)));
         const __m128 bs = _mm_mul_ps (level, vb);
-        const __m128 plain = _mm_add_ps (va, bs);
-        const __m128 ringMix =
-            _mm_add_ps (plain, _mm_mul_ps (amount, _mm_sub_ps (_mm_mul_ps (_mm_mul_ps (two, va), vb), bs)));
-        const __m128 syncMix = _mm_add_ps (va, _mm_mul_ps (sync, bs));
-        const __m128 mix =
-            M::select (M::asFloat (ring), ringMix, M::select (M::asFloat (hardSync), syncMix, plain));
+        __m128 mix = _mm_add_ps (va, bs);
+        if ((lanesInUse & (ringLanes | syncLanes)) != 0)
+        {
+            const __m128 ringMix =
+                _mm_add_ps (mix, _mm_mul_ps (amount, _mm_sub_ps (_mm_mul_ps (_mm_mul_ps (two, va), vb), bs)));
+            const __m128 syncMix = _mm_add_ps (va, _mm_mul_ps (sync, bs));
+            mix = M::select (M::asFloat (ring), ringMix, M::select (M::asFloat (hardSync), syncMix, mix));
+        }
         sum = _mm_add_ps (sum, _mm_and_ps (M::asFloat (inUse), mix));
     }
     return _mm_mul_ps (loadF (unisonNorm), sum);
@@ -513,11 +528,20 @@ __m128 ModernVoiceLanes::renderOscillators (__m128i sounding) noexcept
 
 __m128 ModernVoiceLanes::process() noexcept
 {
+    if (!startSample())
+        return _mm_setzero_ps();
+    tuneFilter();
+    return finishSample();
+}
+
+bool ModernVoiceLanes::startSample() noexcept
+{
     const __m128i sounding =
         _mm_andnot_si128 (_mm_cmpeq_epi32 (loadI (ampEnv.stage), _mm_setzero_si128()), loadI (loaded));
+    storeI (soundingNow, sounding);
     const int soundingLanes = maskOf (sounding);
     if (soundingLanes == 0)
-        return _mm_setzero_ps();
+        return false;
     const __m128 active = M::asFloat (sounding);
     storeI (processed, _mm_sub_epi32 (loadI (processed), sounding));
 
@@ -539,7 +563,7 @@ __m128 ModernVoiceLanes::process() noexcept
                   M::select (active, _mm_add_ps (levelB, _mm_mul_ps (_mm_sub_ps (loadF (oscBTarget), levelB), smoothing)),
                              levelB));
 
-    __m128 x = renderOscillators (sounding);
+    _mm_store_ps (mixed, renderOscillators (sounding));
 
     const __m128 gain = loadF (pressureGain);
     const __m128 nextGain = _mm_add_ps (gain, _mm_mul_ps (_mm_sub_ps (loadF (pressureTarget), gain), smoothing));
@@ -551,24 +575,62 @@ __m128 ModernVoiceLanes::process() noexcept
         _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (loadF (filterEnvAmount), fenv), loadF (keyShift)),
                                 loadF (velocityShift)),
                     loadF (slideShift));
-    // The tangent and exponential only while the cutoff moves: the rest of the formula is
-    // fixed while the lanes hold the voices.
-    const __m128 last = loadF (lastExponent);
-    if (maskOf (_mm_and_si128 (sounding, M::asInt (_mm_cmpneq_ps (exponent, last)))) != 0)
+    _mm_store_ps (cutoffExponent, exponent);
+    return true;
+}
+
+void ModernVoiceLanes::tuneFilter() noexcept
+{
+    ModernVoiceLanes* self = this;
+    tuneFilters (&self, 1);
+}
+
+// The tangent and exponential only while the cutoff moves: the rest of the formula is
+// fixed while the lanes hold the voices. Each step runs over all the sets before the
+// next, so their chains of dependent operations overlap.
+void ModernVoiceLanes::tuneFilters (ModernVoiceLanes* const* sets, int count) noexcept
+{
+    ModernVoiceLanes* moving[maxSets];
+    __m128 v[maxSets];
+    int n = 0;
+    for (int i = 0; i < count; ++i)
     {
-        const __m128 fc = _mm_mul_ps (loadF (cutoff), M::exp2 (exponent));
+        ModernVoiceLanes& set = *sets[i];
+        const __m128 changed = _mm_cmpneq_ps (loadF (set.cutoffExponent), loadF (set.lastExponent));
+        if (maskOf (_mm_and_si128 (loadI (set.soundingNow), M::asInt (changed))) != 0)
+            moving[n++] = &set;
+    }
+    for (int i = 0; i < n; ++i)
+        v[i] = _mm_mul_ps (loadF (moving[i]->cutoff), M::exp2 (loadF (moving[i]->cutoffExponent)));
+    for (int i = 0; i < n; ++i)
+    {
+        const ModernVoiceLanes& set = *moving[i];
+        const __m128 fc = v[i];
         const __m128 omega = M::select (
             _mm_cmplt_ps (fc, _mm_set1_ps (20.0f)), _mm_set1_ps (20.0f * pi),
-            M::select (_mm_cmpgt_ps (fc, loadF (nyquistLimit)), loadF (topOmega), _mm_mul_ps (_mm_set1_ps (pi), fc)));
-        const __m128 g = M::tan (_mm_div_ps (omega, loadF (filterRate)));
-        const __m128 c1 = _mm_div_ps (_mm_set1_ps (1.0f),
-                                      _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (g, _mm_add_ps (g, loadF (k)))));
-        const __m128 c2 = _mm_mul_ps (g, c1);
-        _mm_store_ps (a1, M::select (active, c1, loadF (a1)));
-        _mm_store_ps (a2, M::select (active, c2, loadF (a2)));
-        _mm_store_ps (a3, M::select (active, _mm_mul_ps (g, c2), loadF (a3)));
-        _mm_store_ps (lastExponent, M::select (active, exponent, last));
+            M::select (_mm_cmpgt_ps (fc, loadF (set.nyquistLimit)), loadF (set.topOmega), _mm_mul_ps (_mm_set1_ps (pi), fc)));
+        v[i] = M::tan (_mm_div_ps (omega, loadF (set.filterRate)));
     }
+    for (int i = 0; i < n; ++i)
+    {
+        ModernVoiceLanes& set = *moving[i];
+        const __m128 g = v[i];
+        const __m128 active = M::asFloat (loadI (set.soundingNow));
+        const __m128 c1 = _mm_div_ps (_mm_set1_ps (1.0f),
+                                      _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (g, _mm_add_ps (g, loadF (set.k)))));
+        const __m128 c2 = _mm_mul_ps (g, c1);
+        _mm_store_ps (set.a1, M::select (active, c1, loadF (set.a1)));
+        _mm_store_ps (set.a2, M::select (active, c2, loadF (set.a2)));
+        _mm_store_ps (set.a3, M::select (active, _mm_mul_ps (g, c2), loadF (set.a3)));
+        _mm_store_ps (set.lastExponent, M::select (active, loadF (set.cutoffExponent), loadF (set.lastExponent)));
+    }
+}
+
+__m128 ModernVoiceLanes::finishSample() noexcept
+{
+    const __m128i sounding = loadI (soundingNow);
+    const __m128 active = M::asFloat (sounding);
+    __m128 x = loadF (mixed);
     const __m128 damping = loadF (k);
     const __m128 c1 = loadF (a1);
     const __m128 c2 = loadF (a2);

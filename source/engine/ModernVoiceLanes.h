@@ -27,11 +27,19 @@ public:
     void store (int lane, ModernVoice& voice) const noexcept;
     bool isLoaded (int lane) const noexcept { return loaded[lane] != 0; }
 
-    bool anySounding() const noexcept;
     // Oscillator pitch multiplier of the copies in use of every sounding lane.
     void setPitchMultiplier (double m) noexcept;
     // One sample of every lane; 0 in the lanes that do not sound.
     __m128 process() noexcept;
+    // process() in three parts, so that the engine can run each over all its sets of
+    // lanes in turn and the sets' independent chains overlap: startSample (false when no
+    // lane sounds, and then the other two are skipped), tuneFilter and finishSample.
+    bool startSample() noexcept;
+    void tuneFilter() noexcept;
+    static constexpr int maxSets = 4;
+    // tuneFilter for up to maxSets sets at once.
+    static void tuneFilters (ModernVoiceLanes* const* sets, int count) noexcept;
+    __m128 finishSample() noexcept;
 
 private:
     // One unison copy of one oscillator slot, across the lanes.
@@ -54,6 +62,8 @@ private:
         alignas (16) int32_t sawStep[width];
         alignas (16) int32_t wrapped[width]; // masks: all bits set or none
         alignas (16) int32_t running[width]; // slot on, copy in use and phaseIncrement > 0
+        alignas (16) int32_t fast[width];    // the vector step applies (else ChipOscillator steps it)
+        int kindLanes[4] = {}; // bit per lane: pulse, triangle, sawtooth, noise
 
         void set (int lane, const ChipOscillator& o, bool inUse) noexcept;
         ChipOscillator get (int lane) const noexcept;
@@ -82,6 +92,9 @@ private:
     Envelopes ampEnv;
     Envelopes filterEnv;
     alignas (16) int32_t loaded[width];
+    alignas (16) int32_t soundingNow[width]; // the lanes sounding in this sample
+    alignas (16) float mixed[width];         // this sample's oscillator mix
+    alignas (16) float cutoffExponent[width];
     alignas (16) int32_t inUnison[ModernVoice::maxUnison][width];
     alignas (16) int32_t crossMode[width]; // 0 unless both slots are on
     alignas (16) int32_t filterType[width];
@@ -125,6 +138,9 @@ private:
     int64_t age[width];
     int copies = 0; // the most unison copies of any loaded lane
     int gliding = 0; // bit per lane with its glide on
+    int ringLanes = 0; // bit per lane in each cross-modulation mode
+    int syncLanes = 0;
+    int fmLanes = 0;
 };
 
 } // namespace vesk
