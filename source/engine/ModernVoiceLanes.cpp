@@ -14,6 +14,7 @@ using M = VoiceLaneMath;
 namespace
 {
 constexpr float pi = 3.14159265358979323846f;
+constexpr float maxFastOffset = 1.0e6f;
 
 __m128 loadF (const float* p) noexcept
 {
@@ -107,7 +108,10 @@ void ModernVoiceLanes::Oscillators::updateIncrement (int l) noexcept
     const double step = waveform[l] == Sawtooth ? sawInc[l] : inc[l];
     const bool knownShape = waveform[l] >= Pulse25 && waveform[l] <= Noise;
     const bool sawInRange = waveform[l] != Sawtooth || (sawStep[l] >= 0 && sawStep[l] < ChipOscillator::sawStepsPerCycle);
-    fast[l] = (knownShape && sawInRange && step >= 0.0 && step <= 0.9 && phase[l] >= 0.0 && phase[l] < 1.0) ? -1 : 0;
+    fast[l] = (knownShape && sawInRange && step >= 0.0 && step <= 0.9 && phase[l] >= 0.0 && phase[l] < 1.0 &&
+               std::abs (phaseOffset[l]) < maxFastOffset)
+                  ? -1
+                  : 0;
 }
 
 // One step of every lane in `run`, for each lane what ChipOscillator::process gives.
@@ -156,8 +160,7 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
         const __m128d stepHi = _mm_sub_pd (npHi, _mm_and_pd (wrapHi, oneD));
         const __m128i wrap = narrow (wrapLo, wrapHi);
         const __m128 offset = loadF (phaseOffset);
-        const __m128i offsetOk = M::asInt (_mm_cmplt_ps (M::abs (offset), _mm_set1_ps (1.0e6f)));
-        const __m128i ok = _mm_andnot_si128 (isSaw, _mm_and_si128 (quick, _mm_or_si128 (isNoise, offsetOk)));
+        const __m128i ok = sawLanes != 0 ? _mm_andnot_si128 (isSaw, quick) : quick;
 
         if (pulseLanes != 0)
         {
@@ -166,7 +169,7 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
             const __m128 invDtV = loadF (invDt);
             const __m128 dutyV = loadF (duty);
             const __m128 x = _mm_add_ps (M::toFloat (phLo, phHi), offset);
-            const __m128 frac = _mm_sub_ps (x, M::floor (x));
+            const __m128 frac = _mm_sub_ps (x, M::floorSmall (x));
             __m128 pulse = M::select (_mm_cmplt_ps (frac, dutyV), one, _mm_set1_ps (-1.0f));
             pulse = _mm_add_ps (pulse, polyBlep (frac, dtV, invDtV));
             __m128 t = _mm_sub_ps (frac, dutyV);
@@ -227,9 +230,9 @@ __m128 ModernVoiceLanes::Oscillators::step (__m128i run) noexcept
         const __m128 saw = _mm_sub_ps (_mm_div_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (acc, 3)), _mm_set1_ps (15.5f)), one);
         storeI (sawAccumulator, M::select (ok, acc, oldAcc));
         storeI (sawStep, M::select (ok, _mm_and_si128 (s, keep), steps));
+        wraps = _mm_or_si128 (wraps, _mm_andnot_si128 (keep, ok));
         nextLo = M::select (M::lowPairMask (ok), _mm_sub_pd (spLo, _mm_and_pd (wrapLo, oneD)), nextLo);
         nextHi = M::select (M::highPairMask (ok), _mm_sub_pd (spHi, _mm_and_pd (wrapHi, oneD)), nextHi);
-        wraps = _mm_or_si128 (wraps, _mm_andnot_si128 (keep, ok));
         result = take (isSaw, saw, result);
         done = _mm_or_si128 (done, ok);
     }
@@ -499,6 +502,9 @@ __m128 ModernVoiceLanes::renderOscillators (__m128i sounding) noexcept
         {
             const __m128 offset = _mm_and_ps (M::asFloat (fm), _mm_mul_ps (_mm_mul_ps (amount, va), half));
             _mm_store_ps (b.phaseOffset, M::select (M::asFloat (inUse), offset, loadF (b.phaseOffset)));
+            // An offset too large for the vector step's floor sends the lane to the oscillator's own.
+            const __m128 far = _mm_cmpnlt_ps (M::abs (offset), _mm_set1_ps (maxFastOffset));
+            storeI (b.fast, _mm_andnot_si128 (M::asInt (far), loadI (b.fast)));
         }
         if ((lanesInUse & syncLanes) != 0)
         {

@@ -68,7 +68,7 @@ private:
         void set (int lane, const ChipOscillator& o, bool inUse) noexcept;
         ChipOscillator get (int lane) const noexcept;
         void updateIncrement (int lane) noexcept;
-        __m128 step (__m128i run) noexcept;
+        inline __m128 step (__m128i run) noexcept;
     };
 
     struct Envelopes

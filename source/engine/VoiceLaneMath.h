@@ -46,9 +46,14 @@ public:
     // floor(x); values of 2^23 and more are already whole.
     static __m128 floor (__m128 x) noexcept
     {
+        return select (_mm_cmplt_ps (abs (x), _mm_set1_ps (8388608.0f)), floorSmall (x), x);
+    }
+
+    // floor(x) for |x| < 2^23.
+    static __m128 floorSmall (__m128 x) noexcept
+    {
         const __m128 t = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
-        const __m128 down = _mm_sub_ps (t, _mm_and_ps (_mm_cmpgt_ps (t, x), _mm_set1_ps (1.0f)));
-        return select (_mm_cmplt_ps (abs (x), _mm_set1_ps (8388608.0f)), down, x);
+        return _mm_sub_ps (t, _mm_and_ps (_mm_cmpgt_ps (t, x), _mm_set1_ps (1.0f)));
     }
 
     // floor(x) for |x| < 2^31.
