@@ -2,6 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -78,7 +81,15 @@ void renderModernRetriggered (benchmark::State& state)
     }
     report (state, engine);
 }
+
+// Several repetitions with their min, median and max: the machine may be busy with other work.
+void repeated (benchmark::internal::Benchmark* b)
+{
+    b->Arg (1)->Arg (7)->Unit (benchmark::kMicrosecond)->Repetitions (5);
+    b->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
+    b->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); });
+}
 } // namespace
 
-BENCHMARK (renderModern)->Arg (1)->Arg (7)->Unit (benchmark::kMicrosecond);
-BENCHMARK (renderModernRetriggered)->Arg (1)->Arg (7)->Unit (benchmark::kMicrosecond);
+BENCHMARK (renderModern)->Apply (repeated);
+BENCHMARK (renderModernRetriggered)->Apply (repeated);

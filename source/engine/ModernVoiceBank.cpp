@@ -56,27 +56,20 @@ float ModernVoiceBank::render (int voiceCount, bool& sounded) noexcept
         settle();
         load (voiceCount);
     }
-    bool started[sets];
-    sounded = false;
+    ModernVoiceLanes* all[sets];
     for (int i = 0; i < sets; ++i)
-        sounded |= started[i] = lanes[i].startSample();
+        all[i] = &lanes[i];
+    __m128 out[sets];
     float sum = 0.0f;
+    sounded = ModernVoiceLanes::process (all, sets, out);
     if (!sounded)
         return sum;
-    ModernVoiceLanes* tuning[sets];
-    int count = 0;
-    for (int i = 0; i < sets; ++i)
-        if (started[i])
-            tuning[count++] = &lanes[i];
-    ModernVoiceLanes::tuneFilters (tuning, count);
-    for (int i = 0; i < sets; ++i)
+    for (const __m128& set : out)
     {
-        if (!started[i])
-            continue;
-        alignas (16) float out[ModernVoiceLanes::width];
-        _mm_store_ps (out, lanes[i].finishSample());
-        for (float s : out)
-            sum += s;
+        alignas (16) float values[ModernVoiceLanes::width];
+        _mm_store_ps (values, set);
+        for (float v : values)
+            sum += v;
     }
     return sum;
 }

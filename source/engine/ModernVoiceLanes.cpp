@@ -326,7 +326,7 @@ void ModernVoiceLanes::clear (int l) noexcept
     loaded[l] = 0;
     crossMode[l] = filterType[l] = processed[l] = 0;
     lastExponent[l] = std::numeric_limits<float>::quiet_NaN();
-    ic1eq[l] = ic2eq[l] = k[l] = a1[l] = a2[l] = a3[l] = drive[l] = 0.0f;
+    ic1eq[l] = ic2eq[l] = k[l] = a1[l] = a2[l] = a3[l] = driveAmount[l] = 0.0f;
     driveGain[l] = 1.0f;
     filterRate[l] = 44100.0f;
     nyquistLimit[l] = 0.99f * filterRate[l] * 0.5f;
@@ -381,7 +381,10 @@ void ModernVoiceLanes::load (int l, const ModernVoice& v) noexcept
     a1[l] = v.filter.a1;
     a2[l] = v.filter.a2;
     a3[l] = v.filter.a3;
-    drive[l] = v.filter.drive;
+    driveAmount[l] = v.filter.drive;
+    driven = false;
+    for (int i = 0; i < width; ++i)
+        driven = driven || (loaded[i] != 0 && driveAmount[i] > 0.0f);
     driveGain[l] = 1.0f + 6.0f * v.filter.drive;
     filterRate[l] = (float)v.filter.sampleRate;
     nyquistLimit[l] = 0.99f * filterRate[l] * 0.5f;
@@ -475,8 +478,13 @@ void ModernVoiceLanes::retune (int l) noexcept
     retuneBank (oscB, fB, oscBEnabled[l]);
 }
 
-__m128 ModernVoiceLanes::renderOscillators (__m128i sounding) noexcept
+// Unison copy c of both slots, cross-modulated and mixed into sum.
+void ModernVoiceLanes::renderCopy (int c, __m128& sum) noexcept
 {
+    const __m128i inUse = _mm_and_si128 (loadI (soundingNow), loadI (inUnison[c]));
+    const int lanesInUse = maskOf (inUse);
+    if (lanesInUse == 0)
+        return;
     const __m128 level = loadF (oscBLevel);
     const __m128 amount = loadF (crossAmount);
     const __m128 sync = loadF (syncGain);
@@ -486,17 +494,10 @@ __m128 ModernVoiceLanes::renderOscillators (__m128i sounding) noexcept
     const __m128i fm = _mm_cmpeq_epi32 (mode, _mm_set1_epi32 (3));
     const __m128 half = _mm_set1_ps (0.5f);
     const __m128 two = _mm_set1_ps (2.0f);
-
-    __m128 sum = _mm_setzero_ps();
-    for (int c = 0; c < copies; ++c)
     {
-        const __m128i inUse = _mm_and_si128 (sounding, loadI (inUnison[c]));
-        if (maskOf (inUse) == 0)
-            continue;
         Oscillators& a = oscA[c];
         Oscillators& b = oscB[c];
         const __m128 va = a.step (_mm_and_si128 (inUse, loadI (a.running)));
-        const int lanesInUse = maskOf (inUse);
 
         if ((lanesInUse & fmLanes) != 0)
         {
@@ -529,15 +530,56 @@ __m128 ModernVoiceLanes::renderOscillators (__m128i sounding) noexcept
         }
         sum = _mm_add_ps (sum, _mm_and_ps (M::asFloat (inUse), mix));
     }
-    return _mm_mul_ps (loadF (unisonNorm), sum);
 }
 
 __m128 ModernVoiceLanes::process() noexcept
 {
-    if (!startSample())
-        return _mm_setzero_ps();
-    tuneFilter();
-    return finishSample();
+    ModernVoiceLanes* self = this;
+    __m128 out;
+    process (&self, 1, &out);
+    return out;
+}
+
+// Each stage runs over all the sets before the next, so that their independent chains of
+// operations overlap.
+bool ModernVoiceLanes::process (ModernVoiceLanes* const* sets, int count, __m128* out) noexcept
+{
+    ModernVoiceLanes* live[maxSets];
+    int index[maxSets];
+    int n = 0;
+    int mostCopies = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = _mm_setzero_ps();
+        if (sets[i]->startSample())
+        {
+            index[n] = i;
+            live[n++] = sets[i];
+            mostCopies = std::max (mostCopies, sets[i]->copies);
+        }
+    }
+    if (n == 0)
+        return false;
+
+    __m128 sums[maxSets];
+    for (int j = 0; j < n; ++j)
+        sums[j] = _mm_setzero_ps();
+    for (int c = 0; c < mostCopies; ++c)
+        for (int j = 0; j < n; ++j)
+            if (c < live[j]->copies)
+                live[j]->renderCopy (c, sums[j]);
+    for (int j = 0; j < n; ++j)
+        live[j]->shapeCutoff();
+    tuneFilters (live, n);
+
+    __m128 x[maxSets];
+    for (int j = 0; j < n; ++j)
+        x[j] = live[j]->drive (_mm_mul_ps (loadF (live[j]->unisonNorm), sums[j]));
+    for (int j = 0; j < n; ++j)
+        x[j] = live[j]->filter (x[j]);
+    for (int j = 0; j < n; ++j)
+        out[index[j]] = live[j]->amplify (x[j]);
+    return true;
 }
 
 bool ModernVoiceLanes::startSample() noexcept
@@ -569,26 +611,25 @@ bool ModernVoiceLanes::startSample() noexcept
                   M::select (active, _mm_add_ps (levelB, _mm_mul_ps (_mm_sub_ps (loadF (oscBTarget), levelB), smoothing)),
                              levelB));
 
-    _mm_store_ps (mixed, renderOscillators (sounding));
+    return true;
+}
 
+// Pressure gain, filter envelope and the cutoff's exponent, after the oscillators.
+void ModernVoiceLanes::shapeCutoff() noexcept
+{
+    const __m128i sounding = loadI (soundingNow);
+    const __m128 active = M::asFloat (sounding);
+    const __m128 smoothing = _mm_set1_ps (0.005f);
     const __m128 gain = loadF (pressureGain);
     const __m128 nextGain = _mm_add_ps (gain, _mm_mul_ps (_mm_sub_ps (loadF (pressureTarget), gain), smoothing));
     _mm_store_ps (pressureGain, M::select (active, nextGain, gain));
 
-    // Cutoff, and the filter's coefficients for it.
     const __m128 fenv = filterEnv.step (sounding);
     const __m128 exponent =
         _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (loadF (filterEnvAmount), fenv), loadF (keyShift)),
                                 loadF (velocityShift)),
                     loadF (slideShift));
     _mm_store_ps (cutoffExponent, exponent);
-    return true;
-}
-
-void ModernVoiceLanes::tuneFilter() noexcept
-{
-    ModernVoiceLanes* self = this;
-    tuneFilters (&self, 1);
 }
 
 // The tangent and exponential only while the cutoff moves: the rest of the formula is
@@ -632,37 +673,41 @@ void ModernVoiceLanes::tuneFilters (ModernVoiceLanes* const* sets, int count) no
     }
 }
 
-__m128 ModernVoiceLanes::finishSample() noexcept
+__m128 ModernVoiceLanes::drive (__m128 x) const noexcept
 {
-    const __m128i sounding = loadI (soundingNow);
-    const __m128 active = M::asFloat (sounding);
-    __m128 x = loadF (mixed);
-    const __m128 damping = loadF (k);
+    if (!driven)
+        return x;
+    const __m128 amount = loadF (driveAmount);
+    const __m128 shaped = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (M::tanh (_mm_mul_ps (loadF (driveGain), x)), x), amount));
+    return M::select (_mm_cmpgt_ps (amount, _mm_setzero_ps()), shaped, x);
+}
+
+__m128 ModernVoiceLanes::filter (__m128 x) noexcept
+{
+    const __m128 active = M::asFloat (loadI (soundingNow));
     const __m128 c1 = loadF (a1);
     const __m128 c2 = loadF (a2);
-    const __m128 c3 = loadF (a3);
-
-    const __m128 driveV = loadF (drive);
-    const __m128 driven = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (M::tanh (_mm_mul_ps (loadF (driveGain), x)), x), driveV));
-    x = M::select (_mm_cmpgt_ps (driveV, _mm_setzero_ps()), driven, x);
-
     const __m128 s1 = loadF (ic1eq);
     const __m128 s2 = loadF (ic2eq);
     const __m128 d = _mm_sub_ps (x, s2);
     const __m128 band = _mm_add_ps (_mm_mul_ps (c1, s1), _mm_mul_ps (c2, d));
-    const __m128 low = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (c2, s1)), _mm_mul_ps (c3, d));
+    const __m128 low = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (c2, s1)), _mm_mul_ps (loadF (a3), d));
     const __m128 two = _mm_set1_ps (2.0f);
     _mm_store_ps (ic1eq, M::select (active, _mm_sub_ps (_mm_mul_ps (two, band), s1), s1));
     _mm_store_ps (ic2eq, M::select (active, _mm_sub_ps (_mm_mul_ps (two, low), s2), s2));
     const __m128i type = loadI (filterType);
-    const __m128 high = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (damping, band)), low);
-    const __m128 y = M::select (M::asFloat (_mm_cmpeq_epi32 (type, _mm_set1_epi32 (VoiceFilter::HP))), high,
-                                M::select (M::asFloat (_mm_cmpeq_epi32 (type, _mm_set1_epi32 (VoiceFilter::BP))), band, low));
+    const __m128 high = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (loadF (k), band)), low);
+    return M::select (M::asFloat (_mm_cmpeq_epi32 (type, _mm_set1_epi32 (VoiceFilter::HP))), high,
+                      M::select (M::asFloat (_mm_cmpeq_epi32 (type, _mm_set1_epi32 (VoiceFilter::BP))), band, low));
+}
 
+__m128 ModernVoiceLanes::amplify (__m128 y) noexcept
+{
+    const __m128i sounding = loadI (soundingNow);
     const __m128 aenv = ampEnv.step (sounding);
     const __m128 out = _mm_add_ps (
         _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (y, aenv), loadF (velocity)), loadF (pressureGain)), _mm_set1_ps (1e-25f));
-    return _mm_and_ps (active, out);
+    return _mm_and_ps (M::asFloat (sounding), out);
 }
 
 } // namespace vesk

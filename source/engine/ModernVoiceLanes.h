@@ -31,15 +31,10 @@ public:
     void setPitchMultiplier (double m) noexcept;
     // One sample of every lane; 0 in the lanes that do not sound.
     __m128 process() noexcept;
-    // process() in three parts, so that the engine can run each over all its sets of
-    // lanes in turn and the sets' independent chains overlap: startSample (false when no
-    // lane sounds, and then the other two are skipped), tuneFilter and finishSample.
-    bool startSample() noexcept;
-    void tuneFilter() noexcept;
+    // One sample of each of `count` sets (at most maxSets) into out; false when no lane
+    // of any set sounds.
     static constexpr int maxSets = 4;
-    // tuneFilter for up to maxSets sets at once.
-    static void tuneFilters (ModernVoiceLanes* const* sets, int count) noexcept;
-    __m128 finishSample() noexcept;
+    static bool process (ModernVoiceLanes* const* sets, int count, __m128* out) noexcept;
 
 private:
     // One unison copy of one oscillator slot, across the lanes.
@@ -84,8 +79,16 @@ private:
         __m128 step (__m128i active) noexcept;
     };
 
+    // The stages of process(): startSample (false when no lane sounds), renderCopy for each
+    // unison copy, shapeCutoff, tuneFilters, drive, filter and amplify.
+    bool startSample() noexcept;
+    void renderCopy (int copy, __m128& sum) noexcept;
+    void shapeCutoff() noexcept;
+    static void tuneFilters (ModernVoiceLanes* const* sets, int count) noexcept;
+    __m128 drive (__m128 x) const noexcept;
+    __m128 filter (__m128 x) noexcept;
+    __m128 amplify (__m128 y) noexcept;
     void retune (int lane) noexcept;
-    __m128 renderOscillators (__m128i sounding) noexcept;
 
     Oscillators oscA[ModernVoice::maxUnison];
     Oscillators oscB[ModernVoice::maxUnison];
@@ -93,7 +96,6 @@ private:
     Envelopes filterEnv;
     alignas (16) int32_t loaded[width];
     alignas (16) int32_t soundingNow[width]; // the lanes sounding in this sample
-    alignas (16) float mixed[width];         // this sample's oscillator mix
     alignas (16) float cutoffExponent[width];
     alignas (16) int32_t inUnison[ModernVoice::maxUnison][width];
     alignas (16) int32_t crossMode[width]; // 0 unless both slots are on
@@ -106,7 +108,7 @@ private:
     alignas (16) float a1[width];
     alignas (16) float a2[width];
     alignas (16) float a3[width];
-    alignas (16) float drive[width];
+    alignas (16) float driveAmount[width];
     alignas (16) float driveGain[width];
     alignas (16) float filterRate[width];
     alignas (16) float nyquistLimit[width];
@@ -137,6 +139,7 @@ private:
     bool oscBEnabled[width];
     int64_t age[width];
     int copies = 0; // the most unison copies of any loaded lane
+    bool driven = false; // a loaded lane has drive on
     int gliding = 0; // bit per lane with its glide on
     int ringLanes = 0; // bit per lane in each cross-modulation mode
     int syncLanes = 0;

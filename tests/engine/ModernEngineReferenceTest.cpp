@@ -205,3 +205,30 @@ TEST (ModernEngineReference, MatchesTheRecordedScalarRenderer)
         EXPECT_GT (peak, 0.01f) << s.name << " is silent";
     }
 }
+
+TEST (ModernEngineLanes, ReadingVoicesBetweenSamplesChangesNothing)
+{
+    // While the engine renders, the voices' state lives in vector lanes and goes back into
+    // the voices whenever one is touched; the round trip must not change the sound.
+    for (const auto& s : scenarios())
+    {
+        ModernEngine plain, touched;
+        for (auto* e : {&plain, &touched})
+        {
+            e->setSampleRate (s.sampleRate);
+            e->reset();
+            s.setUp (*e);
+        }
+        for (int i = 0; i < samplesPerScenario; ++i)
+        {
+            s.atSample (plain, i);
+            s.atSample (touched, i);
+            if (i % 97 == 0)
+                (void)touched.voices[i % ModernEngine::numVoices].ampEnv.level;
+            if (i == 1234) // a direct write through the interface is heard from the next sample
+                for (auto* e : {&plain, &touched})
+                    e->voices[0].filter.type = VoiceFilter::HP;
+            ASSERT_EQ (plain.process(), touched.process()) << s.name << ", sample " << i;
+        }
+    }
+}
