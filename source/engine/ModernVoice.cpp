@@ -1,6 +1,7 @@
 #include "engine/ModernVoice.h"
 
 #include "engine/ModernVoiceLanes.h"
+#include "engine/Sse2Lanes.h"
 #include "engine/VoiceLaneMath.h"
 
 #include <algorithm>
@@ -11,7 +12,8 @@ namespace vesk
 
 float ModernVoice::fastTanh (float x) noexcept
 {
-    return VoiceLaneMath::scalar ([] (__m128 v) { return VoiceLaneMath::tanh (v); }, x);
+    using Math = VoiceLaneMath<Sse2Lanes>;
+    return Math::scalar ([] (__m128 v) { return Math::tanh (v); }, x);
 }
 
 void ModernVoice::setSampleRate (double sr) noexcept
@@ -213,11 +215,13 @@ float ModernVoice::process() noexcept
 {
     if (ampEnv.stage == VoiceEnvelope::Idle)
         return 0.0f;
-    ModernVoiceLanes lanes;
+    ModernVoiceLanes<4> lanes;
     lanes.load (0, *this);
-    const float out = _mm_cvtss_f32 (lanes.process());
+    ModernVoiceLanes<4>* set = &lanes;
+    alignas (16) float out[4];
+    ModernVoiceLanes<4>::process (&set, 1, out);
     lanes.store (0, *this);
-    return out;
+    return out[0];
 }
 
 } // namespace vesk

@@ -101,7 +101,7 @@ public:
     }
 
 private:
-    friend class ModernVoiceLanes;
+    template <int> friend class ModernVoiceLanes;
 
     void refreshDetuneRatios() noexcept;
 

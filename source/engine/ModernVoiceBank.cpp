@@ -1,31 +1,61 @@
 #include "engine/ModernVoiceBank.h"
 
+#include <cstddef>
+
 namespace vesk
 {
+
+namespace
+{
+// Runs fn (set, lane) for each voice index's place in sets of W lanes.
+template <int W, typename Sets, typename Fn> void forEachLane (Sets& sets, Fn&& fn)
+{
+    for (int i = 0; i < ModernVoiceBank::size; ++i)
+        fn (i, sets[i / W], i % W);
+}
+} // namespace
+
+bool ModernVoiceBank::processorHasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
+void ModernVoiceBank::useWideLanes (bool wide) noexcept
+{
+    settle();
+    wideLanes = wide && processorHasAvx2();
+}
 
 void ModernVoiceBank::settle() const noexcept
 {
     if (!live)
         return;
     live = false;
-    for (int i = 0; i < size; ++i)
+    auto storeBack = [this] (int i, const auto& set, int lane)
     {
-        const auto& set = lanes[i / ModernVoiceLanes::width];
-        if (set.isLoaded (i % ModernVoiceLanes::width))
-            set.store (i % ModernVoiceLanes::width, voices[i]);
-    }
+        if (set.isLoaded (lane))
+            set.store (lane, voices[i]);
+    };
+    if (wideLanes)
+        forEachLane<8> (wideSets, storeBack);
+    else
+        forEachLane<4> (narrowSets, storeBack);
 }
 
 void ModernVoiceBank::load (int count) noexcept
 {
-    for (int i = 0; i < size; ++i)
+    auto take = [this, count] (int i, auto& set, int lane)
     {
-        auto& set = lanes[i / ModernVoiceLanes::width];
         if (i < count && !voices[i].isIdle())
-            set.load (i % ModernVoiceLanes::width, voices[i]);
+            set.load (lane, voices[i]);
         else
-            set.clear (i % ModernVoiceLanes::width);
-    }
+            set.clear (lane);
+    };
+    if (wideLanes)
+        forEachLane<8> (wideSets, take);
+    else
+        forEachLane<4> (narrowSets, take);
     live = true;
     liveCount = count;
 }
@@ -34,8 +64,12 @@ void ModernVoiceBank::setPitchMultiplier (int count, double m) noexcept
 {
     if (live && count == liveCount)
     {
-        for (auto& set : lanes)
-            set.setPitchMultiplier (m);
+        if (wideLanes)
+            for (auto& set : wideSets)
+                set.setPitchMultiplier (m);
+        else
+            for (auto& set : narrowSets)
+                set.setPitchMultiplier (m);
         return;
     }
     settle();
@@ -49,6 +83,21 @@ void ModernVoiceBank::setPitchMultiplier (int count, double m) noexcept
     }
 }
 
+template <int W> float ModernVoiceBank::renderSets (ModernVoiceLanes<W>* sets, bool& sounded) noexcept
+{
+    constexpr int count = size / W;
+    ModernVoiceLanes<W>* all[(std::size_t)count];
+    for (int i = 0; i < count; ++i)
+        all[i] = &sets[i];
+    alignas (32) float out[size];
+    float sum = 0.0f;
+    sounded = ModernVoiceLanes<W>::process (all, count, out);
+    if (sounded)
+        for (float v : out)
+            sum += v;
+    return sum;
+}
+
 float ModernVoiceBank::render (int voiceCount, bool& sounded) noexcept
 {
     if (!live || voiceCount != liveCount)
@@ -56,22 +105,7 @@ float ModernVoiceBank::render (int voiceCount, bool& sounded) noexcept
         settle();
         load (voiceCount);
     }
-    ModernVoiceLanes* all[sets];
-    for (int i = 0; i < sets; ++i)
-        all[i] = &lanes[i];
-    __m128 out[sets];
-    float sum = 0.0f;
-    sounded = ModernVoiceLanes::process (all, sets, out);
-    if (!sounded)
-        return sum;
-    for (const __m128& set : out)
-    {
-        alignas (16) float values[ModernVoiceLanes::width];
-        _mm_store_ps (values, set);
-        for (float v : values)
-            sum += v;
-    }
-    return sum;
+    return wideLanes ? renderSets (wideSets, sounded) : renderSets (narrowSets, sounded);
 }
 
 } // namespace vesk

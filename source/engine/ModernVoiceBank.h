@@ -7,9 +7,10 @@ namespace vesk
 {
 
 // The Modern engine's 16 voices. While the engine renders, the voices' per-sample state
-// lives in vector lanes, four voices to a set; any access to a voice through the bank
-// first writes that state back, so a voice read or changed from outside is always
-// current, and the next sample loads the lanes again.
+// lives in vector lanes: sets of eight where the processor has AVX2, else sets of four
+// (SSE2). Any access to a voice through the bank first writes that state back, so a voice
+// read or changed from outside is always current, and the next sample loads the lanes
+// again.
 class ModernVoiceBank
 {
 public:
@@ -45,16 +46,21 @@ public:
     // whether any voice was sounding.
     float render (int count, bool& sounded) noexcept;
 
+    // Eight-lane sets where the processor has AVX2 (the default), or four-lane sets.
+    void useWideLanes (bool wide) noexcept;
+    bool usesWideLanes() const noexcept { return wideLanes; }
+    static bool processorHasAvx2() noexcept;
+
 private:
     void settle() const noexcept;
     void load (int count) noexcept;
-
-    static constexpr int sets = size / ModernVoiceLanes::width;
-    static_assert (sets <= ModernVoiceLanes::maxSets);
+    template <int W> float renderSets (ModernVoiceLanes<W>* sets, bool& sounded) noexcept;
 
     mutable ModernVoice voices[size];
-    mutable ModernVoiceLanes lanes[sets];
+    mutable ModernVoiceLanes<4> narrowSets[size / 4];
+    mutable ModernVoiceLanes<8> wideSets[size / 8];
     mutable bool live = false;
+    bool wideLanes = processorHasAvx2();
     int liveCount = 0;
 };
 

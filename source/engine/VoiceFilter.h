@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Sse2Lanes.h"
 #include "engine/VoiceLaneMath.h"
 
 // State-variable filter of a Modern voice, in the topology-preserving form.
@@ -56,7 +57,8 @@ public:
     // allows; a moving envelope needs one per sample, and the library's tanf costs far more.
     static float fastTan (float x) noexcept
     {
-        return vesk::VoiceLaneMath::scalar ([] (__m128 v) { return vesk::VoiceLaneMath::tan (v); }, x);
+        using Math = vesk::VoiceLaneMath<vesk::Sse2Lanes>;
+        return Math::scalar ([] (__m128 v) { return Math::tan (v); }, x);
     }
 
     float tick (float x) noexcept

@@ -152,9 +152,11 @@ std::vector<Scenario> scenarios()
     return list;
 }
 
-std::vector<float> render (const Scenario& s)
+// Sets of four lanes (SSE2) or of eight (AVX2, where the processor has it).
+std::vector<float> render (const Scenario& s, bool wideLanes)
 {
     ModernEngine e;
+    e.voices.useWideLanes (wideLanes);
     e.setSampleRate (s.sampleRate);
     e.reset();
     s.setUp (e);
@@ -181,7 +183,7 @@ TEST (ModernEngineReference, MatchesTheRecordedScalarRenderer)
         std::ofstream file (referencePath(), std::ios::binary);
         for (const auto& s : list)
         {
-            const auto out = render (s);
+            const auto out = render (s, false);
             file.write (reinterpret_cast<const char*> (out.data()), (std::streamsize)(out.size() * sizeof (float)));
         }
         ASSERT_TRUE (file.good());
@@ -195,12 +197,14 @@ TEST (ModernEngineReference, MatchesTheRecordedScalarRenderer)
         std::vector<float> expected ((size_t)samplesPerScenario);
         file.read (reinterpret_cast<char*> (expected.data()), (std::streamsize)(expected.size() * sizeof (float)));
         ASSERT_TRUE (file.good()) << "recording too short at " << s.name;
-        const auto out = render (s);
+        const auto narrow = render (s, false);
+        const auto wide = render (s, true);
         float peak = 0.0f;
-        for (size_t i = 0; i < out.size(); ++i)
+        for (size_t i = 0; i < narrow.size(); ++i)
         {
             peak = std::max (peak, std::abs (expected[i]));
-            ASSERT_NEAR (out[i], expected[i], tolerance) << s.name << ", sample " << i;
+            ASSERT_NEAR (narrow[i], expected[i], tolerance) << s.name << ", sample " << i;
+            ASSERT_EQ (wide[i], narrow[i]) << s.name << ", sample " << i << ": lane widths differ";
         }
         EXPECT_GT (peak, 0.01f) << s.name << " is silent";
     }
@@ -210,25 +214,29 @@ TEST (ModernEngineLanes, ReadingVoicesBetweenSamplesChangesNothing)
 {
     // While the engine renders, the voices' state lives in vector lanes and goes back into
     // the voices whenever one is touched; the round trip must not change the sound.
-    for (const auto& s : scenarios())
+    for (bool wide : {false, true})
     {
-        ModernEngine plain, touched;
-        for (auto* e : {&plain, &touched})
+        for (const auto& s : scenarios())
         {
-            e->setSampleRate (s.sampleRate);
-            e->reset();
-            s.setUp (*e);
-        }
-        for (int i = 0; i < samplesPerScenario; ++i)
-        {
-            s.atSample (plain, i);
-            s.atSample (touched, i);
-            if (i % 97 == 0)
-                (void)touched.voices[i % ModernEngine::numVoices].ampEnv.level;
-            if (i == 1234) // a direct write through the interface is heard from the next sample
-                for (auto* e : {&plain, &touched})
-                    e->voices[0].filter.type = VoiceFilter::HP;
-            ASSERT_EQ (plain.process(), touched.process()) << s.name << ", sample " << i;
+            ModernEngine plain, touched;
+            for (auto* e : {&plain, &touched})
+            {
+                e->voices.useWideLanes (wide);
+                e->setSampleRate (s.sampleRate);
+                e->reset();
+                s.setUp (*e);
+            }
+            for (int i = 0; i < samplesPerScenario; ++i)
+            {
+                s.atSample (plain, i);
+                s.atSample (touched, i);
+                if (i % 97 == 0)
+                    (void)touched.voices[i % ModernEngine::numVoices].ampEnv.level;
+                if (i == 1234) // a direct write through the interface is heard from the next sample
+                    for (auto* e : {&plain, &touched})
+                        e->voices[0].filter.type = VoiceFilter::HP;
+                ASSERT_EQ (plain.process(), touched.process()) << s.name << ", sample " << i << ", wide " << wide;
+            }
         }
     }
 }
