@@ -25,18 +25,17 @@ template <typename V> struct ModernLaneKernel
     static constexpr int allLanes = (1 << W) - 1;
     static constexpr float pi = Lanes::pi;
 
-    // The band-limiting correction of one pulse edge at distance t.
-    static F polyBlep (F t, F dt, F invDt) noexcept
+    // The band-limiting correction of one pulse edge at distance t: 2f - f^2 - 1 just
+    // after the edge (f = t / dt), f^2 + 2f + 1 just before it (f = (t - 1) / dt), written
+    // as (s f + 2) f + s with s = -1 after and +1 before.
+    static F polyBlep (F t, F dt, F end, F invDt) noexcept
     {
         const F one = V::set (1.0f);
-        const F two = V::set (2.0f);
         const F after = V::lt (t, dt);
-        const F before = V::andNot (after, V::gt (t, V::sub (one, dt)));
-        const F f1 = V::mul (t, invDt);
-        const F v1 = V::sub (V::sub (V::mul (two, f1), V::mul (f1, f1)), one);
-        const F f2 = V::mul (V::sub (t, one), invDt);
-        const F v2 = V::add (V::add (V::mul (f2, f2), V::mul (two, f2)), one);
-        return V::bitOr (V::bitAnd (after, v1), V::bitAnd (before, v2));
+        const F near = V::bitOr (after, V::gt (t, end));
+        const F f = V::mul (V::sub (t, V::andNot (after, one)), invDt);
+        const F s = V::bitOr (one, V::bitAnd (after, V::set (-0.0f)));
+        return V::bitAnd (near, V::add (V::mul (V::add (V::mul (s, f), V::set (2.0f)), f), s));
     }
 
     // One step of every lane in `run`, for each lane what ChipOscillator::process gives.
@@ -52,10 +51,6 @@ template <typename V> struct ModernLaneKernel
         const D oneD = V::set (1.0);
 
         const I w = V::load (o.waveform);
-        const I isPulse = V::bitAnd (V::gt (w, V::set (-1)), V::lt (w, V::set (4)));
-        const I isTri = V::eq (w, V::set ((int32_t)Triangle));
-        const I isSaw = V::eq (w, V::set ((int32_t)Sawtooth));
-        const I isNoise = V::eq (w, V::set ((int32_t)Noise));
         const int pulseLanes = o.kindLanes[0] & runLanes;
         const int triLanes = o.kindLanes[1] & runLanes;
         const int sawLanes = o.kindLanes[2] & runLanes;
@@ -63,8 +58,14 @@ template <typename V> struct ModernLaneKernel
         // Where one waveform covers every lane stepped, its output needs no selecting.
         const bool mixedKinds =
             pulseLanes != runLanes && triLanes != runLanes && sawLanes != runLanes && noiseLanes != runLanes;
-        auto take = [mixedKinds] (I kind, F out, F others)
-        { return mixedKinds ? M::select (V::asFloat (kind), out, others) : out; };
+        // The lanes of one waveform, as a mask (pulse: 0-3).
+        auto lanesOf = [&w] (int32_t waveform)
+        {
+            return waveform == Pulse25 ? V::bitAnd (V::gt (w, V::set (-1)), V::lt (w, V::set (4)))
+                                       : V::eq (w, V::set (waveform));
+        };
+        auto take = [mixedKinds, &lanesOf] (int32_t waveform, F out, F others)
+        { return mixedKinds ? M::select (V::asFloat (lanesOf (waveform)), out, others) : out; };
 
         const D phLo = V::load (o.phase);
         const D phHi = V::load (o.phase + W / 2);
@@ -86,22 +87,23 @@ template <typename V> struct ModernLaneKernel
             const D stepHi = V::sub (npHi, V::bitAnd (wrapHi, oneD));
             const I wrap = V::narrow (wrapLo, wrapHi);
             const F offset = V::load (o.phaseOffset);
-            const I ok = sawLanes != 0 ? V::andNot (isSaw, quick) : quick;
+            const I ok = sawLanes != 0 ? V::andNot (lanesOf (Sawtooth), quick) : quick;
 
             if (pulseLanes != 0)
             {
                 // From the phase before the step.
                 const F dt = V::load (o.dt);
+                const F end = V::sub (one, dt);
                 const F invDt = V::load (o.invDt);
                 const F duty = V::load (o.duty);
                 const F x = V::add (V::toFloat (phLo, phHi), offset);
                 const F frac = V::sub (x, M::floorSmall (x));
                 F pulse = M::select (V::lt (frac, duty), one, V::set (-1.0f));
-                pulse = V::add (pulse, polyBlep (frac, dt, invDt));
+                pulse = V::add (pulse, polyBlep (frac, dt, end, invDt));
                 F t = V::sub (frac, duty);
                 t = V::add (t, V::bitAnd (V::lt (t, V::zero()), one));
-                pulse = V::sub (pulse, polyBlep (t, dt, invDt));
-                result = take (isPulse, pulse, result);
+                pulse = V::sub (pulse, polyBlep (t, dt, end, invDt));
+                result = take (Pulse25, pulse, result);
             }
             if (triLanes != 0)
             {
@@ -114,7 +116,7 @@ template <typename V> struct ModernLaneKernel
                                          V::set (31));
                 const I level = M::select (V::lt (idx, V::set (16)), V::sub (V::set (15), idx), V::sub (idx, V::set (16)));
                 const F triangle = V::sub (V::div (V::toFloat (level), V::set (7.5f)), one);
-                result = take (isTri, triangle, result);
+                result = take (Triangle, triangle, result);
             }
             if (noiseLanes != 0)
             {
@@ -124,8 +126,8 @@ template <typename V> struct ModernLaneKernel
                 const F noise = M::select (V::asFloat (V::eq (bit, V::set (1))), V::set (-1.0f), one);
                 const I feedback = V::bitAnd (V::bitXor (reg, V::template shiftRight<1> (reg)), V::set (1));
                 const I clocked = V::bitOr (V::template shiftRight<1> (reg), V::template shiftLeft<14> (feedback));
-                V::store (o.lfsr, M::select (V::bitAnd (V::bitAnd (ok, isNoise), wrap), clocked, reg));
-                result = take (isNoise, noise, result);
+                V::store (o.lfsr, M::select (V::bitAnd (V::bitAnd (ok, lanesOf (Noise)), wrap), clocked, reg));
+                result = take (Noise, noise, result);
             }
             nextLo = M::select (V::lowMask (ok), stepLo, nextLo);
             nextHi = M::select (V::highMask (ok), stepHi, nextHi);
@@ -139,7 +141,7 @@ template <typename V> struct ModernLaneKernel
             const D spLo = V::add (phLo, V::load (o.sawInc));
             const D spHi = V::add (phHi, V::load (o.sawInc + W / 2));
             const I steps = V::load (o.sawStep);
-            const I ok = V::bitAnd (quick, isSaw);
+            const I ok = V::bitAnd (quick, lanesOf (Sawtooth));
             const D wrapLo = V::ge (spLo, oneD);
             const D wrapHi = V::ge (spHi, oneD);
             const I stepped = V::narrow (wrapLo, wrapHi);
@@ -157,7 +159,7 @@ template <typename V> struct ModernLaneKernel
             wraps = V::bitOr (wraps, V::andNot (keep, ok));
             nextLo = M::select (V::lowMask (ok), V::sub (spLo, V::bitAnd (wrapLo, oneD)), nextLo);
             nextHi = M::select (V::highMask (ok), V::sub (spHi, V::bitAnd (wrapHi, oneD)), nextHi);
-            result = take (isSaw, saw, result);
+            result = take (Sawtooth, saw, result);
             done = V::bitOr (done, ok);
         }
 

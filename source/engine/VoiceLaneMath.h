@@ -32,9 +32,6 @@ public:
         return V::sub (t, V::bitAnd (V::gt (t, x), V::set (1.0f)));
     }
 
-    // floor(x); values of 2^23 and more are already whole.
-    static F floor (F x) noexcept { return select (V::lt (abs (x), V::set (8388608.0f)), floorSmall (x), x); }
-
     // floor(x) for |x| < 2^31.
     static D floor (D x) noexcept
     {
