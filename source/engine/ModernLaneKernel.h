@@ -191,8 +191,19 @@ template <typename V> struct ModernLaneKernel
         if (V::bits (V::andNot (sustaining, active)) == 0)
             return lv; // nothing moves
         const F sus = V::load (e.sustain);
+        const I decaying = V::eq (st, V::set ((int32_t)VoiceEnvelope::Decay));
+        if (V::bits (V::andNot (decaying, active)) == 0)
+        {
+            // Every lane that moves decays (the common case after a chord).
+            F ld = V::add (lv, V::mul (V::sub (sus, lv), V::load (e.decayCoeff)));
+            const F doneD = V::lt (M::abs (V::sub (ld, sus)), threshold);
+            ld = M::select (doneD, sus, ld);
+            V::store (e.level, M::select (V::asFloat (active), ld, lv));
+            V::store (e.stage, M::select (V::bitAnd (active, V::asInt (doneD)), V::set ((int32_t)VoiceEnvelope::Sustain), st));
+            return ld;
+        }
         const F isA = V::asFloat (V::eq (st, V::set ((int32_t)VoiceEnvelope::Attack)));
-        const F isD = V::asFloat (V::eq (st, V::set ((int32_t)VoiceEnvelope::Decay)));
+        const F isD = V::asFloat (decaying);
         const F isS = V::asFloat (sustaining);
         const F isR = V::asFloat (V::eq (st, V::set ((int32_t)VoiceEnvelope::Release)));
 

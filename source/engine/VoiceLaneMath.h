@@ -46,9 +46,14 @@ public:
         constexpr double halfPi = 1.57079632679489661923;
         const F inRange = V::bitAnd (V::ge (x, V::zero()), V::le (x, V::set (0.995f * (float)halfPi)));
         const F reflected = V::gt (x, V::set (0.5f * (float)halfPi)); // tan(x) = 1 / tan(pi/2 - x)
-        const D hp = V::set (halfPi);
-        const F mirrored = V::toFloat (V::sub (hp, V::lowToDouble (x)), V::sub (hp, V::highToDouble (x)));
-        const F y = select (reflected, mirrored, x);
+        const bool anyReflected = V::bits (reflected) != 0;
+        F y = x;
+        if (anyReflected)
+        {
+            const D hp = V::set (halfPi);
+            const F mirrored = V::toFloat (V::sub (hp, V::lowToDouble (x)), V::sub (hp, V::highToDouble (x)));
+            y = select (reflected, mirrored, x);
+        }
         const F z = V::mul (y, y);
         F p = V::add (V::mul (V::set (9.38540185543e-3f), z), V::set (3.11992232697e-3f));
         p = V::add (V::mul (p, z), V::set (2.44301354525e-2f));
@@ -56,7 +61,7 @@ public:
         p = V::add (V::mul (p, z), V::set (1.33387994085e-1f));
         p = V::add (V::mul (p, z), V::set (3.33331568548e-1f));
         const F t = V::add (V::mul (V::mul (p, z), y), y);
-        F result = select (reflected, V::div (V::set (1.0f), t), t);
+        F result = anyReflected ? select (reflected, V::div (V::set (1.0f), t), t) : t;
         if (const int outside = ~V::bits (inRange) & ((1 << V::width) - 1); outside != 0)
         {
             alignas (32) float lanes[(std::size_t)V::width], args[(std::size_t)V::width];
