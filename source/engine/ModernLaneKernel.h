@@ -330,7 +330,7 @@ template <typename V> struct ModernLaneKernel
             const F omega =
                 M::select (V::lt (fc, V::set (20.0f)), V::set (20.0f * pi),
                            M::select (V::gt (fc, V::load (set.nyquistLimit)), V::load (set.topOmega), V::mul (V::set (pi), fc)));
-            v[i] = M::tan (V::div (omega, V::load (set.filterRate)));
+            v[i] = M::tan (V::mul (omega, V::load (set.inverseRate)));
         }
         for (int i = 0; i < n; ++i)
         {

@@ -111,9 +111,7 @@ void ModernVoiceLanes<W>::clear (int l) noexcept
     lastExponent[l] = std::numeric_limits<float>::quiet_NaN();
     ic1eq[l] = ic2eq[l] = k[l] = a1[l] = a2[l] = a3[l] = driveAmount[l] = 0.0f;
     driveGain[l] = 1.0f;
-    filterRate[l] = 44100.0f;
-    nyquistLimit[l] = 0.99f * filterRate[l] * 0.5f;
-    topOmega[l] = pi * 0.99f * 0.5f * filterRate[l];
+    setFilterRate (l, 44100.0f);
     cutoff[l] = 1000.0f;
     filterEnvAmount[l] = keyShift[l] = velocityShift[l] = slideShift[l] = 0.0f;
     oscBTarget[l] = oscBLevel[l] = 0.0f;
@@ -170,9 +168,7 @@ void ModernVoiceLanes<W>::load (int l, const ModernVoice& v) noexcept
     for (int i = 0; i < W; ++i)
         driven = driven || (loaded[i] != 0 && driveAmount[i] > 0.0f);
     driveGain[l] = 1.0f + 6.0f * v.filter.drive;
-    filterRate[l] = (float)v.filter.sampleRate;
-    nyquistLimit[l] = 0.99f * filterRate[l] * 0.5f;
-    topOmega[l] = pi * 0.99f * 0.5f * filterRate[l];
+    setFilterRate (l, (float)v.filter.sampleRate);
     cutoff[l] = v.cutoff;
     filterEnvAmount[l] = v.filterEnvAmount;
     keyShift[l] = v.keyTracking * (float)(v.note - 60) / 12.0f;
@@ -263,6 +259,13 @@ void ModernVoiceLanes<W>::retune (int l) noexcept
     };
     retuneBank (oscA, f, oscAEnabled[l]);
     retuneBank (oscB, fB, oscBEnabled[l]);
+}
+
+template <int W> void ModernVoiceLanes<W>::setFilterRate (int l, float sr) noexcept
+{
+    inverseRate[l] = 1.0f / sr;
+    nyquistLimit[l] = 0.99f * sr * 0.5f;
+    topOmega[l] = pi * 0.99f * 0.5f * sr;
 }
 
 template <int W> float ModernVoiceLanes<W>::Oscillators::stepAlone (int l) noexcept

@@ -90,6 +90,7 @@ private:
     // The glides of the sounding lanes, retuning the lanes that moved.
     void stepGlides (int soundingLanes) noexcept;
     void retune (int lane) noexcept;
+    void setFilterRate (int lane, float sampleRate) noexcept;
 
     Oscillators oscA[ModernVoice::maxUnison];
     Oscillators oscB[ModernVoice::maxUnison];
@@ -111,7 +112,7 @@ private:
     alignas (32) float a3[size];
     alignas (32) float driveAmount[size];
     alignas (32) float driveGain[size];
-    alignas (32) float filterRate[size];
+    alignas (32) float inverseRate[size]; // 1 / the filter's sample rate
     alignas (32) float nyquistLimit[size];
     alignas (32) float topOmega[size];
     alignas (32) float cutoff[size];
