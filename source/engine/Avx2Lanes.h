@@ -90,7 +90,8 @@ struct Avx2Lanes
     static I narrow (D lo, D hi) noexcept
     {
         // Within each 128-bit half the shuffle takes lanes (lo 0, lo 1, hi 0, hi 1), then (lo 2, lo 3, hi 2, hi 3).
-        const __m256 picked = _mm256_shuffle_ps (_mm256_castpd_ps (lo), _mm256_castpd_ps (hi), _MM_SHUFFLE (2, 0, 2, 0));
+        const __m256 picked =
+            _mm256_shuffle_ps (_mm256_castpd_ps (lo), _mm256_castpd_ps (hi), _MM_SHUFFLE (2, 0, 2, 0));
         return _mm256_castpd_si256 (_mm256_permute4x64_pd (_mm256_castps_pd (picked), _MM_SHUFFLE (3, 1, 2, 0)));
     }
 };

@@ -114,7 +114,8 @@ template <typename V> struct ModernLaneKernel
                 const I idx = V::bitAnd (V::truncate (V::mul (V::sub (txLo, M::floor (txLo)), thirtyTwo),
                                                       V::mul (V::sub (txHi, M::floor (txHi)), thirtyTwo)),
                                          V::set (31));
-                const I level = M::select (V::lt (idx, V::set (16)), V::sub (V::set (15), idx), V::sub (idx, V::set (16)));
+                const I level =
+                    M::select (V::lt (idx, V::set (16)), V::sub (V::set (15), idx), V::sub (idx, V::set (16)));
                 const F triangle = V::sub (V::div (V::toFloat (level), V::set (7.5f)), one);
                 result = take (Triangle, triangle, result);
             }
@@ -199,7 +200,8 @@ template <typename V> struct ModernLaneKernel
             const F doneD = V::lt (M::abs (V::sub (ld, sus)), threshold);
             ld = M::select (doneD, sus, ld);
             V::store (e.level, M::select (V::asFloat (active), ld, lv));
-            V::store (e.stage, M::select (V::bitAnd (active, V::asInt (doneD)), V::set ((int32_t)VoiceEnvelope::Sustain), st));
+            V::store (e.stage,
+                      M::select (V::bitAnd (active, V::asInt (doneD)), V::set ((int32_t)VoiceEnvelope::Sustain), st));
             return ld;
         }
         const F isA = V::asFloat (V::eq (st, V::set ((int32_t)VoiceEnvelope::Attack)));
@@ -301,9 +303,9 @@ template <typename V> struct ModernLaneKernel
         V::store (s.pressureGain, M::select (V::asFloat (sounding), nextGain, gain));
 
         const F fenv = step (s.filterEnv, sounding);
-        const F exponent = V::add (
-            V::add (V::add (V::mul (V::load (s.filterEnvAmount), fenv), V::load (s.keyShift)), V::load (s.velocityShift)),
-            V::load (s.slideShift));
+        const F exponent = V::add (V::add (V::add (V::mul (V::load (s.filterEnvAmount), fenv), V::load (s.keyShift)),
+                                           V::load (s.velocityShift)),
+                                   V::load (s.slideShift));
         V::store (s.cutoffExponent, exponent);
     }
 
@@ -327,9 +329,9 @@ template <typename V> struct ModernLaneKernel
         {
             const Lanes& set = *moving[i];
             const F fc = v[i];
-            const F omega =
-                M::select (V::lt (fc, V::set (20.0f)), V::set (20.0f * pi),
-                           M::select (V::gt (fc, V::load (set.nyquistLimit)), V::load (set.topOmega), V::mul (V::set (pi), fc)));
+            const F omega = M::select (
+                V::lt (fc, V::set (20.0f)), V::set (20.0f * pi),
+                M::select (V::gt (fc, V::load (set.nyquistLimit)), V::load (set.topOmega), V::mul (V::set (pi), fc)));
             v[i] = M::tan (V::mul (omega, V::load (set.inverseRate)));
         }
         for (int i = 0; i < n; ++i)

@@ -10,8 +10,7 @@
 namespace vesk
 {
 
-template <int W>
-void ModernVoiceLanes<W>::Oscillators::set (int l, const ChipOscillator& o, bool inUse) noexcept
+template <int W> void ModernVoiceLanes<W>::Oscillators::set (int l, const ChipOscillator& o, bool inUse) noexcept
 {
     phase[l] = o.phase;
     phaseIncrement[l] = o.phaseIncrement;
@@ -34,8 +33,7 @@ void ModernVoiceLanes<W>::Oscillators::set (int l, const ChipOscillator& o, bool
     updateIncrement (l);
 }
 
-template <int W>
-ChipOscillator ModernVoiceLanes<W>::Oscillators::get (int l) const noexcept
+template <int W> ChipOscillator ModernVoiceLanes<W>::Oscillators::get (int l) const noexcept
 {
     ChipOscillator o;
     o.waveform = (ChipWaveform)waveform[l];
@@ -53,8 +51,7 @@ ChipOscillator ModernVoiceLanes<W>::Oscillators::get (int l) const noexcept
     return o;
 }
 
-template <int W>
-void ModernVoiceLanes<W>::Oscillators::updateIncrement (int l) noexcept
+template <int W> void ModernVoiceLanes<W>::Oscillators::updateIncrement (int l) noexcept
 {
     inc[l] = phaseIncrement[l] * pitchMultiplier[l];
     sawInc[l] = (double)ChipOscillator::sawStepsPerCycle * phaseIncrement[l] * pitchMultiplier[l];
@@ -65,7 +62,8 @@ void ModernVoiceLanes<W>::Oscillators::updateIncrement (int l) noexcept
     // The vector step takes a lane whose phase wraps at most once per step.
     const double step = waveform[l] == Sawtooth ? sawInc[l] : inc[l];
     const bool knownShape = waveform[l] >= Pulse25 && waveform[l] <= Noise;
-    const bool sawInRange = waveform[l] != Sawtooth || (sawStep[l] >= 0 && sawStep[l] < ChipOscillator::sawStepsPerCycle);
+    const bool sawInRange =
+        waveform[l] != Sawtooth || (sawStep[l] >= 0 && sawStep[l] < ChipOscillator::sawStepsPerCycle);
     fast[l] = (knownShape && sawInRange && step >= 0.0 && step <= 0.9 && phase[l] >= 0.0 && phase[l] < 1.0 &&
                std::abs (phaseOffset[l]) < maxFastOffset)
                   ? -1
@@ -75,8 +73,7 @@ void ModernVoiceLanes<W>::Oscillators::updateIncrement (int l) noexcept
 // One step of every lane in `run`, for each lane what ChipOscillator::process gives.
 // Lanes off the common path (several cycles in one step, a negative or non-finite phase,
 // a waveform out of range) are stepped one by one through ChipOscillator itself.
-template <int W>
-void ModernVoiceLanes<W>::Envelopes::set (int l, const VoiceEnvelope& e) noexcept
+template <int W> void ModernVoiceLanes<W>::Envelopes::set (int l, const VoiceEnvelope& e) noexcept
 {
     stage[l] = e.stage;
     level[l] = e.level;
@@ -86,15 +83,13 @@ void ModernVoiceLanes<W>::Envelopes::set (int l, const VoiceEnvelope& e) noexcep
     sustain[l] = e.sustain;
 }
 
-template <int W>
-ModernVoiceLanes<W>::ModernVoiceLanes() noexcept
+template <int W> ModernVoiceLanes<W>::ModernVoiceLanes() noexcept
 {
     for (int l = 0; l < W; ++l)
         clear (l);
 }
 
-template <int W>
-void ModernVoiceLanes<W>::clear (int l) noexcept
+template <int W> void ModernVoiceLanes<W>::clear (int l) noexcept
 {
     const ChipOscillator idle;
     for (int c = 0; c < ModernVoice::maxUnison; ++c)
@@ -131,8 +126,7 @@ void ModernVoiceLanes<W>::clear (int l) noexcept
     fmLanes &= ~(1 << l);
 }
 
-template <int W>
-void ModernVoiceLanes<W>::load (int l, const ModernVoice& v) noexcept
+template <int W> void ModernVoiceLanes<W>::load (int l, const ModernVoice& v) noexcept
 {
     const int n = v.unisonCount;
     for (int c = 0; c < ModernVoice::maxUnison; ++c)
@@ -200,8 +194,7 @@ void ModernVoiceLanes<W>::load (int l, const ModernVoice& v) noexcept
             copies = std::max (copies, unisonCount[i]);
 }
 
-template <int W>
-void ModernVoiceLanes<W>::store (int l, ModernVoice& v) const noexcept
+template <int W> void ModernVoiceLanes<W>::store (int l, ModernVoice& v) const noexcept
 {
     for (int c = 0; c < ModernVoice::maxUnison; ++c)
     {
@@ -225,8 +218,7 @@ void ModernVoiceLanes<W>::store (int l, ModernVoice& v) const noexcept
     v.smoothedPressureGain = pressureGain[l];
 }
 
-template <int W>
-void ModernVoiceLanes<W>::setPitchMultiplier (double m) noexcept
+template <int W> void ModernVoiceLanes<W>::setPitchMultiplier (double m) noexcept
 {
     for (int l = 0; l < W; ++l)
     {
@@ -242,8 +234,7 @@ void ModernVoiceLanes<W>::setPitchMultiplier (double m) noexcept
 }
 
 // ModernVoice::updateOscFrequencies for one lane, during a glide.
-template <int W>
-void ModernVoiceLanes<W>::retune (int l) noexcept
+template <int W> void ModernVoiceLanes<W>::retune (int l) noexcept
 {
     const float f = baseFrequency[l] * pitchBendRatio[l];
     const float fB = f * oscBRatio[l];

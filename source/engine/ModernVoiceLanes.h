@@ -66,7 +66,7 @@ private:
         alignas (32) int32_t wrapped[size]; // masks: all bits set or none
         alignas (32) int32_t running[size]; // slot on, copy in use and phaseIncrement > 0
         alignas (32) int32_t fast[size];    // the vector step applies (else ChipOscillator steps it)
-        int kindLanes[4] = {};           // bit per lane: pulse, triangle, sawtooth, noise
+        int kindLanes[4] = {};              // bit per lane: pulse, triangle, sawtooth, noise
 
         void set (int lane, const ChipOscillator& o, bool inUse) noexcept;
         ChipOscillator get (int lane) const noexcept;

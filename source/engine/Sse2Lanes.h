@@ -78,7 +78,10 @@ struct Sse2Lanes
     static D lowToDouble (F v) noexcept { return _mm_cvtps_pd (v); }
     static D highToDouble (F v) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (v, v)); }
     static F toFloat (D lo, D hi) noexcept { return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)); }
-    static I truncate (D lo, D hi) noexcept { return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (lo), _mm_cvttpd_epi32 (hi)); }
+    static I truncate (D lo, D hi) noexcept
+    {
+        return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (lo), _mm_cvttpd_epi32 (hi));
+    }
     static D truncateHalf (D v) noexcept { return _mm_cvtepi32_pd (_mm_cvttpd_epi32 (v)); } // |v| < 2^31
     static D lowMask (I m) noexcept { return _mm_castsi128_pd (_mm_unpacklo_epi32 (m, m)); }
     static D highMask (I m) noexcept { return _mm_castsi128_pd (_mm_unpackhi_epi32 (m, m)); }

@@ -184,7 +184,7 @@ TEST (ModernEngineReference, MatchesTheRecordedScalarRenderer)
         for (const auto& s : list)
         {
             const auto out = render (s, false);
-            file.write (reinterpret_cast<const char*> (out.data()), (std::streamsize)(out.size() * sizeof (float)));
+            file.write (reinterpret_cast<const char*> (out.data()), (std::streamsize) (out.size() * sizeof (float)));
         }
         ASSERT_TRUE (file.good());
         GTEST_SKIP() << "recorded " << referencePath();
@@ -195,7 +195,7 @@ TEST (ModernEngineReference, MatchesTheRecordedScalarRenderer)
     for (const auto& s : list)
     {
         std::vector<float> expected ((size_t)samplesPerScenario);
-        file.read (reinterpret_cast<char*> (expected.data()), (std::streamsize)(expected.size() * sizeof (float)));
+        file.read (reinterpret_cast<char*> (expected.data()), (std::streamsize) (expected.size() * sizeof (float)));
         ASSERT_TRUE (file.good()) << "recording too short at " << s.name;
         const auto narrow = render (s, false);
         const auto wide = render (s, true);
