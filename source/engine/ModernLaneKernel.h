@@ -130,8 +130,9 @@ template <typename V> struct ModernLaneKernel
                 V::store (o.lfsr, M::select (V::bitAnd (V::bitAnd (ok, lanesOf (Noise)), wrap), clocked, reg));
                 result = take (Noise, noise, result);
             }
-            nextLo = M::select (V::lowMask (ok), stepLo, nextLo);
-            nextHi = M::select (V::highMask (ok), stepHi, nextHi);
+            const bool allOk = V::bits (ok) == allLanes; // no lane to keep as it was
+            nextLo = allOk ? stepLo : M::select (V::lowMask (ok), stepLo, nextLo);
+            nextHi = allOk ? stepHi : M::select (V::highMask (ok), stepHi, nextHi);
             wraps = V::bitAnd (ok, wrap);
             done = ok;
         }
@@ -158,8 +159,11 @@ template <typename V> struct ModernLaneKernel
             V::store (o.sawAccumulator, M::select (ok, acc, oldAcc));
             V::store (o.sawStep, M::select (ok, V::bitAnd (s, keep), steps));
             wraps = V::bitOr (wraps, V::andNot (keep, ok));
-            nextLo = M::select (V::lowMask (ok), V::sub (spLo, V::bitAnd (wrapLo, oneD)), nextLo);
-            nextHi = M::select (V::highMask (ok), V::sub (spHi, V::bitAnd (wrapHi, oneD)), nextHi);
+            const D sawLo = V::sub (spLo, V::bitAnd (wrapLo, oneD));
+            const D sawHi = V::sub (spHi, V::bitAnd (wrapHi, oneD));
+            const bool allOk = V::bits (ok) == allLanes;
+            nextLo = allOk ? sawLo : M::select (V::lowMask (ok), sawLo, nextLo);
+            nextHi = allOk ? sawHi : M::select (V::highMask (ok), sawHi, nextHi);
             result = take (Sawtooth, saw, result);
             done = V::bitOr (done, ok);
         }
