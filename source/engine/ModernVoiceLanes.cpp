@@ -129,11 +129,19 @@ template <int W> void ModernVoiceLanes<W>::clear (int l) noexcept
 template <int W> void ModernVoiceLanes<W>::load (int l, const ModernVoice& v) noexcept
 {
     const int n = v.unisonCount;
+    // Copies beyond the unison count are never stepped, so they stay in the voice.
     for (int c = 0; c < ModernVoice::maxUnison; ++c)
     {
-        oscA[c].set (l, v.oscA[c], v.oscAEnabled && c < n);
-        oscB[c].set (l, v.oscB[c], v.oscBEnabled && c < n);
         inUnison[c][l] = c < n ? -1 : 0;
+        if (c < n)
+        {
+            oscA[c].set (l, v.oscA[c], v.oscAEnabled);
+            oscB[c].set (l, v.oscB[c], v.oscBEnabled);
+        }
+        else
+        {
+            oscA[c].running[l] = oscB[c].running[l] = 0;
+        }
     }
     copies = 0;
     ampEnv.set (l, v.ampEnv);
@@ -196,7 +204,7 @@ template <int W> void ModernVoiceLanes<W>::load (int l, const ModernVoice& v) no
 
 template <int W> void ModernVoiceLanes<W>::store (int l, ModernVoice& v) const noexcept
 {
-    for (int c = 0; c < ModernVoice::maxUnison; ++c)
+    for (int c = 0; c < unisonCount[l]; ++c)
     {
         v.oscA[c] = oscA[c].get (l);
         v.oscB[c] = oscB[c].get (l);
