@@ -5,6 +5,12 @@
 
 #include <cstdlib>
 
+// Reaches the processor's Modern engine to choose its lane width.
+struct BrennikProcessorTestAccess
+{
+    static auto& modernEngine (BrennikProcessor& p) { return p.modernEngine; }
+};
+
 namespace
 {
 using benchsetup::blockSize;
@@ -59,9 +65,13 @@ void BM_ClassicEightChannelsAllEffects (benchmark::State& state)
     classicAllChannels (state, true);
 }
 
+// Argument 1: the Modern voices in sets of eight lanes (AVX2, where the processor has it); 0: sets of four (SSE2).
 void BM_ModernSixteenVoicesEffectsOn (benchmark::State& state)
 {
     BrennikProcessor p;
+    auto& voices = BrennikProcessorTestAccess::modernEngine (p).voices;
+    voices.useWideLanes (state.range (0) != 0);
+    state.SetLabel (voices.usesWideLanes() ? "AVX2" : "SSE2");
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
     setParam (p, "engineMode", 1.0f);
@@ -120,6 +130,6 @@ const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 
 BENCHMARK (BM_ClassicEightChannelsEffectsOff)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ClassicEightChannelsAllEffects)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ModernSixteenVoicesEffectsOn)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ModernSixteenVoicesEffectsOn)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_CreateAndPrepareEmptyUserFolder)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CreateAndPrepareWith200UserPresets)->Unit (benchmark::kMillisecond);
