@@ -34,6 +34,16 @@ public:
         auto* peer = peerOf (component);
         return peer != nullptr && peer->isFullScreen();
     }
+
+    std::shared_ptr<juce::FileChooser> chooseFile (const juce::String& title, const juce::File& initial,
+                                                   const juce::String& patterns,
+                                                   std::function<void (const juce::File&)> done) override
+    {
+        auto chooser = std::make_shared<juce::FileChooser> (title, initial, patterns, true, false, nullptr);
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [done = std::move (done)] (const juce::FileChooser& c) { done (c.getResult()); });
+        return chooser;
+    }
 };
 
 std::atomic<Platform*> installed{nullptr};

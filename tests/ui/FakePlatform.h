@@ -19,6 +19,23 @@ public:
     void setFullScreen (juce::Component&, bool on) override { fullScreen = on; }
     bool isFullScreen (const juce::Component&) const override { return fullScreen; }
 
+    // Records the request; a test answers it through `chosen`.
+    std::shared_ptr<juce::FileChooser> chooseFile (const juce::String& title, const juce::File& initial,
+                                                   const juce::String& patterns,
+                                                   std::function<void (const juce::File&)> done) override
+    {
+        chooserTitle = title;
+        chooserStart = initial;
+        chooserPatterns = patterns;
+        chosen = std::move (done);
+        ++choosersOpened;
+        return std::make_shared<juce::FileChooser> (title, initial, patterns);
+    }
+
     std::optional<juce::Rectangle<int>> area;
     bool fullScreen = false;
+    juce::String chooserTitle, chooserPatterns;
+    juce::File chooserStart;
+    std::function<void (const juce::File&)> chosen;
+    int choosersOpened = 0;
 };

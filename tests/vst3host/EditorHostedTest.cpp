@@ -2,6 +2,7 @@
 // Brennik.clap under our CLAP test host, on the X server the tests run on.
 #include "HostedEditor.h"
 #include "Vst3TestHost.h"
+#include "Vst3Window.h"
 #include "ui/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,8 @@
 #include "ClapTestHost.h"
 #endif
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-void runHostMessages()
-{
-    for (int i = 0; i < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
 // The picture's top bar and tab row, checked against the colours the editor paints there.
 void expectEditorPainted (const juce::Image& image, int scale)
 {
@@ -37,42 +26,6 @@ void expectEditorPainted (const juce::Image& image, int scale)
     const auto bar = at (640, 20);
     EXPECT_NEAR (bar.getRed(), bar.getBlue(), 4) << "the top bar's grey: " << bar.toDisplayString (false);
 }
-
-struct Vst3Window
-{
-    explicit Vst3Window (const juce::String& uiScale)
-    {
-        hosted::seedSettings (uiScale);
-        juce::String error;
-        instance = vst3test::loadBrennik (48000.0, 512, error);
-        if (instance == nullptr)
-        {
-            ADD_FAILURE() << error;
-            return;
-        }
-        editor.reset (instance->createEditorIfNeeded());
-        if (editor == nullptr)
-            return;
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        hosted::waitFor ([] { return false; }, runHostMessages, 1500);
-    }
-
-    ~Vst3Window()
-    {
-        editor.reset();
-        runHostMessages();
-        instance.reset();
-    }
-
-    unsigned long window() const { return (unsigned long)(juce::pointer_sized_uint)editor->getPeer()->getNativeHandle(); }
-
-    float vrc6() const { return vst3test::findParameter (*instance, "vrc6Enabled")->getValue(); }
-
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
 
 void vst3ClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* picture)
 {
@@ -112,7 +65,10 @@ namespace
 {
 namespace clap = vesk::clap;
 
-void clapClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* picture)
+// Opens the CLAP editor, clicks at a point given in the editor's units and expects the host to
+// hear that the on/off parameter turned on.
+void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* picture, const char* parameterId,
+                       juce::Point<int> at)
 {
     hosted::Screen screen;
     if (!screen.isOpen())
@@ -146,12 +102,12 @@ void clapClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* p
     if (picture != nullptr)
         EXPECT_TRUE (snapshot::write (picture, image));
 
-    const auto vrc6Id = vesk::test::ClapPlayer::idFor ("vrc6Enabled");
+    const auto switchId = vesk::test::ClapPlayer::idFor (parameterId);
     double value = -1.0;
-    ASSERT_TRUE (params->getValue (plugin, vrc6Id, &value));
+    ASSERT_TRUE (params->getValue (plugin, switchId, &value));
     ASSERT_EQ (value, 0.0);
 
-    screen.click (window, hosted::vrc6SwitchX * scale, hosted::vrc6SwitchY * scale, idle);
+    screen.click (window, at.x * scale, at.y * scale, idle);
     double reported = -1.0;
     vesk::test::ClapEventList in, out;
     const auto reachedHost = [&]
@@ -159,12 +115,12 @@ void clapClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* p
         out.clear();
         params->flush (plugin, &in.input, &out.output);
         for (const auto& [id, v] : out.paramValues())
-            if (id == vrc6Id)
+            if (id == switchId)
                 reported = v;
         return reported == 1.0;
     };
     EXPECT_TRUE (hosted::waitFor (reachedHost, idle, 3000)) << "the host saw " << reported;
-    EXPECT_TRUE (params->getValue (plugin, vrc6Id, &value));
+    EXPECT_TRUE (params->getValue (plugin, switchId, &value));
     EXPECT_EQ (value, 1.0);
 
     gui->hide (plugin);
@@ -177,11 +133,17 @@ void clapClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* p
 
 TEST (HostedEditor, ClapOpensAtTheDesignSizeAndTakesClicks)
 {
-    clapClickTurnsVrc6On ({}, 1, "clap-hosted");
+    clapClickTurnsOn ({}, 1, "clap-hosted", "vrc6Enabled", {hosted::vrc6SwitchX, hosted::vrc6SwitchY});
+}
+
+// Beside the CRUSH lamp in the effects bar's header.
+TEST (HostedEditor, ClapCrushHeaderPressReachesTheHost)
+{
+    clapClickTurnsOn ({}, 1, nullptr, "bcEnabled", {100, 604 + 20});
 }
 
 TEST (HostedEditor, ClapOpensAtTheStoredScale)
 {
-    clapClickTurnsVrc6On ("2", 2, nullptr);
+    clapClickTurnsOn ("2", 2, nullptr, "vrc6Enabled", {hosted::vrc6SwitchX, hosted::vrc6SwitchY});
 }
 #endif

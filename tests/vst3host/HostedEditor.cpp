@@ -93,7 +93,7 @@ juce::Image Screen::grab (unsigned long window, int width, int height)
     return image;
 }
 
-void Screen::click (unsigned long window, int x, int y, const std::function<void()>& idle)
+void Screen::moveTo (unsigned long window, int x, int y, const std::function<void()>& idle)
 {
     auto* d = impl->display;
     int rootX = 0, rootY = 0;
@@ -102,11 +102,30 @@ void Screen::click (unsigned long window, int x, int y, const std::function<void
     XTestFakeMotionEvent (d, -1, rootX, rootY, CurrentTime);
     XFlush (d);
     waitFor ([] { return false; }, idle, 60);
-    XTestFakeButtonEvent (d, 1, True, CurrentTime);
-    XFlush (d);
+}
+
+void Screen::button (bool down, const std::function<void()>& idle)
+{
+    XTestFakeButtonEvent (impl->display, 1, down ? True : False, CurrentTime);
+    XFlush (impl->display);
     waitFor ([] { return false; }, idle, 60);
-    XTestFakeButtonEvent (d, 1, False, CurrentTime);
-    XFlush (d);
+}
+
+void Screen::click (unsigned long window, int x, int y, const std::function<void()>& idle)
+{
+    moveTo (window, x, y, idle);
+    button (true, idle);
+    button (false, idle);
+}
+
+void Screen::drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle)
+{
+    constexpr int steps = 10;
+    moveTo (window, x, y, idle);
+    button (true, idle);
+    for (int i = 1; i <= steps; ++i)
+        moveTo (window, x + dx * i / steps, y + dy * i / steps, idle);
+    button (false, idle);
 }
 
 bool waitFor (const std::function<bool()>& done, const std::function<void()>& idle, int timeoutMs)

@@ -34,7 +34,13 @@ public:
     // A left click at a point of the window.
     void click (unsigned long window, int x, int y, const std::function<void()>& idle);
 
+    // A left-button drag from a point of the window by (dx, dy), in small steps.
+    void drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle);
+
 private:
+    void moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
+    void button (bool down, const std::function<void()>& idle);
+
     struct Impl;
     std::unique_ptr<Impl> impl;
 };
