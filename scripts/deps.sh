@@ -10,8 +10,9 @@ packages=(
     libxss-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth
-    fonts-jetbrains-mono fonts-dejavu-core libxtst-dev x11-apps
+    xvfb xauth libxtst-dev x11-apps
+    fonts-jetbrains-mono fonts-dejavu-core
+    python3 openssl
 )
 
 missing=()

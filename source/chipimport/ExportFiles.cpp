@@ -7,13 +7,9 @@
 namespace vesk
 {
 
-juce::File exportDirectoryIn (const juce::File& parent)
+juce::File ownPrivateFolder (const juce::File& folder)
 {
-    if (parent == juce::File())
-        return {};
-
     const auto uid = ::getuid();
-    const auto folder = parent.getChildFile ("Brennik-" + juce::String ((juce::uint64)uid));
     const auto path = folder.getFullPathName().toRawUTF8();
 
     if (::mkdir (path, S_IRWXU) != 0 && errno != EEXIST)
@@ -28,6 +24,14 @@ juce::File exportDirectoryIn (const juce::File& parent)
         return {};
 
     return folder;
+}
+
+juce::File exportDirectoryIn (const juce::File& parent)
+{
+    if (parent == juce::File())
+        return {};
+
+    return ownPrivateFolder (parent.getChildFile ("Brennik-" + juce::String ((juce::uint64)::getuid())));
 }
 
 juce::File exportDirectory()

@@ -14,6 +14,11 @@ enum class ExportStatus
     writeFailed
 };
 
+/** `folder` created with owner-only access when missing. Returns an empty File when it cannot be made, or when
+    what stands there is not a real folder owned by this user (a link, a file, someone else's folder); a
+    folder of ours that others may enter is closed to them first. */
+juce::File ownPrivateFolder (const juce::File& folder);
+
 /** The current user's private folder for exported files, "Brennik-<uid>" inside `parent`: created with
     owner-only access when missing. Returns an empty File when it cannot be made, or when what stands there
     is not a real folder owned by this user (a link, a file, someone else's folder). */
