@@ -354,6 +354,16 @@ int BrennikProcessor::getCurrentProgram()
     return currentProgram.indexForHost (presetManager);
 }
 
+int BrennikProcessor::findCurrentProgram()
+{
+    return currentProgram.find (presetManager);
+}
+
+void BrennikProcessor::pointCurrentProgramAt (int index)
+{
+    currentProgram.select (presetManager, index);
+}
+
 void BrennikProcessor::setCurrentProgram (int index)
 {
     // An index outside the list changes nothing at all.

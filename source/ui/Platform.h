@@ -27,6 +27,25 @@ public:
                                                            const juce::String& patterns,
                                                            std::function<void (const juce::File&)> done) = 0;
 
+    // Opens a dialog to name a file to write; `done` gets the name, or a default File when the
+    // user cancels, on the message thread. With `warnAboutOverwriting` the dialog asks before it
+    // accepts an existing file. The dialog lives while the caller holds the result.
+    virtual std::shared_ptr<juce::FileChooser> chooseFileToSave (const juce::String& title, const juce::File& initial,
+                                                                 const juce::String& patterns,
+                                                                 bool warnAboutOverwriting,
+                                                                 std::function<void (const juce::File&)> done) = 0;
+
+    // Drags files out of the plug-in to the host or the desktop, from a mouse press on `source`
+    // (call it from that press's drag); `finished` runs on the message thread when the drop is
+    // over. False when no drag could start.
+    virtual bool dragFilesOut (const juce::StringArray& files, bool canMoveFiles, juce::Component* source,
+                               std::function<void()> finished) = 0;
+
+    // Shows a file or folder in the desktop's file manager: a folder is opened itself, a file's
+    // folder otherwise. The path is handed to the opener as one argument, never through a shell;
+    // without an opener nothing happens.
+    virtual void reveal (const juce::File& fileOrFolder) = 0;
+
     // The platform in use: the desktop's unless a stand-in was installed.
     static Platform& get();
 

@@ -2,6 +2,8 @@
 
 #include "ui/Platform.h"
 
+#include <vector>
+
 // A desktop of a chosen size for the editor, installed for the fake's lifetime.
 class FakePlatform final : public vesk::ui::Platform
 {
@@ -32,10 +34,50 @@ public:
         return std::make_shared<juce::FileChooser> (title, initial, patterns);
     }
 
+    // One request for a file to write; a test answers it by calling `done`.
+    struct SaveRequest
+    {
+        juce::String title, patterns;
+        juce::File start;
+        bool warnsAboutOverwriting;
+        std::function<void (const juce::File&)> done;
+    };
+
+    std::shared_ptr<juce::FileChooser> chooseFileToSave (const juce::String& title, const juce::File& initial,
+                                                         const juce::String& patterns, bool warnAboutOverwriting,
+                                                         std::function<void (const juce::File&)> done) override
+    {
+        saveRequests.push_back ({title, patterns, initial, warnAboutOverwriting, std::move (done)});
+        return std::make_shared<juce::FileChooser> (title, initial, patterns);
+    }
+
+    // Records each drag; the drop is over at once, as after a drop on the desktop.
+    struct Drag
+    {
+        juce::StringArray files;
+        bool canMoveFiles;
+        juce::Component* source;
+    };
+
+    bool dragFilesOut (const juce::StringArray& files, bool canMoveFiles, juce::Component* source,
+                       std::function<void()> finished) override
+    {
+        drags.push_back ({files, canMoveFiles, source});
+        if (dragsStart && finished)
+            finished();
+        return dragsStart;
+    }
+
+    void reveal (const juce::File& f) override { revealed.push_back (f); }
+
     std::optional<juce::Rectangle<int>> area;
+    std::vector<juce::File> revealed;
     bool fullScreen = false;
     juce::String chooserTitle, chooserPatterns;
     juce::File chooserStart;
     std::function<void (const juce::File&)> chosen;
     int choosersOpened = 0;
+    std::vector<SaveRequest> saveRequests;
+    std::vector<Drag> drags;
+    bool dragsStart = true; // false: every drag fails to start
 };
