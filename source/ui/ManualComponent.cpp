@@ -22,17 +22,21 @@ juce::String repeated (const juce::String& text, int times)
     return out;
 }
 
-bool hasLowerCase (const juce::String& line)
-{
-    return line.containsAnyOf ("abcdefghijklmnopqrstuvwxyz");
-}
-
-bool isSubheading (const juce::String& line)
-{
-    return !hasLowerCase (line) && line.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ") && !line.startsWithChar (' ')
-        && line.length() <= 39 && !line.containsChar ('/');
-}
 } // namespace
+
+ManualComponent::LineKind ManualComponent::classify (const juce::String& line)
+{
+    if (line.trim().isEmpty())
+        return LineKind::blank;
+    const bool startsWithSpace = line.startsWithChar (' ');
+    if (!line.containsAnyOf ("abcdefghijklmnopqrstuvwxyz") && line.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+        && !startsWithSpace && line.length() <= 39 && !line.containsChar ('/'))
+        return LineKind::subheading;
+    const int twoSpaces = line.indexOf ("  ");
+    if (twoSpaces >= 1 && twoSpaces <= 18 && !startsWithSpace)
+        return LineKind::labelRow;
+    return startsWithSpace ? LineKind::indented : LineKind::prose;
+}
 
 ManualComponent::ManualComponent (std::function<void()> close)
     : onClose (std::move (close))
@@ -173,33 +177,26 @@ void ManualComponent::setStyledContent (int number, const juce::String& title, c
 
     for (const auto& line : juce::StringArray::fromLines (body))
     {
-        const int twoSpaces = line.indexOf ("  ");
-        if (line.trim().isEmpty())
-        {
+        const auto kind = classify (line);
+        if (kind != LineKind::prose)
             flush();
-            insert ("\n", ui::labelFont (8.0f), Palette::textPrimary);
-        }
-        else if (isSubheading (line))
+        switch (kind)
         {
-            flush();
-            insert (line + "\n", ui::displayFont (13.0f), Palette::hot);
-        }
-        else if (twoSpaces >= 1 && twoSpaces <= 18 && !line.startsWithChar (' '))
-        {
-            flush();
-            insert (line.substring (0, twoSpaces), ui::displayFont (12.5f), Palette::secondary);
-            insert (line.substring (twoSpaces) + "\n", ui::monoFont (12.5f), Palette::textPrimary);
-        }
-        else if (line.startsWithChar (' '))
-        {
-            flush();
-            insert (line + "\n", ui::monoFont (12.5f), Palette::textPrimary);
-        }
-        else
-        {
-            if (paragraph.isNotEmpty())
-                paragraph << " ";
-            paragraph << line.trim();
+            case LineKind::blank: insert ("\n", ui::labelFont (8.0f), Palette::textPrimary); break;
+            case LineKind::subheading: insert (line + "\n", ui::displayFont (13.0f), Palette::hot); break;
+            case LineKind::labelRow:
+            {
+                const int twoSpaces = line.indexOf ("  ");
+                insert (line.substring (0, twoSpaces), ui::displayFont (12.5f), Palette::secondary);
+                insert (line.substring (twoSpaces) + "\n", ui::monoFont (12.5f), Palette::textPrimary);
+                break;
+            }
+            case LineKind::indented: insert (line + "\n", ui::monoFont (12.5f), Palette::textPrimary); break;
+            case LineKind::prose:
+                if (paragraph.isNotEmpty())
+                    paragraph << " ";
+                paragraph << line.trim();
+                break;
         }
     }
     flush();

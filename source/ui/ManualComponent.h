@@ -31,6 +31,17 @@ public:
 
     static const std::vector<Section>& sections();
 
+    // How setStyledContent sets one line of a section's body.
+    enum class LineKind
+    {
+        blank,
+        subheading, // short, all capitals, no "/"
+        labelRow,   // a label, two or more spaces, its text
+        indented,   // a table row's continuation
+        prose
+    };
+    static LineKind classify (const juce::String& line);
+
     juce::Rectangle<int> panelBounds() const;
     void applyFilter();
     void showSection (int row);
