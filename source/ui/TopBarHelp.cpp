@@ -23,6 +23,7 @@ enum HelpItem
 juce::PopupMenu TopBarComponent::buildHelpMenu() const
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.addItem (openManualItem, "Open manual");
     menu.addItem (takeTourItem, "Take the tour", onStartTour != nullptr);
     if (isTelemetryEnabled)
