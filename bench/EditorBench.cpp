@@ -4,27 +4,18 @@
 #include "processor/BrennikProcessor.h"
 #include "ui/BrennikEditor.h"
 
+#include "TemporaryHome.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 namespace
 {
 struct Session
 {
-    Session()
-    {
-        // The editor reads its settings below HOME: keep the user's own out of the figures.
-        std::string home = "/tmp/brennik-bench-XXXXXX";
-        if (mkdtemp (home.data()) != nullptr)
-        {
-            setenv ("HOME", home.c_str(), 1);
-            setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        }
-    }
+    Session() { useTemporaryHome(); }
 
     juce::ScopedJuceInitialiser_GUI juce;
     BrennikProcessor processor;

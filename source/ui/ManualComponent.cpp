@@ -83,6 +83,9 @@ ManualComponent::ManualComponent (std::function<void()> close)
     addAndMakeVisible (closeButton);
 
     setWantsKeyboardFocus (true);
+    // Typeset the first section at the editor's design size: in a view of no width every character
+    // would wrap onto a line of its own, which is slow to lay out and undone at once.
+    setSize (1280, 980);
     applyFilter();
 }
 

@@ -93,19 +93,43 @@ void TourOverlay::showStep (int index, bool animated)
 
 void TourOverlay::advance()
 {
+    const auto oldSpot = spotlight;
+    const auto oldCard = cardBounds;
     progress = juce::jmin (progress + stepPerTick, 1.0f);
     const float e = progress < 1.0f ? progress * progress * (3.0f - 2.0f * progress) : 1.0f;
     spotlight = {fromSpot.getX() + (targetSpot.getX() - fromSpot.getX()) * e,
                  fromSpot.getY() + (targetSpot.getY() - fromSpot.getY()) * e,
                  fromSpot.getWidth() + (targetSpot.getWidth() - fromSpot.getWidth()) * e,
                  fromSpot.getHeight() + (targetSpot.getHeight() - fromSpot.getHeight()) * e};
-    layoutCard();
-    repaint();
     if (progress >= 1.0f)
     {
         spotlight = targetSpot;
         stopTimer();
     }
+    layoutCard();
+    repaintMove (oldSpot, oldCard);
+}
+
+// Only the bands that the spotlight's edges, ring and glow swept and the card's old and new
+// places change during a move; the dim and the editor elsewhere stay as they were.
+void TourOverlay::repaintMove (juce::Rectangle<float> oldSpot, juce::Rectangle<int> oldCard)
+{
+    constexpr float pad = 12.0f; // the glow, its line and the corner radius
+    const auto& a = oldSpot;
+    const auto& b = spotlight;
+    const float top = juce::jmin (a.getY(), b.getY()) - pad;
+    const float bottom = juce::jmax (a.getBottom(), b.getBottom()) + pad;
+    const float left = juce::jmin (a.getX(), b.getX()) - pad;
+    const float right = juce::jmax (a.getRight(), b.getRight()) + pad;
+    auto band = [this] (float x1, float y1, float x2, float y2)
+    {
+        repaint (juce::Rectangle<float>::leftTopRightBottom (x1, y1, x2, y2).getSmallestIntegerContainer());
+    };
+    band (left, top, juce::jmax (a.getX(), b.getX()) + pad, bottom);
+    band (juce::jmin (a.getRight(), b.getRight()) - pad, top, right, bottom);
+    band (left, top, right, juce::jmax (a.getY(), b.getY()) + pad);
+    band (left, juce::jmin (a.getBottom(), b.getBottom()) - pad, right, bottom);
+    repaint (oldCard.getUnion (cardBounds));
 }
 
 void TourOverlay::timerCallback()

@@ -53,6 +53,7 @@ public:
 private:
     void timerCallback() override;
     juce::Rectangle<int> spotlightPixels() const;
+    void repaintMove (juce::Rectangle<float> oldSpot, juce::Rectangle<int> oldCard);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TourOverlay)
 };
