@@ -1,8 +1,7 @@
-// The guided tour's 90 Hz tick in a window on the screen (move, card layout, and the repaint of
-// overlay and editor where the move changed them, at 1280 x 980), a keystroke in the manual's
+// The guided tour's 90 Hz tick (move, card layout, and the repaint of overlay and editor where the
+// move changed them, as a window repaints them, at 1280 x 980), a keystroke in the manual's
 // search box (filter, typeset and repaint), and opening the manual over the editor (build, lay
 // out, paint once).
-#include "../tests/support/WindowManagerAtoms.h"
 #include "TemporaryHome.h"
 #include "processor/BrennikProcessor.h"
 #include "ui/BrennikEditor.h"
@@ -12,28 +11,12 @@
 
 #include <memory>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-// Paints what the window has pending and handles the X server's replies, so the next paint is
-// not held back waiting for them.
-void repaintWindow (juce::ComponentPeer& peer)
-{
-    peer.performAnyPendingRepaintsNow();
-    for (int i = 0; i < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
 struct Session
 {
     Session() { useTemporaryHome(); }
 
-    xserver::WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI juce;
     BrennikProcessor processor;
 };
@@ -57,10 +40,8 @@ void tourTick (benchmark::State& state)
     editor->startTour();
     auto& tour = *editor->tourOverlay;
     juce::Desktop::getInstance().getAnimator().cancelAnimation (&tour, true);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    auto* peer = editor->getPeer();
-    repaintWindow (*peer);
+    juce::Image image (juce::Image::ARGB, 1280, 980, true);
+    paintInto (image, *editor);
     int step = 0;
     for (auto _ : state)
     {
@@ -69,11 +50,14 @@ void tourTick (benchmark::State& state)
             state.PauseTiming();
             step = (step + 1) % static_cast<int> (tour.steps.size());
             tour.showStep (step, true);
-            repaintWindow (*peer);
+            paintInto (image, *editor);
             state.ResumeTiming();
         }
         tour.advance();
-        repaintWindow (*peer);
+        juce::Graphics g (image);
+        g.reduceClipRegion (tour.lastMoveArea);
+        editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (640, 490));
     }
 }
 BENCHMARK (tourTick)->Unit (benchmark::kMillisecond)->Repetitions (3)->ReportAggregatesOnly (true);

@@ -121,15 +121,18 @@ void TourOverlay::repaintMove (juce::Rectangle<float> oldSpot, juce::Rectangle<i
     const float bottom = juce::jmax (a.getBottom(), b.getBottom()) + pad;
     const float left = juce::jmin (a.getX(), b.getX()) - pad;
     const float right = juce::jmax (a.getRight(), b.getRight()) + pad;
+    lastMoveArea.clear();
     auto band = [this] (float x1, float y1, float x2, float y2)
     {
-        repaint (juce::Rectangle<float>::leftTopRightBottom (x1, y1, x2, y2).getSmallestIntegerContainer());
+        lastMoveArea.add (juce::Rectangle<float>::leftTopRightBottom (x1, y1, x2, y2).getSmallestIntegerContainer());
     };
     band (left, top, juce::jmax (a.getX(), b.getX()) + pad, bottom);
     band (juce::jmin (a.getRight(), b.getRight()) - pad, top, right, bottom);
     band (left, top, right, juce::jmax (a.getY(), b.getY()) + pad);
     band (left, juce::jmin (a.getBottom(), b.getBottom()) - pad, right, bottom);
-    repaint (oldCard.getUnion (cardBounds));
+    lastMoveArea.add (oldCard.getUnion (cardBounds));
+    for (const auto& r : lastMoveArea)
+        repaint (r);
 }
 
 void TourOverlay::timerCallback()

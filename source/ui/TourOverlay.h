@@ -50,6 +50,9 @@ public:
     juce::Rectangle<int> cardBounds;
     juce::TextButton skipButton{"Skip tour"}, backButton{"Back"}, nextButton{"Next"};
 
+    // What the last tick of a move repainted.
+    juce::RectangleList<int> lastMoveArea;
+
 private:
     void timerCallback() override;
     juce::Rectangle<int> spotlightPixels() const;

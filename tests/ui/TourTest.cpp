@@ -232,3 +232,29 @@ TEST (TourOverlayAlone, KeysAndClicksInsideCardOrSpotlight)
     press ({5, 5});
     EXPECT_EQ (finished, 1);
 }
+
+// A tick repaints only where the move changed the picture: the old picture with the repainted
+// area painted anew is the new picture.
+TEST_F (Tour, ATickRepaintsEverythingItChanged)
+{
+    next(); // from the top bar to the presets
+    for (int tick = 0; tick < 32; tick += 5)
+    {
+        const auto before = e->createComponentSnapshot (e->getLocalBounds());
+        tour().advance();
+        const auto after = e->createComponentSnapshot (e->getLocalBounds());
+        juce::Image patched = before.createCopy();
+        {
+            juce::Graphics g (patched);
+            g.reduceClipRegion (tour().lastMoveArea);
+            g.drawImageAt (after, 0, 0);
+        }
+        int differing = 0;
+        for (int y = 0; y < after.getHeight(); y += 2)
+            for (int x = 0; x < after.getWidth(); x += 2)
+                differing += patched.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "tick " << tick;
+        for (int i = 0; i < 4; ++i)
+            tour().advance();
+    }
+}
