@@ -130,7 +130,7 @@ void TourOverlay::repaintMove (juce::Rectangle<float> oldSpot, juce::Rectangle<i
     band (juce::jmin (a.getRight(), b.getRight()) - pad, top, right, bottom);
     band (left, top, right, juce::jmax (a.getY(), b.getY()) + pad);
     band (left, juce::jmin (a.getBottom(), b.getBottom()) - pad, right, bottom);
-    lastMoveArea.add (oldCard.getUnion (cardBounds));
+    lastMoveArea.add (oldCard.getUnion (cardBounds).expanded (1)); // its outline straddles the edge
     for (const auto& r : lastMoveArea)
         repaint (r);
 }

@@ -27,6 +27,7 @@ struct Tour : testing::Test
         e = &f.open();
         e->startTour();
         ASSERT_NE (e->tourOverlay, nullptr);
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (e->tourOverlay.get(), true); // faded in
     }
 
     TourOverlay& tour() { return *e->tourOverlay; }
@@ -233,27 +234,34 @@ TEST (TourOverlayAlone, KeysAndClicksInsideCardOrSpotlight)
     EXPECT_EQ (finished, 1);
 }
 
-// A tick repaints only where the move changed the picture: the old picture with the repainted
-// area painted anew is the new picture.
+// A tick repaints only where the move changed the overlay's picture: the old picture with the
+// repainted area painted anew is the new picture.
 TEST_F (Tour, ATickRepaintsEverythingItChanged)
 {
     next(); // from the top bar to the presets
     for (int tick = 0; tick < 32; tick += 5)
     {
-        const auto before = e->createComponentSnapshot (e->getLocalBounds());
+        const auto before = tour().createComponentSnapshot (tour().getLocalBounds());
         tour().advance();
-        const auto after = e->createComponentSnapshot (e->getLocalBounds());
+        const auto after = tour().createComponentSnapshot (tour().getLocalBounds());
         juce::Image patched = before.createCopy();
+        for (const auto& r : tour().lastMoveArea)
+            patched.clear (r);
         {
             juce::Graphics g (patched);
             g.reduceClipRegion (tour().lastMoveArea);
             g.drawImageAt (after, 0, 0);
         }
         int differing = 0;
+        juce::Rectangle<int> where;
         for (int y = 0; y < after.getHeight(); y += 2)
             for (int x = 0; x < after.getWidth(); x += 2)
-                differing += patched.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (differing, 0) << "tick " << tick;
+                if (patched.getPixelAt (x, y) != after.getPixelAt (x, y))
+                {
+                    ++differing;
+                    where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({x, y, 1, 1});
+                }
+        EXPECT_EQ (differing, 0) << "tick " << tick << ", in " << where.toString();
         for (int i = 0; i < 4; ++i)
             tour().advance();
     }
