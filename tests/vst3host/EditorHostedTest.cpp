@@ -11,6 +11,7 @@
 #include "ClapEventList.h"
 #include "ClapPlayer.h"
 #include "ClapTestHost.h"
+#include "ClapWindow.h"
 #endif
 
 namespace
@@ -75,26 +76,15 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     hosted::seedSettings (uiScale);
 
-    vesk::test::ClapTestHost host;
-    ASSERT_TRUE (host.load (BRENNIK_CLAP_PATH)) << host.error;
-    const auto* plugin = host.createPlugin();
-    ASSERT_NE (plugin, nullptr);
-    const auto* gui = host.extension<clap::PluginGui> (plugin, clap::extGui);
-    const auto* params = host.extension<clap::PluginParams> (plugin, clap::extParams);
-    const auto idle = [&] { host.runTimers (plugin, 1); };
-
-    ASSERT_TRUE (gui->create (plugin, clap::windowApiX11, false));
-    std::uint32_t width = 0, height = 0;
-    ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+    ClapWindow clapWindow (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (clapWindow.isOpen());
+    const auto* plugin = clapWindow.plugin;
+    const auto* params = clapWindow.params;
+    const auto window = clapWindow.window;
+    const auto width = clapWindow.width, height = clapWindow.height;
+    const auto idle = clapWindow.idler();
     EXPECT_EQ (width, 1280u * (unsigned)scale);
     EXPECT_EQ (height, 980u * (unsigned)scale);
-
-    const auto window = screen.createWindow ((int)width, (int)height);
-    clap::Window parent{};
-    parent.api = clap::windowApiX11;
-    parent.x11 = window;
-    ASSERT_TRUE (gui->setParent (plugin, &parent));
-    EXPECT_TRUE (gui->show (plugin));
     hosted::waitFor ([] { return false; }, idle, 1500);
 
     const auto image = screen.grab (window, (int)width, (int)height);
@@ -122,12 +112,6 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
     EXPECT_TRUE (hosted::waitFor (reachedHost, idle, 3000)) << "the host saw " << reported;
     EXPECT_TRUE (params->getValue (plugin, switchId, &value));
     EXPECT_EQ (value, 1.0);
-
-    gui->hide (plugin);
-    gui->destroy (plugin);
-    host.runTimers (plugin, 3);
-    screen.destroyWindow (window);
-    plugin->destroy (plugin);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <thread>
@@ -34,6 +35,14 @@ void seedSettings (const juce::String& uiScale)
                           .getChildFile ("ui-settings.xml");
     file.getParentDirectory().createDirectory();
     root.writeTo (file);
+}
+
+void clearSettings()
+{
+    juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Brennik")
+        .getChildFile ("ui-settings.xml")
+        .deleteFile();
 }
 
 struct Screen::Impl
@@ -126,6 +135,49 @@ void Screen::drag (unsigned long window, int x, int y, int dx, int dy, const std
     for (int i = 1; i <= steps; ++i)
         moveTo (window, x + dx * i / steps, y + dy * i / steps, idle);
     button (false, idle);
+}
+
+void Screen::typeKey (const char* keySymbol, bool withCtrl, const std::function<void()>& idle)
+{
+    auto* d = impl->display;
+    const auto ctrl = XKeysymToKeycode (d, XK_Control_L);
+    const auto key = XKeysymToKeycode (d, XStringToKeysym (keySymbol));
+    if (withCtrl)
+        XTestFakeKeyEvent (d, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent (d, key, True, CurrentTime);
+    XFlush (d);
+    waitFor ([] { return false; }, idle, 60);
+    XTestFakeKeyEvent (d, key, False, CurrentTime);
+    if (withCtrl)
+        XTestFakeKeyEvent (d, ctrl, False, CurrentTime);
+    XFlush (d);
+    waitFor ([] { return false; }, idle, 60);
+}
+
+bool Screen::hasWindowTitled (const juce::String& title)
+{
+    auto* d = impl->display;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    bool found = false;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            XWindowAttributes attributes{};
+            XTextProperty name{};
+            // The framework names its windows in UTF-8, which XFetchName does not return.
+            if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+                && XGetWMName (d, children[i], &name) != 0 && name.value != nullptr)
+            {
+                found = title == juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int)name.nitems);
+                XFree (name.value);
+            }
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    return found;
 }
 
 bool waitFor (const std::function<bool()>& done, const std::function<void()>& idle, int timeoutMs)

@@ -16,6 +16,9 @@ constexpr int vrc6SwitchY = 48;
 // with "uiScale" when it is not empty.
 void seedSettings (const juce::String& uiScale);
 
+// Removes the settings file, as on a first launch.
+void clearSettings();
+
 class Screen
 {
 public:
@@ -36,6 +39,13 @@ public:
 
     // A left-button drag from a point of the window by (dx, dy), in small steps.
     void drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle);
+
+    // Presses and releases a key (an X key symbol name such as "bracketright"), with Ctrl held
+    // when asked. The key goes where the pointer is.
+    void typeKey (const char* keySymbol, bool withCtrl, const std::function<void()>& idle);
+
+    // Whether a top-level window with this title is on the screen.
+    bool hasWindowTitled (const juce::String& title);
 
 private:
     void moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
