@@ -125,8 +125,7 @@ void BrennikEditor::styleKeyboard()
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, Palette::keyBlack);
     keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, Palette::background);
     keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, Palette::keyDown.withAlpha (0.6f));
-    keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId,
-                        Palette::primaryDim.withAlpha (0.3f));
+    keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, Palette::primaryDim.withAlpha (0.3f));
     keyboard.setColour (juce::MidiKeyboardComponent::shadowColourId, Palette::background);
     keyboard.setColour (juce::KeyboardComponentBase::upDownButtonBackgroundColourId, Palette::surface);
     keyboard.setColour (juce::KeyboardComponentBase::upDownButtonArrowColourId, Palette::textPrimary);
@@ -316,13 +315,21 @@ void BrennikEditor::runShortcut (const KeyShortcuts::Command& command)
     const auto& channels = KeyShortcuts::channels();
     switch (command.action)
     {
-        case A::previousPreset: topBar.navigatePreset (-1); break;
-        case A::nextPreset: topBar.navigatePreset (+1); break;
+        case A::previousPreset:
+            topBar.navigatePreset (-1);
+            break;
+        case A::nextPreset:
+            topBar.navigatePreset (+1);
+            break;
         case A::toggleChannel:
             toggleParameter (KeyShortcuts::enableParameters()[static_cast<size_t> (command.index)]);
             break;
-        case A::toggleVrc6Mix: toggleParameter (channels[static_cast<size_t> (command.index)].mixParameter); break;
-        case A::toggleVrc6: toggleParameter ("vrc6Enabled"); break;
+        case A::toggleVrc6Mix:
+            toggleParameter (channels[static_cast<size_t> (command.index)].mixParameter);
+            break;
+        case A::toggleVrc6:
+            toggleParameter ("vrc6Enabled");
+            break;
         case A::fullScreen:
             if (auto* top = getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
             {
@@ -330,14 +337,30 @@ void BrennikEditor::runShortcut (const KeyShortcuts::Command& command)
                 platform.setFullScreen (*top, !platform.isFullScreen (*top));
             }
             break;
-        case A::allNotesOff: processorRef.keyboardState.allNotesOff (0); break;
-        case A::octaveDown: shiftOctave (-1); break;
-        case A::octaveUp: shiftOctave (+1); break;
-        case A::focusNextChannel: focusNextChannel (command.shift); break;
-        case A::toggleHold: processorRef.holdEnabled.store (!processorRef.holdEnabled.load()); break;
-        case A::velocityDown: shiftVelocity (-0.1f); break;
-        case A::velocityUp: shiftVelocity (+0.1f); break;
-        case A::save: topBar.saveButton.triggerClick(); break;
+        case A::allNotesOff:
+            processorRef.keyboardState.allNotesOff (0);
+            break;
+        case A::octaveDown:
+            shiftOctave (-1);
+            break;
+        case A::octaveUp:
+            shiftOctave (+1);
+            break;
+        case A::focusNextChannel:
+            focusNextChannel (command.shift);
+            break;
+        case A::toggleHold:
+            processorRef.holdEnabled.store (!processorRef.holdEnabled.load());
+            break;
+        case A::velocityDown:
+            shiftVelocity (-0.1f);
+            break;
+        case A::velocityUp:
+            shiftVelocity (+0.1f);
+            break;
+        case A::save:
+            topBar.saveButton.triggerClick();
+            break;
         case A::solo:
             if (const int focused = channelStrips.focusedChannel; focused >= 0)
                 for (size_t i = 0; i < channels.size(); ++i)
@@ -397,8 +420,8 @@ void BrennikEditor::focusNextChannel (bool backwards)
 
 void BrennikEditor::updateKbInfo()
 {
-    kbToast.show ("C" + juce::String (kbOctave + 4) + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "))
-                  + juce::String (juce::roundToInt (kbVelocity * 100.0f)) + "%");
+    kbToast.show ("C" + juce::String (kbOctave + 4) + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ")) +
+                  juce::String (juce::roundToInt (kbVelocity * 100.0f)) + "%");
 }
 
 void BrennikEditor::KbToast::show (const juce::String& newText)
@@ -447,8 +470,8 @@ void BrennikEditor::scheduleLaunchSteps()
                                  [self]
                                  {
                                      auto* editor = self.getComponent();
-                                     if (editor != nullptr && editor->crashPrompt == nullptr
-                                         && editor->consentPrompt == nullptr)
+                                     if (editor != nullptr && editor->crashPrompt == nullptr &&
+                                         editor->consentPrompt == nullptr)
                                          editor->maybeStartFirstRunTour();
                                  });
     at (updateStepDelayMs, &BrennikEditor::runLaunchUpdateAndWhatsNew);
@@ -480,8 +503,9 @@ void BrennikEditor::maybeOfferCrashReports()
         else if (word == "never")
             online.setCrashSendingDeclined (true);
     };
-    crashPrompt = std::make_unique<vesk::CrashPromptComponent> (files.size(), std::move (onChoice),
-                                                                vesk::overlay::closeLater (SafePointer<BrennikEditor> (this), &BrennikEditor::crashPrompt));
+    crashPrompt = std::make_unique<vesk::CrashPromptComponent> (
+        files.size(), std::move (onChoice),
+        vesk::overlay::closeLater (SafePointer<BrennikEditor> (this), &BrennikEditor::crashPrompt));
     openPrompt (*crashPrompt);
 }
 
@@ -499,7 +523,8 @@ void BrennikEditor::maybeAskTelemetryConsent()
         writeSetting ("telemetryConsentSeen", "1");
     };
     consentPrompt = std::make_unique<vesk::TelemetryConsentComponent> (
-        std::move (onChoice), vesk::overlay::closeLater (SafePointer<BrennikEditor> (this), &BrennikEditor::consentPrompt));
+        std::move (onChoice),
+        vesk::overlay::closeLater (SafePointer<BrennikEditor> (this), &BrennikEditor::consentPrompt));
     openPrompt (*consentPrompt);
 }
 
@@ -555,17 +580,23 @@ std::vector<vesk::ui::TourOverlay::Step> BrennikEditor::editorTourSteps()
     auto tab = [this] (int t) { return [this, t] { setBottomTab (t); }; };
 
     std::vector<Step> steps;
-    steps.push_back ({areaOf (topBar), "Welcome to Brennik",
-                      "A quick tour of where everything lives - skip anytime with Esc or the Skip button.", {}});
+    steps.push_back ({areaOf (topBar),
+                      "Welcome to Brennik",
+                      "A quick tour of where everything lives - skip anytime with Esc or the Skip button.",
+                      {}});
     for (auto& step : topBar.buildTourSteps (*this))
         steps.push_back (std::move (step));
-    steps.push_back ({areaOf (channelStrips), "The voices",
+    steps.push_back ({areaOf (channelStrips),
+                      "The voices",
                       "In Classic mode, five hardware-style voices - two pulse, triangle, noise and DPCM - each with "
                       "its own controls. Modern mode shows a polyphonic-synth panel here instead.",
                       {}});
-    steps.push_back ({[this] { return fxTabButton.getBounds().getUnion (modTabButton.getBounds()).getUnion (seqTabButton.getBounds()); },
-                      "Bottom panels", "These tabs switch the panel below between Effects, Modulation, and the Sequencer.",
-                      {}});
+    steps.push_back (
+        {[this]
+         { return fxTabButton.getBounds().getUnion (modTabButton.getBounds()).getUnion (seqTabButton.getBounds()); },
+         "Bottom panels",
+         "These tabs switch the panel below between Effects, Modulation, and the Sequencer.",
+         {}});
     steps.push_back ({areaOf (effectsBar), "Effects",
                       "Bitcrush, filter, chorus, delay and reverb. Click a section header to open it.", tab (0)});
     steps.push_back ({areaOf (modulationBar), "Modulation",

@@ -6,7 +6,8 @@ namespace
 {
 juce::String crashTitle (int count)
 {
-    return count == 1 ? juce::String ("Brennik crashed last time") : juce::String (count) + " crash reports are waiting";
+    return count == 1 ? juce::String ("Brennik crashed last time")
+                      : juce::String (count) + " crash reports are waiting";
 }
 } // namespace
 

@@ -106,8 +106,7 @@ const std::array<KeyShortcuts::Channel, 8>& KeyShortcuts::channels()
 
 const std::array<const char*, 5>& KeyShortcuts::enableParameters()
 {
-    static const std::array<const char*, 5> ids{"p1Enabled", "p2Enabled", "triEnabled", "noiseEnabled",
-                                                "dpcmEnabled"};
+    static const std::array<const char*, 5> ids{"p1Enabled", "p2Enabled", "triEnabled", "noiseEnabled", "dpcmEnabled"};
     return ids;
 }
 } // namespace vesk::ui

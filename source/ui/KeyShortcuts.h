@@ -17,8 +17,8 @@ public:
     {
         previousPreset,
         nextPreset,
-        toggleChannel,    // index 0-4: the 2A03 channel's enable switch
-        toggleVrc6Mix,    // index 5-7: the VRC6 channel's mix, off or full
+        toggleChannel, // index 0-4: the 2A03 channel's enable switch
+        toggleVrc6Mix, // index 5-7: the VRC6 channel's mix, off or full
         toggleVrc6,
         fullScreen,
         allNotesOff,

@@ -29,8 +29,8 @@ ManualComponent::LineKind ManualComponent::classify (const juce::String& line)
     if (line.trim().isEmpty())
         return LineKind::blank;
     const bool startsWithSpace = line.startsWithChar (' ');
-    if (!line.containsAnyOf ("abcdefghijklmnopqrstuvwxyz") && line.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ")
-        && !startsWithSpace && line.length() <= 39 && !line.containsChar ('/'))
+    if (!line.containsAnyOf ("abcdefghijklmnopqrstuvwxyz") && line.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ") &&
+        !startsWithSpace && line.length() <= 39 && !line.containsChar ('/'))
         return LineKind::subheading;
     const int twoSpaces = line.indexOf ("  ");
     if (twoSpaces >= 1 && twoSpaces <= 18 && !startsWithSpace)
@@ -113,8 +113,9 @@ void ManualComponent::applyFilter()
     const auto& all = sections();
     for (size_t i = 0; i < all.size(); ++i)
     {
-        if (searchText.isEmpty() || juce::String (juce::CharPointer_UTF8 (all[i].title)).containsIgnoreCase (searchText)
-            || juce::String (juce::CharPointer_UTF8 (all[i].body)).containsIgnoreCase (searchText))
+        if (searchText.isEmpty() ||
+            juce::String (juce::CharPointer_UTF8 (all[i].title)).containsIgnoreCase (searchText) ||
+            juce::String (juce::CharPointer_UTF8 (all[i].body)).containsIgnoreCase (searchText))
             visibleSections.push_back (static_cast<int> (i));
     }
     sectionList.updateContent();
@@ -185,8 +186,12 @@ void ManualComponent::setStyledContent (int number, const juce::String& title, c
             flush();
         switch (kind)
         {
-            case LineKind::blank: insert ("\n", ui::labelFont (8.0f), Palette::textPrimary); break;
-            case LineKind::subheading: insert (line + "\n", ui::displayFont (13.0f), Palette::hot); break;
+            case LineKind::blank:
+                insert ("\n", ui::labelFont (8.0f), Palette::textPrimary);
+                break;
+            case LineKind::subheading:
+                insert (line + "\n", ui::displayFont (13.0f), Palette::hot);
+                break;
             case LineKind::labelRow:
             {
                 const int twoSpaces = line.indexOf ("  ");
@@ -194,7 +199,9 @@ void ManualComponent::setStyledContent (int number, const juce::String& title, c
                 insert (line.substring (twoSpaces) + "\n", ui::monoFont (12.5f), Palette::textPrimary);
                 break;
             }
-            case LineKind::indented: insert (line + "\n", ui::monoFont (12.5f), Palette::textPrimary); break;
+            case LineKind::indented:
+                insert (line + "\n", ui::monoFont (12.5f), Palette::textPrimary);
+                break;
             case LineKind::prose:
                 if (paragraph.isNotEmpty())
                     paragraph << " ";
@@ -304,8 +311,8 @@ void ManualComponent::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 
     g.setColour (Palette::textDim);
-    g.drawText (juce::String (juce::CharPointer_UTF8 ("v1.21.0  \xc2\xb7  type to search")), px + 20, py + 16,
-                pw - 40, 18, juce::Justification::centredRight, true);
+    g.drawText (juce::String (juce::CharPointer_UTF8 ("v1.21.0  \xc2\xb7  type to search")), px + 20, py + 16, pw - 40,
+                18, juce::Justification::centredRight, true);
 
     const auto list = sectionList.getBounds();
     g.setFont (ui::monoFont (10.0f));

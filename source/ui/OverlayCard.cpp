@@ -12,9 +12,9 @@ void paintOverlayCard (juce::Graphics& g, juce::Rectangle<int> area, juce::Recta
     const auto cardF = card.toFloat();
     g.setColour (Palette::surfaceElev);
     g.fillRoundedRectangle (cardF, 3.0f);
-    const auto outline = juce::Rectangle<float> (cardF.getX() + 0.5f, cardF.getY() + 0.5f,
-                                                 juce::jmax (0.0f, cardF.getWidth() - 1.0f),
-                                                 juce::jmax (0.0f, cardF.getHeight() - 1.0f));
+    const auto outline =
+        juce::Rectangle<float> (cardF.getX() + 0.5f, cardF.getY() + 0.5f, juce::jmax (0.0f, cardF.getWidth() - 1.0f),
+                                juce::jmax (0.0f, cardF.getHeight() - 1.0f));
     g.setColour (Palette::outline);
     g.drawRoundedRectangle (outline, 3.0f, 1.0f);
 }

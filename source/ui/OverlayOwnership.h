@@ -9,8 +9,7 @@
 namespace vesk::overlay
 {
 // Lays an overlay over the whole host and gives it the keyboard focus.
-template <typename Overlay>
-void showOverlay (juce::Component& host, Overlay& overlay)
+template <typename Overlay> void showOverlay (juce::Component& host, Overlay& overlay)
 {
     host.addAndMakeVisible (overlay);
     overlay.setBounds (host.getLocalBounds());

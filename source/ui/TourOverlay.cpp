@@ -123,9 +123,7 @@ void TourOverlay::repaintMove (juce::Rectangle<float> oldSpot, juce::Rectangle<i
     const float right = juce::jmax (a.getRight(), b.getRight()) + pad;
     lastMoveArea.clear();
     auto band = [this] (float x1, float y1, float x2, float y2)
-    {
-        lastMoveArea.add (juce::Rectangle<float>::leftTopRightBottom (x1, y1, x2, y2).getSmallestIntegerContainer());
-    };
+    { lastMoveArea.add (juce::Rectangle<float>::leftTopRightBottom (x1, y1, x2, y2).getSmallestIntegerContainer()); };
     band (left, top, juce::jmax (a.getX(), b.getX()) + pad, bottom);
     band (juce::jmin (a.getRight(), b.getRight()) - pad, top, right, bottom);
     band (left, top, right, juce::jmax (a.getY(), b.getY()) + pad);
@@ -211,8 +209,8 @@ void TourOverlay::paint (juce::Graphics& g)
                                                static_cast<float> (cw - 80), 4.0f);
     g.setColour (Palette::outline);
     g.fillRoundedRectangle (track, 2.0f);
-    const float filled = juce::jmax (0.0f, static_cast<float> (currentIndex + 1) * static_cast<float> (cw - 80)
-                                               / static_cast<float> (steps.size()));
+    const float filled = juce::jmax (0.0f, static_cast<float> (currentIndex + 1) * static_cast<float> (cw - 80) /
+                                               static_cast<float> (steps.size()));
     g.setColour (Palette::primary);
     g.fillRoundedRectangle (track.withWidth (filled), 2.0f);
 

@@ -69,9 +69,9 @@ TEST_F (Manual, SearchFiltersIgnoringCaseAndHighlightsTheFirstMatch)
         std::vector<const char*> titles;
     };
     const Case cases[] = {
-        {"midi modes", {"MIDI Modes"}},             // the title counts
-        {"LAYER", {"MIDI Modes"}},                  // case is ignored
-        {"chip of the NES", {}},                    // spans a stored line break
+        {"midi modes", {"MIDI Modes"}}, // the title counts
+        {"LAYER", {"MIDI Modes"}},      // case is ignored
+        {"chip of the NES", {}},        // spans a stored line break
         {"vibrato", {"Wheels & MIDI Control"}},
         {"zzz", {}},
     };
@@ -109,7 +109,7 @@ TEST (ManualLines, SubheadingAndLabelRowRules)
     const Case cases[] = {
         {"ENGINES", K::subheading},
         {"A-B COMPARE", K::subheading},
-        {"OSC A / OSC B", K::prose},                          // "/" : no subheading
+        {"OSC A / OSC B", K::prose},                              // "/" : no subheading
         {"THIS HEADING IS MUCH TOO LONG TO BE ONE OK", K::prose}, // 42 characters
         {"   ", K::blank},
         {"VOL  the level", K::labelRow},
@@ -137,8 +137,8 @@ TEST_F (Manual, EscapeCloseAndClicksOutsideThePanelClose)
     auto press = [this] (juce::Point<int> p)
     {
         const auto at = p.toFloat();
-        manual.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f,
-                                            0.0f, 0.0f, 0.0f, &manual, &manual, juce::Time::getCurrentTime(), at,
+        manual.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f,
+                                            0.0f, 0.0f, &manual, &manual, juce::Time::getCurrentTime(), at,
                                             juce::Time::getCurrentTime(), 1, false));
     };
     press ({600, 500});
@@ -191,7 +191,9 @@ TEST (ManualFacts, TextAgreesWithTheSystem)
         const auto number = line.upToFirstOccurrenceOf ("  ", false, false).trim();
         const auto name = line.fromFirstOccurrenceOf ("  ", false, false).trim().toLowerCase();
         EXPECT_TRUE (body (5).contains ("\n" + number + " ")) << number;
-        const auto manualLine = body (5).fromFirstOccurrenceOf ("\n" + number + " ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        const auto manualLine = body (5)
+                                    .fromFirstOccurrenceOf ("\n" + number + " ", false, false)
+                                    .upToFirstOccurrenceOf ("\n", false, false);
         EXPECT_TRUE (manualLine.contains (name)) << number << ": " << manualLine;
     }
 

@@ -169,8 +169,8 @@ TEST (Prompts, ReturnAndSpaceChangeNothing)
     ASSERT_NE (editor.crashPrompt, nullptr);
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     EXPECT_TRUE (focused == nullptr || !editor.crashPrompt->isParentOf (focused));
-    for (auto* b : {&editor.crashPrompt->sendButton, &editor.crashPrompt->viewButton,
-                    &editor.crashPrompt->laterButton, &editor.crashPrompt->neverButton})
+    for (auto* b : {&editor.crashPrompt->sendButton, &editor.crashPrompt->viewButton, &editor.crashPrompt->laterButton,
+                    &editor.crashPrompt->neverButton})
         EXPECT_FALSE (b->getWantsKeyboardFocus());
 
     auto typeKeys = [&]

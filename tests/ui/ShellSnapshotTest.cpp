@@ -65,7 +65,7 @@ protected:
 
         // Dimmed outside the spotlight and the card: black at 0.74 over the editor.
         const juce::Point<int> outside = card.getY() > spot.getBottom() ? juce::Point<int> (8, card.getBottom() + 12)
-                                                                         : juce::Point<int> (8, card.getY() - 12);
+                                                                        : juce::Point<int> (8, card.getY() - 12);
         EXPECT_FALSE (spot.expanded (6).contains (outside));
         EXPECT_PIXEL (image, outside.x, outside.y,
                       plain.getPixelAt (outside.x, outside.y).overlaidWith (juce::Colours::black.withAlpha (0.74f)));
@@ -209,7 +209,8 @@ TEST_F (ShellSnapshot, HelpMenu)
     auto image = snapshot::render (*editor, editor->currentScale);
     const auto origin = editor->getScreenPosition();
     const auto at = menu->getScreenPosition() - origin;
-    const auto area = juce::Rectangle<int> (0, 0, image.getWidth(), image.getHeight()).getUnion (menu->getBounds().withPosition (at));
+    const auto area =
+        juce::Rectangle<int> (0, 0, image.getWidth(), image.getHeight()).getUnion (menu->getBounds().withPosition (at));
     juce::Image composed (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
     {
         juce::Graphics g (composed);

@@ -39,8 +39,8 @@ TEST_F (Shortcuts, OctaveKeysFollowTheTableAndStopAtTheEnds)
         int octave, low, high;
         const char* note;
     };
-    const Row rows[] = {{-3, 0, 60, "C1"},  {-2, 12, 72, "C2"},  {-1, 24, 84, "C3"},
-                        {0, 36, 96, "C4"},  {1, 48, 108, "C5"}, {2, 60, 120, "C6"}};
+    const Row rows[] = {{-3, 0, 60, "C1"}, {-2, 12, 72, "C2"}, {-1, 24, 84, "C3"},
+                        {0, 36, 96, "C4"}, {1, 48, 108, "C5"}, {2, 60, 120, "C6"}};
     auto expectRow = [this] (const Row& row)
     {
         EXPECT_EQ (e->kbOctave, row.octave);
@@ -103,10 +103,9 @@ TEST_F (Shortcuts, TabCyclesTheChannelsAndTheirMidiChannels)
         int to, midi;
     };
     const Case cases[] = {
-        {false, -1, false, 0, 1},  {false, 2, false, 3, 10}, {false, 4, false, 0, 1},
-        {false, -1, true, 4, 4},   {false, 0, true, 4, 4},   {false, 3, true, 2, 3},
-        {true, -1, true, 7, 7},    {true, 4, false, 5, 5},   {true, 7, false, 0, 1},
-        {false, 6, false, 0, 1}, // a VRC6 channel focused before the strips were hidden
+        {false, -1, false, 0, 1}, {false, 2, false, 3, 10}, {false, 4, false, 0, 1}, {false, -1, true, 4, 4},
+        {false, 0, true, 4, 4},   {false, 3, true, 2, 3},   {true, -1, true, 7, 7},  {true, 4, false, 5, 5},
+        {true, 7, false, 0, 1},   {false, 6, false, 0, 1}, // a VRC6 channel focused before the strips were hidden
     };
     for (const auto& c : cases)
     {

@@ -59,20 +59,35 @@ TEST_F (Tour, FirstStepCardAtTheDesignSize)
 
 TEST_F (Tour, StepsTitlesAndTheirAreas)
 {
-    const char* titles[] = {"Welcome to Brennik", "Presets", "Your library", "Generate & bounce", "Compare & perform",
-                            "Engine & region", "MIDI routing", "VRC6 expansion", "Global controls",
-                            "Updates, help & scale", "The voices", "Bottom panels", "Effects", "Modulation",
-                            "Step sequencer", "Play it"};
+    const char* titles[] = {"Welcome to Brennik",
+                            "Presets",
+                            "Your library",
+                            "Generate & bounce",
+                            "Compare & perform",
+                            "Engine & region",
+                            "MIDI routing",
+                            "VRC6 expansion",
+                            "Global controls",
+                            "Updates, help & scale",
+                            "The voices",
+                            "Bottom panels",
+                            "Effects",
+                            "Modulation",
+                            "Step sequencer",
+                            "Play it"};
     for (size_t i = 0; i < 16; ++i)
         EXPECT_EQ (tour().steps[i].title, juce::String (titles[i]));
 
     auto& bar = e->topBar;
-    const auto presets = bar.presetBox.getBounds().getUnion (bar.prevPresetButton.getBounds())
-                             .getUnion (bar.nextPresetButton.getBounds()) + bar.getPosition();
+    const auto presets = bar.presetBox.getBounds()
+                             .getUnion (bar.prevPresetButton.getBounds())
+                             .getUnion (bar.nextPresetButton.getBounds()) +
+                         bar.getPosition();
     EXPECT_EQ (tour().steps[1].targetBounds(), presets);
-    EXPECT_EQ (tour().steps[8].targetBounds(), bar.volumeKnob.getBounds().getUnion (bar.tuneKnob.getBounds())
-                                                      .getUnion (bar.velocityKnob.getBounds())
-                                                      .getUnion (bar.bendKnob.getBounds()));
+    EXPECT_EQ (tour().steps[8].targetBounds(), bar.volumeKnob.getBounds()
+                                                   .getUnion (bar.tuneKnob.getBounds())
+                                                   .getUnion (bar.velocityKnob.getBounds())
+                                                   .getUnion (bar.bendKnob.getBounds()));
     EXPECT_EQ (tour().steps[10].targetBounds(), e->channelStrips.getBounds());
     EXPECT_EQ (tour().steps[15].targetBounds(), e->keyboard.getBounds());
 }

@@ -26,7 +26,8 @@ struct ClapWindow
         }
         gui = host.extension<clap::PluginGui> (plugin, clap::extGui);
         params = host.extension<clap::PluginParams> (plugin, clap::extParams);
-        if (gui == nullptr || !gui->create (plugin, clap::windowApiX11, false) || !gui->getSize (plugin, &width, &height))
+        if (gui == nullptr || !gui->create (plugin, clap::windowApiX11, false) ||
+            !gui->getSize (plugin, &width, &height))
         {
             ADD_FAILURE() << "no editor";
             return;

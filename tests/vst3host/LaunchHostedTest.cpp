@@ -34,8 +34,8 @@ void expectConsentCard (hosted::Screen& screen, unsigned long window, double ope
     {
         image = screen.grab (window, 1280, 980);
         shownAfterMs = juce::Time::getMillisecondCounterHiRes() - openedMs;
-        return snapshot::near (image.getPixelAt (consentCard.getCentreX(), consentCard.getY() + 1), primary)
-            && snapshot::near (image.getPixelAt (consentCard.getRight() - 8, consentCard.getY() + 44), surfaceElev);
+        return snapshot::near (image.getPixelAt (consentCard.getCentreX(), consentCard.getY() + 1), primary) &&
+               snapshot::near (image.getPixelAt (consentCard.getRight() - 8, consentCard.getY() + 44), surfaceElev);
     };
     ASSERT_TRUE (hosted::waitFor (cardShown, idle, 8000)) << "no consent card";
     EXPECT_GE (shownAfterMs, 2650.0) << "the card comes after the launch delay";
@@ -48,7 +48,8 @@ void declineConsent (hosted::Screen& screen, unsigned long window, const std::fu
 {
     const auto cardGone = [&]
     {
-        const auto stripe = screen.grab (window, 1280, 980).getPixelAt (consentCard.getCentreX(), consentCard.getY() + 1);
+        const auto stripe =
+            screen.grab (window, 1280, 980).getPixelAt (consentCard.getCentreX(), consentCard.getY() + 1);
         return !snapshot::near (stripe, primary);
     };
     bool gone = false;
