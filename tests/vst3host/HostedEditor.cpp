@@ -122,6 +122,9 @@ void Screen::button (bool down, const std::function<void()>& idle)
 
 void Screen::click (unsigned long window, int x, int y, const std::function<void()>& idle)
 {
+    // A pointer already resting on the spot (an earlier test's click) makes no motion, and a
+    // window that has seen none may not take the press: arrive from a few pixels away.
+    moveTo (window, x + 3, y + 3, idle);
     moveTo (window, x, y, idle);
     button (true, idle);
     button (false, idle);

@@ -42,23 +42,17 @@ void expectConsentCard (hosted::Screen& screen, unsigned long window, double ope
     EXPECT_TRUE (snapshot::write (picture, image));
 }
 
-// Answers the consent card with "No thanks". A click that the fresh window missed is repeated,
-// as a user would.
+// Answers the consent card with "No thanks".
 void declineConsent (hosted::Screen& screen, unsigned long window, const std::function<void()>& idle)
 {
+    screen.click (window, noThanks.x, noThanks.y, idle);
     const auto cardGone = [&]
     {
         const auto stripe =
             screen.grab (window, 1280, 980).getPixelAt (consentCard.getCentreX(), consentCard.getY() + 1);
         return !snapshot::near (stripe, primary);
     };
-    bool gone = false;
-    for (int attempt = 0; attempt < 3 && !gone; ++attempt)
-    {
-        screen.click (window, noThanks.x, noThanks.y, idle);
-        gone = hosted::waitFor (cardGone, idle, 1500);
-    }
-    EXPECT_TRUE (gone) << "the card stays after No thanks";
+    EXPECT_TRUE (hosted::waitFor (cardGone, idle, 3000)) << "the card stays after No thanks";
 }
 
 // The next opening shows the tour's first card.
