@@ -4,18 +4,21 @@
 #include "processor/BrennikProcessor.h"
 #include "ui/BrennikEditor.h"
 
-#include "TemporaryHome.h"
+#include "FreshHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace
 {
 struct Session
 {
-    Session() { useTemporaryHome(); }
+    // The editor reads its settings below HOME.
+    Session() { useFreshHome(); }
 
     juce::ScopedJuceInitialiser_GUI juce;
     BrennikProcessor processor;

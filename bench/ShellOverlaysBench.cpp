@@ -2,7 +2,7 @@
 // move changed them, as a window repaints them, at 1280 x 980), a keystroke in the manual's
 // search box (filter, typeset and repaint), and opening the manual over the editor (build, lay
 // out, paint once).
-#include "TemporaryHome.h"
+#include "FreshHome.h"
 #include "processor/BrennikProcessor.h"
 #include "ui/BrennikEditor.h"
 
@@ -15,7 +15,7 @@ namespace
 {
 struct Session
 {
-    Session() { useTemporaryHome(); }
+    Session() { useFreshHome(); }
 
     juce::ScopedJuceInitialiser_GUI juce;
     BrennikProcessor processor;

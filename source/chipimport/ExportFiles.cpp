@@ -7,6 +7,20 @@
 namespace vesk
 {
 
+namespace
+{
+juce::File exportFolderIn (const juce::File& parent)
+{
+    return parent.getChildFile ("Brennik-" + juce::String ((juce::uint64)::getuid()));
+}
+
+juce::File exportFileIn (const juce::File& folder, const juce::String& name, const juce::String& fallbackName,
+                         const juce::String& extension)
+{
+    return folder.getChildFile (juce::File::createLegalFileName (name.isEmpty() ? fallbackName : name) + extension);
+}
+} // namespace
+
 juce::File ownPrivateFolder (const juce::File& folder)
 {
     const auto uid = ::getuid();
@@ -31,7 +45,7 @@ juce::File exportDirectoryIn (const juce::File& parent)
     if (parent == juce::File())
         return {};
 
-    return ownPrivateFolder (parent.getChildFile ("Brennik-" + juce::String ((juce::uint64)::getuid())));
+    return ownPrivateFolder (exportFolderIn (parent));
 }
 
 juce::File exportDirectory()
@@ -45,8 +59,7 @@ juce::File freshExportFile (const juce::String& name, const juce::String& fallba
     if (folder == juce::File())
         return {};
 
-    const auto file =
-        folder.getChildFile (juce::File::createLegalFileName (name.isEmpty() ? fallbackName : name) + extension);
+    const auto file = exportFileIn (folder, name, fallbackName, extension);
     if (file.exists() || file.isSymbolicLink())
         file.deleteFile();
 
@@ -54,6 +67,12 @@ juce::File freshExportFile (const juce::String& name, const juce::String& fallba
         return {};
 
     return file;
+}
+
+juce::File exportFilePath (const juce::String& name, const juce::String& fallbackName, const juce::String& extension)
+{
+    return exportFileIn (exportFolderIn (juce::File::getSpecialLocation (juce::File::tempDirectory)), name,
+                         fallbackName, extension);
 }
 
 std::unique_ptr<juce::FileOutputStream> openExportStream (const juce::File& file, size_t bufferSize)

@@ -32,6 +32,10 @@ juce::File exportDirectory();
     removed first. Returns an empty File when the folder is unavailable or the old file cannot be removed. */
 juce::File freshExportFile (const juce::String& name, const juce::String& fallbackName, const juce::String& extension);
 
+/** Where freshExportFile puts the file for these arguments, whether or not the folder can be made: for
+    naming the target in a message when the export failed. */
+juce::File exportFilePath (const juce::String& name, const juce::String& fallbackName, const juce::String& extension);
+
 /** Opens `file` for writing from its first byte. Null when it cannot be opened, or when it already holds
     data (something recreated it after freshExportFile): an export never appends to an older file. */
 std::unique_ptr<juce::FileOutputStream> openExportStream (const juce::File& file, size_t bufferSize);

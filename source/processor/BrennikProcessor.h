@@ -33,6 +33,8 @@ public:
     static constexpr int fadeInLength = 1024;
 
     BrennikProcessor();
+    // A processor whose user preset library lives in appDataFolder (the user's own when empty).
+    explicit BrennikProcessor (const juce::File& appDataFolder);
     ~BrennikProcessor() override;
 
     const juce::String getName() const override;

@@ -39,7 +39,7 @@ public:
         {
             const juce::ScopedLock sl (pidLock);
             children.push_back (child);
-            needsStart = ! active;
+            needsStart = !active;
             active = true;
         }
         if (needsStart)
@@ -52,7 +52,7 @@ public:
 private:
     void run() override
     {
-        while (! threadShouldExit())
+        while (!threadShouldExit())
         {
             {
                 const juce::ScopedLock sl (pidLock);
@@ -97,12 +97,11 @@ void BackgroundServices::start (Job job)
     const juce::ScopedLock sl (lock);
     removeFinishedWorkers();
     workers.push_back (std::make_unique<Worker> (std::move (job)));
-    if (! workers.back()->startThread())
+    if (!workers.back()->startThread())
         workers.pop_back();
 }
 
-void BackgroundServices::postJson (const juce::String& address,
-                                   std::function<std::optional<juce::String>()> makeBody,
+void BackgroundServices::postJson (const juce::String& address, std::function<std::optional<juce::String>()> makeBody,
                                    const juce::String& userAgent, const ServiceEndpoints& limits,
                                    std::function<void (int)> onAnswer)
 {
@@ -110,7 +109,7 @@ void BackgroundServices::postJson (const juce::String& address,
         [address, makeBody, userAgent, limits, onAnswer] (HttpRequest& request)
         {
             const auto body = makeBody();
-            if (! body.has_value())
+            if (!body.has_value())
                 return;
 
             constexpr size_t maxAnswerBytes = 64 * 1024;
@@ -149,7 +148,7 @@ int BackgroundServices::busyWorkers()
 void BackgroundServices::removeFinishedWorkers()
 {
     workers.erase (std::remove_if (workers.begin(), workers.end(),
-                                   [] (const std::unique_ptr<Worker>& w) { return ! w->isThreadRunning(); }),
+                                   [] (const std::unique_ptr<Worker>& w) { return !w->isThreadRunning(); }),
                    workers.end());
 }
 } // namespace vesk

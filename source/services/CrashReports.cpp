@@ -60,7 +60,7 @@ std::optional<juce::String> readReport (const juce::File& report)
         return std::nullopt;
 
     struct stat info = {};
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
     {
         ::close (fd);
         return std::nullopt;

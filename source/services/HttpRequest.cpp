@@ -9,7 +9,7 @@ bool networkLibraryPresent()
 {
     static const bool present = []
     {
-        for (auto* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
+        for (auto* name : {"libcurl.so", "libcurl.so.4", "libcurl.so.3"})
         {
             juce::DynamicLibrary library;
             if (library.open (name))
@@ -47,7 +47,7 @@ public:
 private:
     void run() override
     {
-        if (! done.wait ((double)limit))
+        if (!done.wait ((double)limit))
             request.abortStream();
     }
 
@@ -70,7 +70,7 @@ bool HttpRequest::open (const juce::String& address, const ServiceEndpoints& lim
     statusCode = 0;
     totalLength = -1;
 
-    if (cancelled.load() || ! isWebAddress (address) || ! networkLibraryPresent())
+    if (cancelled.load() || !isWebAddress (address) || !networkLibraryPresent())
         return false;
 
     auto url = juce::URL::createWithoutParsing (address);
@@ -92,7 +92,7 @@ bool HttpRequest::open (const juce::String& address, const ServiceEndpoints& lim
 
     deadline = std::make_unique<Deadline> (*this, juce::jmax (1, limits.requestLimitMs));
 
-    if (! stream->connect (nullptr) || stream->isError() || cancelled.load())
+    if (!stream->connect (nullptr) || stream->isError() || cancelled.load())
     {
         close();
         return false;

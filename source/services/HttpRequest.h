@@ -50,7 +50,7 @@ private:
     juce::CriticalSection streamLock;
     std::unique_ptr<juce::WebInputStream> stream;
     std::unique_ptr<Deadline> deadline;
-    std::atomic<bool> cancelled { false };
+    std::atomic<bool> cancelled{false};
     int statusCode = 0;
     juce::int64 totalLength = -1;
 

@@ -16,8 +16,8 @@ namespace
 {
 bool isSafeFileName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".."
-           && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-");
+    return name.isNotEmpty() && name != "." && name != ".." &&
+           name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-");
 }
 } // namespace
 
@@ -51,21 +51,21 @@ private:
     {
         const bool complete = fetch();
         request.close();
-        if (! complete)
+        if (!complete)
         {
             ::unlink (file.getFullPathName().toRawUTF8());
             postToOwner ([] (InstallerUpdate& u) { u.downloadEnded (false, {}); });
             return;
         }
 
-        postToOwner ([] (InstallerUpdate& u) { u.report ({ 1, 1.0, {} }); });
+        postToOwner ([] (InstallerUpdate& u) { u.report ({1, 1.0, {}}); });
         const auto digest = sha256OfFile (file);
         postToOwner ([digest] (InstallerUpdate& u) { u.downloadEnded (true, digest); });
     }
 
     bool fetch()
     {
-        if (! request.open (url, limits) || request.status() != 200)
+        if (!request.open (url, limits) || request.status() != 200)
             return false;
 
         const auto announced = request.announcedLength();
@@ -74,8 +74,8 @@ private:
             return false;
         const auto total = expectedBytes > 0 ? expectedBytes : announced;
 
-        const int fd = ::open (file.getFullPathName().toRawUTF8(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               S_IRUSR | S_IWUSR);
         if (fd < 0)
             return false;
 
@@ -92,7 +92,7 @@ private:
                 break;
             }
             received += n;
-            if (received > limit || ! writeAll (fd, buffer.get(), (size_t)n))
+            if (received > limit || !writeAll (fd, buffer.get(), (size_t)n))
             {
                 ok = false;
                 break;
@@ -103,13 +103,13 @@ private:
             {
                 lastReport = now;
                 const double p = total > 0 ? (double)received / (double)total : -1.0;
-                postToOwner ([p] (InstallerUpdate& u) { u.report ({ 0, p, {} }); });
+                postToOwner ([p] (InstallerUpdate& u) { u.report ({0, p, {}}); });
             }
         }
 
         if (::close (fd) != 0)
             ok = false;
-        return ok && ! threadShouldExit() && (expectedBytes <= 0 || received == expectedBytes);
+        return ok && !threadShouldExit() && (expectedBytes <= 0 || received == expectedBytes);
     }
 
     static bool writeAll (int fd, const char* data, size_t size)
@@ -159,14 +159,14 @@ void InstallerUpdate::start (const juce::String& installerUrl, const juce::Strin
 
     const auto endpoints = fixedEndpoints.has_value() ? *fixedEndpoints : ServiceEndpoints::fromEnvironment();
     const auto folder = updatesDirectory();
-    targetFile = folder == juce::File() ? juce::File()
-                                        : folder.getChildFile (installerFileName (installerUrl, newVersion));
+    targetFile =
+        folder == juce::File() ? juce::File() : folder.getChildFile (installerFileName (installerUrl, newVersion));
 
     if (targetFile != juce::File())
         ::unlink (targetFile.getFullPathName().toRawUTF8());
 
-    if (targetFile == juce::File() || ! installerUrl.startsWith (endpoints.installerPrefix()) || targetFile.exists()
-        || targetFile.isSymbolicLink())
+    if (targetFile == juce::File() || !installerUrl.startsWith (endpoints.installerPrefix()) || targetFile.exists() ||
+        targetFile.isSymbolicLink())
     {
         fail (startFailed, false);
         return;
@@ -186,13 +186,13 @@ void InstallerUpdate::start (const juce::String& installerUrl, const juce::Strin
     };
 
     download = std::make_unique<Download> (installerUrl, targetFile, expectedBytes, endpoints, std::move (poster));
-    if (! download->startThread())
+    if (!download->startThread())
     {
         download.reset();
         fail (startFailed, false);
         return;
     }
-    report ({ 0, 0.0, {} });
+    report ({0, 0.0, {}});
 }
 
 void InstallerUpdate::cancel()
@@ -213,14 +213,14 @@ void InstallerUpdate::fail (const juce::String& message, bool deleteFile)
 {
     if (deleteFile && targetFile != juce::File())
         ::unlink (targetFile.getFullPathName().toRawUTF8());
-    report ({ 4, 0.0, message });
+    report ({4, 0.0, message});
 }
 
 void InstallerUpdate::downloadEnded (bool complete, const juce::String& digest)
 {
     download.reset();
 
-    if (! complete)
+    if (!complete)
     {
         fail (incomplete, true);
         return;
@@ -232,19 +232,19 @@ void InstallerUpdate::downloadEnded (bool complete, const juce::String& digest)
         return;
     }
 
-    report ({ 2, 1.0, {} });
+    report ({2, 1.0, {}});
 
-    if (! canCloseForInstall())
+    if (!canCloseForInstall())
     {
         const auto path = targetFile.getFullPathName();
-        if (::chmod (path.toRawUTF8(), S_IRWXU) != 0 || ! ProcessLauncher::launch ({ path }))
+        if (::chmod (path.toRawUTF8(), S_IRWXU) != 0 || !ProcessLauncher::launch ({path}))
         {
             fail (launchFailed, false);
             return;
         }
     }
 
-    report ({ 3, 1.0, {} });
+    report ({3, 1.0, {}});
 }
 
 bool InstallerUpdate::canCloseForInstall()
@@ -266,7 +266,7 @@ juce::File InstallerUpdate::updatesDirectory()
                            : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
 
     const auto brennik = cache.getChildFile ("Brennik");
-    if (! brennik.isDirectory() && ! brennik.createDirectory())
+    if (!brennik.isDirectory() && !brennik.createDirectory())
         return {};
     return ownPrivateFolder (brennik.getChildFile ("Updates"));
 }

@@ -56,12 +56,11 @@ public:
 
     static constexpr juce::int64 maxInstallerBytes = (juce::int64)512 * 1024 * 1024;
 
-    static inline const juce::String startFailed { "Could not start the download." };
-    static inline const juce::String incomplete { "The download did not complete." };
-    static inline const juce::String checksumFailed {
-        "The download did not match the expected checksum, so it was discarded."
-    };
-    static inline const juce::String launchFailed { "Could not open the installer." };
+    static inline const juce::String startFailed{"Could not start the download."};
+    static inline const juce::String incomplete{"The download did not complete."};
+    static inline const juce::String checksumFailed{
+        "The download did not match the expected checksum, so it was discarded."};
+    static inline const juce::String launchFailed{"Could not open the installer."};
 
 private:
     class Download;

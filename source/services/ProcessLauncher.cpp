@@ -40,7 +40,7 @@ bool ProcessLauncher::launch (const juce::StringArray& argv)
     posix_spawn_file_actions_addclosefrom_np (&actions, 3);
 
     pid_t child = 0;
-    const bool searchPath = ! argv[0].containsChar ('/');
+    const bool searchPath = !argv[0].containsChar ('/');
     const int rc = searchPath ? ::posix_spawnp (&child, args[0], &actions, &attr, args.data(), environ)
                               : ::posix_spawn (&child, args[0], &actions, &attr, args.data(), environ);
 
@@ -57,6 +57,6 @@ bool ProcessLauncher::launch (const juce::StringArray& argv)
 
 bool ProcessLauncher::openWithDesktop (const juce::String& address)
 {
-    return launch ({ "xdg-open", address });
+    return launch ({"xdg-open", address});
 }
 } // namespace vesk

@@ -9,12 +9,15 @@ namespace
 {
 // The public half of the manifest-signing key; its private half never enters the source tree.
 // Form: public exponent, ",", modulus, both hexadecimal.
-const char* const kManifestPublicKey =
-    "10001,"
-    "b217c72b680ad44beabbad7f9daf0ccd28cff564eae0c60a9cb45038367b78af8d97d4179267853a1693dd7b140fdd2101ab1826fe8ae241633d6cc6ef92bd97"
-    "1c0b943ed0df700ec00b003d1cb952a164381f8751185d9fda76bda145e6992ec8c5f2d93ffdd9a39d38868b5b9a62bbff7e44872dd122e090963fda02416944"
-    "9d305a25baaedbcd54a51a28f500bd04ddb4575e1205b588bef459bf59d90510791a3c55758a2f2fa9891c88dd94f839ac26ea83a8e539821f309bbd6d7863c9"
-    "c67198dea894abf681a5e6bf8e54c9c768869cf327308116b9bd909fb6e6c9c2d9dae22ffc8f61b0e58d8903072cda80e1490a9f1dec758ba71e159b430f8e31";
+const char* const kManifestPublicKey = "10001,"
+                                       "b217c72b680ad44beabbad7f9daf0ccd28cff564eae0c60a9cb45038367b78af8d97d4179267853"
+                                       "a1693dd7b140fdd2101ab1826fe8ae241633d6cc6ef92bd97"
+                                       "1c0b943ed0df700ec00b003d1cb952a164381f8751185d9fda76bda145e6992ec8c5f2d93ffdd9a"
+                                       "39d38868b5b9a62bbff7e44872dd122e090963fda02416944"
+                                       "9d305a25baaedbcd54a51a28f500bd04ddb4575e1205b588bef459bf59d90510791a3c55758a2f2"
+                                       "fa9891c88dd94f839ac26ea83a8e539821f309bbd6d7863c9"
+                                       "c67198dea894abf681a5e6bf8e54c9c768869cf327308116b9bd909fb6e6c9c2d9dae22ffc8f61b"
+                                       "0e58d8903072cda80e1490a9f1dec758ba71e159b430f8e31";
 
 // DER prefix of a SHA-256 DigestInfo, which precedes the digest in a PKCS #1 v1.5 signature block.
 const char* const kSha256DigestInfo = "3031300d060960864801650304020105000420";
@@ -23,7 +26,7 @@ constexpr int kKeyBits = 2048;
 
 bool hasControlCharacter (const juce::String& s)
 {
-    for (auto p = s.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = s.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (c < 0x20 || (c >= 0x7f && c < 0xa0))
@@ -34,7 +37,7 @@ bool hasControlCharacter (const juce::String& s)
 
 bool isSignedText (const juce::var& v)
 {
-    return v.isVoid() || (v.isString() && ! hasControlCharacter (v.toString()));
+    return v.isVoid() || (v.isString() && !hasControlCharacter (v.toString()));
 }
 
 // JSON nesting depth of a text, counted outside strings, so that nothing deeper reaches the recursive parser.
@@ -42,7 +45,7 @@ bool nestingWithin (const juce::String& text, int maxDepth)
 {
     int depth = 0;
     bool inString = false, escaped = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (inString)
@@ -77,7 +80,7 @@ juce::String textOf (const juce::var& object, const char* key)
 juce::int64 leadingInteger (const juce::String& part)
 {
     auto p = part.getCharPointer();
-    while (! p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
+    while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
         ++p;
     bool negative = false;
     if (*p == '+' || *p == '-')
@@ -119,7 +122,8 @@ juce::StringArray sortedNames (juce::DynamicObject& object)
     juce::StringArray names;
     for (const auto& p : object.getProperties())
         names.add (p.name.toString());
-    std::sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
+    std::sort (names.begin(), names.end(),
+               [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
     return names;
 }
 
@@ -128,8 +132,8 @@ bool parseKey (const juce::String& keyText, juce::BigInteger& exponent, juce::Bi
     const auto e = keyText.upToFirstOccurrenceOf (",", false, false).trim();
     const auto n = keyText.fromFirstOccurrenceOf (",", false, false).trim();
     const juce::String hexDigits ("0123456789abcdefABCDEF");
-    if (! keyText.containsChar (',') || e.isEmpty() || n.isEmpty() || ! e.containsOnly (hexDigits)
-        || ! n.containsOnly (hexDigits))
+    if (!keyText.containsChar (',') || e.isEmpty() || n.isEmpty() || !e.containsOnly (hexDigits) ||
+        !n.containsOnly (hexDigits))
         return false;
     exponent.parseString (e, 16);
     modulus.parseString (n, 16);
@@ -157,6 +161,7 @@ UpdateCheck::UpdateCheck (ServiceEndpoints endpoints, juce::String publicKeyText
 
 UpdateCheck::~UpdateCheck()
 {
+    *alive = false;
     {
         const juce::ScopedLock sl (lock);
         resultCallback = nullptr;
@@ -188,12 +193,7 @@ void UpdateCheck::run()
     {
         juce::MemoryBlock body;
         if (request.readAll (body, maxManifestBytes))
-        {
-            const auto* data = static_cast<const char*> (body.getData());
-            if (juce::CharPointer_UTF8::isValidString (data, (int)body.getSize()))
-                result = readManifest (juce::String::fromUTF8 (data, (int)body.getSize()), runningVersion, endpoints,
-                                       publicKey);
-        }
+            result = readManifestBytes (body.getData(), body.getSize(), runningVersion, endpoints, publicKey);
     }
     request.close();
 
@@ -202,15 +202,30 @@ void UpdateCheck::run()
         const juce::ScopedLock sl (lock);
         callback = resultCallback;
     }
-    if (callback != nullptr && ! threadShouldExit())
-        juce::MessageManager::callAsync ([callback, result] { callback (result); });
+    if (callback != nullptr && !threadShouldExit())
+        juce::MessageManager::callAsync (
+            [callback, result, stillThere = alive]
+            {
+                if (*stillThere)
+                    callback (result);
+            });
+}
+
+UpdateCheck::Result UpdateCheck::readManifestBytes (const void* data, size_t size, const juce::String& version,
+                                                    const ServiceEndpoints& endpoints,
+                                                    const juce::String& publicKeyText)
+{
+    const auto* text = static_cast<const char*> (data);
+    if (size > maxManifestBytes || !juce::CharPointer_UTF8::isValidString (text, (int)size))
+        return {};
+    return readManifest (juce::String::fromUTF8 (text, (int)size), version, endpoints, publicKeyText);
 }
 
 UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const juce::String& version,
                                                const ServiceEndpoints& endpoints, const juce::String& publicKeyText)
 {
     Result r;
-    if (! nestingWithin (body, maxManifestDepth))
+    if (!nestingWithin (body, maxManifestDepth))
         return r;
 
     const auto manifest = juce::JSON::parse (body);
@@ -222,7 +237,8 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
     r.notesUrl = textOf (manifest, "notes");
 
     const auto installers = manifest.getProperty ("installers", juce::var());
-    const auto linuxEntry = installers.getDynamicObject() != nullptr ? installers.getProperty ("linux", juce::var()) : juce::var();
+    const auto linuxEntry =
+        installers.getDynamicObject() != nullptr ? installers.getProperty ("linux", juce::var()) : juce::var();
     if (linuxEntry.getDynamicObject() != nullptr)
     {
         r.installerUrl = textOf (linuxEntry, "url");
@@ -230,15 +246,15 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
         r.installerBytes = (juce::int64)linuxEntry.getProperty ("bytes", juce::var());
     }
 
-    if (r.installerSha256.length() != 64 || ! r.installerUrl.startsWith (endpoints.installerPrefix()))
+    if (r.installerSha256.length() != 64 || !r.installerUrl.startsWith (endpoints.installerPrefix()))
     {
         r.installerUrl = {};
         r.installerSha256 = {};
     }
 
     const auto signature = textOf (manifest, "signature");
-    if (! canonicalIsUnambiguous (manifest)
-        || ! verifyManifestSignature (manifestCanonical (manifest), signature, publicKeyText))
+    if (!canonicalIsUnambiguous (manifest) ||
+        !verifyManifestSignature (manifestCanonical (manifest), signature, publicKeyText))
     {
         r.installerUrl = {};
         r.installerSha256 = {};
@@ -246,9 +262,9 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
         r.notesUrl = {};
     }
 
-    if (r.downloadUrl.isNotEmpty() && ! isAcceptablePage (r.downloadUrl, endpoints))
+    if (r.downloadUrl.isNotEmpty() && !isAcceptablePage (r.downloadUrl, endpoints))
         r.downloadUrl = {};
-    if (r.notesUrl.isNotEmpty() && ! isAcceptablePage (r.notesUrl, endpoints))
+    if (r.notesUrl.isNotEmpty() && !isAcceptablePage (r.notesUrl, endpoints))
         r.notesUrl = {};
 
     r.ok = r.latestVersion.isNotEmpty();
@@ -262,17 +278,17 @@ bool UpdateCheck::isAcceptablePage (const juce::String& address, const ServiceEn
     const auto under = [&address] (const juce::String& root)
     { return root.startsWith ("https://") && address.startsWith (root); };
 
-    if (! under (endpoints.webRoot) && ! under (endpoints.downloadRoot))
+    if (!under (endpoints.webRoot) && !under (endpoints.downloadRoot))
         return false;
 
-    for (auto p = address.getCharPointer(); ! p.isEmpty(); ++p)
+    // Printable ASCII only, and nothing that quotes, escapes or expands in any program the page reaches.
+    for (auto p = address.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (juce::CharacterFunctions::isWhitespace (c) || c < 0x20 || c == 0x7f || c == '"' || c == '\''
-            || c == '\\' || c == '$' || c == '`')
+        if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\'' || c == '\\' || c == '$' || c == '`')
             return false;
     }
-    return ! hasControlCharacter (address);
+    return true;
 }
 
 bool UpdateCheck::isNewer (const juce::String& a, const juce::String& b)
@@ -313,8 +329,8 @@ juce::String UpdateCheck::manifestCanonical (const juce::var& manifest)
 
 bool UpdateCheck::canonicalIsUnambiguous (const juce::var& manifest)
 {
-    for (auto* key : { "version", "download", "notes" })
-        if (! isSignedText (manifest.getProperty (key, juce::var())))
+    for (auto* key : {"version", "download", "notes"})
+        if (!isSignedText (manifest.getProperty (key, juce::var())))
             return false;
 
     const auto installers = manifest.getProperty ("installers", juce::var());
@@ -329,17 +345,17 @@ bool UpdateCheck::canonicalIsUnambiguous (const juce::var& manifest)
         if (hasControlCharacter (name) || name.containsChar ('=') || p.value.getDynamicObject() == nullptr)
             return false;
 
-        for (auto* key : { "url", "sha256" })
+        for (auto* key : {"url", "sha256"})
         {
             const auto v = p.value.getProperty (key, juce::var());
-            if (! isSignedText (v) || v.toString().containsChar ('|'))
+            if (!isSignedText (v) || v.toString().containsChar ('|'))
                 return false;
         }
 
         if (p.value.getDynamicObject()->hasProperty ("bytes"))
         {
             const auto bytes = p.value.getProperty ("bytes", juce::var());
-            if (! (bytes.isInt() || bytes.isInt64()) || (juce::int64)bytes < 0)
+            if (!(bytes.isInt() || bytes.isInt64()) || (juce::int64)bytes < 0)
                 return false;
         }
     }
@@ -350,11 +366,11 @@ bool UpdateCheck::verifyManifestSignature (const juce::String& canonical, const 
                                            const juce::String& publicKeyText)
 {
     const auto sigText = signatureHex.trim();
-    if (sigText.isEmpty() || ! sigText.containsOnly ("0123456789abcdefABCDEF") || sigText.length() > kKeyBits / 4)
+    if (sigText.isEmpty() || !sigText.containsOnly ("0123456789abcdefABCDEF") || sigText.length() > kKeyBits / 4)
         return false;
 
     juce::BigInteger exponent, modulus;
-    if (! parseKey (publicKeyText, exponent, modulus))
+    if (!parseKey (publicKeyText, exponent, modulus))
         return false;
 
     juce::BigInteger s;
@@ -370,8 +386,8 @@ bool UpdateCheck::verifyManifestSignature (const juce::String& canonical, const 
     // The whole block: 00 01, padding of ff up to the key's length, 00, DigestInfo, digest.
     const int blockDigits = kKeyBits / 4;
     const juce::String tail = juce::String ("00") + kSha256DigestInfo + digest;
-    const juce::String expected = "0001" + juce::String::repeatedString ("ff", (blockDigits - 4 - tail.length()) / 2)
-                                  + tail;
+    const juce::String expected =
+        "0001" + juce::String::repeatedString ("ff", (blockDigits - 4 - tail.length()) / 2) + tail;
 
     return s.toString (16, blockDigits).toLowerCase() == expected;
 }

@@ -4,6 +4,7 @@
 #include "services/ServiceEndpoints.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesk
@@ -32,7 +33,8 @@ public:
     /** Requests go to these addresses, and the manifest must be signed with this key's private half. */
     explicit UpdateCheck (ServiceEndpoints endpoints, juce::String publicKeyText = manifestPublicKey());
 
-    /** Drops a result still to come, aborts a running request and waits for the thread. */
+    /** Drops a result still to come (also one already posted), aborts a running request and waits for the
+        thread. */
     ~UpdateCheck() override;
 
     /** Starts one check, unless one is running (then this call is dropped). onResult is called on the
@@ -55,12 +57,16 @@ public:
     static bool verifyManifestSignature (const juce::String& canonical, const juce::String& signatureHex,
                                          const juce::String& publicKeyText);
 
+    /** The result a response body of at most maxManifestBytes gives: nothing unless it is UTF-8 text. */
+    static Result readManifestBytes (const void* data, size_t size, const juce::String& runningVersion,
+                                     const ServiceEndpoints& endpoints, const juce::String& publicKeyText);
+
     /** The result a manifest body gives, signature and address rules applied. */
     static Result readManifest (const juce::String& body, const juce::String& runningVersion,
                                 const ServiceEndpoints& endpoints, const juce::String& publicKeyText);
 
-    /** Whether a page address may be opened: below the web site's or the download server's https root, with
-        no white space, quote, backslash, "$", "`" or control character. */
+    /** Whether a page address may be opened: below the web site's or the download server's https root, in
+        printable ASCII without blanks, quotes, backslash, "$" or "`". */
     static bool isAcceptablePage (const juce::String& address, const ServiceEndpoints& endpoints);
 
     /** The manifest-signing key built into the program. */
@@ -76,6 +82,8 @@ private:
     std::function<void (Result)> resultCallback;
     juce::String runningVersion;
 
+    // Read and cleared on the message thread only: a result posted before destruction finds it false.
+    const std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     const std::optional<ServiceEndpoints> fixedEndpoints;
     const juce::String publicKey;
     HttpRequest request;

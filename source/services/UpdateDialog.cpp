@@ -75,7 +75,7 @@ void UpdateDialog::showResult (const UpdateCheck::Result& result)
     installerUrl = result.installerUrl;
     installerSha256 = result.installerSha256;
     installerBytes = result.installerBytes;
-    setState (! result.ok ? CheckFailed : result.updateAvailable ? Available : UpToDate);
+    setState (!result.ok ? CheckFailed : result.updateAvailable ? Available : UpToDate);
 }
 
 void UpdateDialog::setState (State newState)
@@ -104,10 +104,10 @@ void UpdateDialog::setState (State newState)
             action = whatsNew = true;
             if (installerUrl.isNotEmpty())
             {
-                body = juce::String ("Upgrade downloads the installer and runs it. ")
-                       + (InstallerUpdate::canCloseForInstall()
-                              ? "Brennik closes while it works and opens again when it is done."
-                              : "It updates every format at once, so quit this host when the installer asks.");
+                body = juce::String ("Upgrade downloads the installer and runs it. ") +
+                       (InstallerUpdate::canCloseForInstall()
+                            ? "Brennik closes while it works and opens again when it is done."
+                            : "It updates every format at once, so quit this host when the installer asks.");
                 actionButton.setButtonText ("Upgrade");
                 actionButton.onClick = [this] { beginUpgrade(); };
             }
@@ -240,7 +240,7 @@ bool UpdateDialog::keyPressed (const juce::KeyPress& key)
 
 void UpdateDialog::mouseDown (const juce::MouseEvent& event)
 {
-    if (! panelBounds().contains (event.getPosition()))
+    if (!panelBounds().contains (event.getPosition()))
         close();
 }
 
@@ -268,7 +268,7 @@ juce::Rectangle<int> UpdateDialog::panelBounds() const
     const auto area = getLocalBounds();
     const int w = juce::jmin (area.getWidth() - 40, 420);
     const int h = bodyHeight() + 154;
-    return { area.getX() + (area.getWidth() - w) / 2, area.getY() + (area.getHeight() - h) / 2, w, h };
+    return {area.getX() + (area.getWidth() - w) / 2, area.getY() + (area.getHeight() - h) / 2, w, h};
 }
 
 void UpdateDialog::resized()
@@ -300,7 +300,7 @@ void UpdateDialog::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black.withAlpha (0.62f));
 
     const auto card = panelBounds();
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 24, { 0, 8 }).drawForRectangle (g, card);
+    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 24, {0, 8}).drawForRectangle (g, card);
 
     const auto c = card.toFloat();
     g.setColour (Palette::surfaceElev);

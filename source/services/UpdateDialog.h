@@ -46,7 +46,7 @@ public:
     juce::Rectangle<int> panelBounds() const;
 
     juce::Label titleLabel, bodyLabel, versionLabel;
-    juce::TextButton actionButton, whatsNewButton, closeButton { "Close" };
+    juce::TextButton actionButton, whatsNewButton, closeButton{"Close"};
 
 private:
     void setState (State newState);

@@ -105,7 +105,8 @@ void MidiRoutingPanel::paint (juce::Graphics& g)
     g.drawRect (b, 1);
 
     const int c = juce::jmax (0, b.getWidth() - 24);
-    auto text = juce::Rectangle<int> (b.getX() + 12, b.getY() + 6, c, juce::jmax (0, juce::jmin (b.getHeight(), 42) - 12));
+    auto text =
+        juce::Rectangle<int> (b.getX() + 12, b.getY() + 6, c, juce::jmax (0, juce::jmin (b.getHeight(), 42) - 12));
     const auto titleArea = text.removeFromTop (juce::jmin (16, text.getHeight()));
 
     g.setColour (Palette::textPrimary);

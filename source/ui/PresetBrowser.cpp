@@ -446,13 +446,15 @@ void PresetBrowser::resized()
     auto header = inner.removeFromTop (30);
     titleLabel.setBounds (header.withWidth (juce::jmin (140, header.getWidth())));
     const auto searchStrip = header.removeFromRight (220);
-    searchBox.setBounds (
-        searchStrip.withSizeKeepingCentre (juce::jmin (220, searchStrip.getWidth()), juce::jmin (26, searchStrip.getHeight())));
+    searchBox.setBounds (searchStrip.withSizeKeepingCentre (juce::jmin (220, searchStrip.getWidth()),
+                                                            juce::jmin (26, searchStrip.getHeight())));
     inner.removeFromTop (8);
 
     auto footer = inner.removeFromBottom (30);
-    auto place = [] (juce::Component& c, juce::Rectangle<int> strip, int w)
-    { c.setBounds (strip.withSizeKeepingCentre (juce::jmin (w, strip.getWidth()), juce::jmin (28, strip.getHeight()))); };
+    auto place = [] (juce::Component& c, juce::Rectangle<int> strip, int w) {
+        c.setBounds (
+            strip.withSizeKeepingCentre (juce::jmin (w, strip.getWidth()), juce::jmin (28, strip.getHeight())));
+    };
     place (closeButton, footer.removeFromRight (84), 84);
     place (importButton, cutLeft (footer, 86), 86);
     footer.removeFromLeft (6);
@@ -588,8 +590,7 @@ void PresetBrowser::close()
 }
 
 //==============================================================================
-template <typename Row>
-void PresetBrowser::retire (std::vector<std::unique_ptr<Row>>& rows)
+template <typename Row> void PresetBrowser::retire (std::vector<std::unique_ptr<Row>>& rows)
 {
     if (rows.empty())
         return;
@@ -683,7 +684,8 @@ void PresetBrowser::rebuild()
     for (int i = 0; i < (int)folders.size(); ++i)
     {
         const auto& f = folders[(size_t)i];
-        if ((wasFavorites && f.kind == favorites) || (!wasFavorites && rememberedPath.isNotEmpty() && f.path == rememberedPath))
+        if ((wasFavorites && f.kind == favorites) ||
+            (!wasFavorites && rememberedPath.isNotEmpty() && f.path == rememberedPath))
         {
             selectedFolder = i;
             break;
@@ -705,7 +707,8 @@ void PresetBrowser::rebuild()
         row->isSelected = [this, i] { return selectedFolder == i; };
         row->onClick = [this, i] (const juce::MouseEvent& e) { folderClicked (i, &e); };
         row->onActivate = [this, i] { folderClicked (i, nullptr); };
-        row->onDrop = [this, path = f.path] (const juce::String& description) { return performDrop (description, path); };
+        row->onDrop = [this, path = f.path] (const juce::String& description)
+        { return performDrop (description, path); };
         row->setTitle (row->count >= 1 ? f.name + ", " + juce::String (row->count) + " presets" : f.name);
         folderContent->addAndMakeVisible (*row);
         folderRows.push_back (std::move (row));
@@ -758,8 +761,7 @@ bool PresetBrowser::matchesSearch (int index) const
     if (text.isEmpty())
         return true;
     auto& presets = processor.presetManager;
-    return presets.getPresetName (index).containsIgnoreCase (text)
-        || presetGroupOf (index).containsIgnoreCase (text);
+    return presets.getPresetName (index).containsIgnoreCase (text) || presetGroupOf (index).containsIgnoreCase (text);
 }
 
 juce::String PresetBrowser::presetGroupOf (int index) const
@@ -781,7 +783,8 @@ void PresetBrowser::refreshPresetList()
         for (int i : source)
             if (text.isEmpty() || matchesSearch (i))
                 visiblePresets.push_back (i);
-        std::sort (visiblePresets.begin(), visiblePresets.end(), [&presets] (int a, int b)
+        std::sort (visiblePresets.begin(), visiblePresets.end(),
+                   [&presets] (int a, int b)
                    { return presets.getPresetName (a).compareIgnoreCase (presets.getPresetName (b)) < 0; });
     }
 
@@ -861,16 +864,17 @@ void PresetBrowser::refreshDetail()
 
     hintLabel.setVisible (!valid);
     duplicateButton.setEnabled (valid);
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&nameLabel, &nameEditor, &folderLabel, &folderCombo,
-                                                                        &infoLabel, &loadButton, &deleteButton,
-                                                                        &revealButton})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&nameLabel, &nameEditor, &folderLabel, &folderCombo, &infoLabel,
+                                                 &loadButton, &deleteButton, &revealButton})
         c->setVisible (valid);
     if (!valid)
         return;
 
     nameEditor.setText (presets.getPresetName (selectedPreset), false);
     nameEditor.setReadOnly (!user);
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&nameEditor, &folderCombo, &deleteButton, &revealButton})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&nameEditor, &folderCombo, &deleteButton, &revealButton})
         c->setEnabled (user);
     loadButton.setEnabled (true);
 

@@ -124,6 +124,8 @@ public:
 
     // Library actions.
     void showFolderMenu (int folderIndex, juce::Point<int> screenPosition);
+    // The menu of a user group (a valid index whose folder has a path).
+    juce::PopupMenu buildFolderMenu (int folderIndex) const;
     void showPresetMenu (int presetIndex, juce::Point<int> screenPosition);
     void promptNewFolder();
     void promptRenameFolder (int folderIndex);
@@ -173,8 +175,7 @@ public:
 private:
     // Rows taken out of the lists wait here until the event that replaced them has returned,
     // because a row's own handler can cause the replacement.
-    template <typename Row>
-    void retire (std::vector<std::unique_ptr<Row>>& rows);
+    template <typename Row> void retire (std::vector<std::unique_ptr<Row>>& rows);
     void updateHighlights();
     void selectAgain (const juce::String& name, const juce::String& group);
     void folderClicked (int index, const juce::MouseEvent* event);

@@ -1,6 +1,6 @@
 // The preset browser's actions that change the user's library or write files.
 #include "processor/BrennikProcessor.h"
-#include "ui/FileSaving.h"
+#include "ui/ChosenFile.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Platform.h"
 #include "ui/PresetBrowser.h"
@@ -14,11 +14,6 @@ namespace
 juce::String leafOf (const juce::String& path)
 {
     return path.fromLastOccurrenceOf ("/", false, false);
-}
-
-juce::File desktopFile (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (name);
 }
 
 // A name prompt: an alert window with one text field "name"; `confirmed` gets the trimmed,
@@ -100,23 +95,29 @@ void PresetBrowser::repointCurrentProgram (const juce::String& name, const juce:
 }
 
 //==============================================================================
-void PresetBrowser::showFolderMenu (int folderIndex, juce::Point<int> screenPosition)
+juce::PopupMenu PresetBrowser::buildFolderMenu (int folderIndex) const
 {
-    if (folderIndex < 0 || folderIndex >= (int)folders.size() || folders[(size_t)folderIndex].path.isEmpty())
-        return;
     const auto& folder = folders[(size_t)folderIndex];
-
     juce::PopupMenu menu;
     menu.addItem (1, "Rename folder...");
+    // Deleting a folder deletes its sub-folders too, so the count covers them.
     if (hasSubGroups (folder.path))
-        menu.addItem (2, "Delete folder (" + juce::String (countInSubTree (folder.path)) + " presets, with sub-folders)...");
+        menu.addItem (2, "Delete folder (" + juce::String (countInSubTree (folder.path)) +
+                             " presets, with sub-folders)...");
     else
         menu.addItem (2, "Delete folder (" + juce::String ((int)folder.indices.size()) + " presets)...");
     menu.addSeparator();
     menu.addItem (4, "Export folder...");
     menu.addItem (3, "Reveal in Finder");
+    return menu;
+}
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({screenPosition.x, screenPosition.y, 0, 0}),
+void PresetBrowser::showFolderMenu (int folderIndex, juce::Point<int> screenPosition)
+{
+    if (folderIndex < 0 || folderIndex >= (int)folders.size() || folders[(size_t)folderIndex].path.isEmpty())
+        return;
+    buildFolderMenu (folderIndex)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({screenPosition.x, screenPosition.y, 0, 0}),
                         [safe = juce::Component::SafePointer<PresetBrowser> (this), folderIndex] (int result)
                         {
                             if (safe == nullptr || result == 0)
@@ -185,8 +186,8 @@ void PresetBrowser::promptNewFolder()
                            safe->rebuild();
                        else
                            MessageBoxes::warn ("Couldn't create folder",
-                                               MessageBoxes::quoted (name)
-                                                   + " already exists, or the name can't be used.");
+                                               MessageBoxes::quoted (name) +
+                                                   " already exists, or the name can't be used.");
                    });
 }
 
@@ -205,12 +206,13 @@ void PresetBrowser::promptRenameFolder (int folderIndex)
                        const bool hadCurrent = safe->currentUserPreset (currentName, currentGroup);
                        if (!safe->processor.presetManager.renameUserGroup (oldPath, newPath))
                        {
-                           MessageBoxes::warn ("Rename failed",
-                                               "A folder called " + MessageBoxes::quoted (name) + " already exists there.");
+                           MessageBoxes::warn ("Rename failed", "A folder called " + MessageBoxes::quoted (name) +
+                                                                    " already exists there.");
                            return;
                        }
                        if (hadCurrent && (currentGroup == oldPath || currentGroup.startsWith (oldPath + "/")))
-                           safe->repointCurrentProgram (currentName, newPath + currentGroup.substring (oldPath.length()));
+                           safe->repointCurrentProgram (currentName,
+                                                        newPath + currentGroup.substring (oldPath.length()));
                        if (safe->onLibraryChanged)
                            safe->onLibraryChanged();
                        safe->rebuild();
@@ -243,8 +245,8 @@ void PresetBrowser::confirmDeleteFolder (int folderIndex)
 void PresetBrowser::confirmDeletePreset (int presetIndex)
 {
     MessageBoxes::ask (juce::MessageBoxIconType::WarningIcon, "Delete preset",
-                       "Delete " + MessageBoxes::quoted (processor.presetManager.getPresetName (presetIndex))
-                           + "? This cannot be undone.",
+                       "Delete " + MessageBoxes::quoted (processor.presetManager.getPresetName (presetIndex)) +
+                           "? This cannot be undone.",
                        "Delete", "Cancel",
                        [safe = juce::Component::SafePointer<PresetBrowser> (this), presetIndex] (bool yes)
                        {
@@ -373,7 +375,8 @@ bool PresetBrowser::performDrop (const juce::String& description, const juce::St
         const bool hadCurrent = currentUserPreset (currentName, currentGroup);
         if (!presets.renameUserGroup (source, newPath))
         {
-            MessageBoxes::warn ("Move failed", "A folder called " + MessageBoxes::quoted (leaf) + " already exists there.");
+            MessageBoxes::warn ("Move failed",
+                                "A folder called " + MessageBoxes::quoted (leaf) + " already exists there.");
             return false;
         }
         if (hadCurrent && (currentGroup == source || currentGroup.startsWith (source + "/")))
@@ -395,20 +398,20 @@ void PresetBrowser::exportFolder (int folderIndex)
     const auto indices = folders[(size_t)folderIndex].indices;
 
     chooser = ui::Platform::get().chooseFileToSave (
-        "Export Folder", desktopFile (name + ".veskbank"), "*.veskbank", true,
+        "Export Folder", ui::ChosenFile::onDesktop (name + ".veskbank"), "*.veskbank", true,
         [safe = juce::Component::SafePointer<PresetBrowser> (this), name, indices] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
                 return;
-            ui::FileSaving::completeAndWrite (chosen, "veskbank",
-                                              [safe, name, indices] (const juce::File& file)
-                                              {
-                                                  if (safe == nullptr)
-                                                      return;
-                                                  if (!safe->processor.presetManager.exportBank (name, indices, file))
-                                                      MessageBoxes::warn ("Export failed",
-                                                                          "Couldn't write " + file.getFullPathName() + ".");
-                                              });
+            ui::ChosenFile::completeAndWrite (
+                chosen, "veskbank",
+                [safe, name, indices] (const juce::File& file)
+                {
+                    if (safe == nullptr)
+                        return;
+                    if (!safe->processor.presetManager.exportBank (name, indices, file))
+                        MessageBoxes::warn ("Export failed", "Couldn't write " + file.getFullPathName() + ".");
+                });
         });
 }
 
@@ -424,15 +427,15 @@ void PresetBrowser::backUpAll()
         return;
     }
 
-    const auto initial =
-        desktopFile ("Brennik Presets " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d") + ".veskbank");
+    const auto initial = ui::ChosenFile::onDesktop ("Brennik Presets " +
+                                                    juce::Time::getCurrentTime().formatted ("%Y-%m-%d") + ".veskbank");
     chooser = ui::Platform::get().chooseFileToSave (
         "Back Up Presets", initial, "*.veskbank", true,
         [safe = juce::Component::SafePointer<PresetBrowser> (this), indices] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
                 return;
-            ui::FileSaving::completeAndWrite (
+            ui::ChosenFile::completeAndWrite (
                 chosen, "veskbank",
                 [safe, indices] (const juce::File& file)
                 {
@@ -443,9 +446,9 @@ void PresetBrowser::backUpAll()
                         MessageBoxes::warn ("Back up failed", "Couldn't write " + file.getFullPathName() + ".");
                         return;
                     }
-                    MessageBoxes::inform ("Backed up", juce::String ((int)indices.size()) + " presets saved to "
-                                                           + file.getFileName()
-                                                           + ".\nImport that file to restore them, folders and all.");
+                    MessageBoxes::inform ("Backed up", juce::String ((int)indices.size()) + " presets saved to " +
+                                                           file.getFileName() +
+                                                           ".\nImport that file to restore them, folders and all.");
                 });
         });
 }

@@ -95,6 +95,8 @@ public:
     void randomizePatch();
     void mutatePatch();
     juce::String bounceName() const;
+    // The current program's stored name; empty when there is none (it was deleted).
+    juce::String currentProgramName() const;
     void bounceWav();
     void showRoutingPanel();
     void showCcMap();

@@ -4,7 +4,8 @@
 #include "presets/PatchRandomizer.h"
 #include "processor/BrennikProcessor.h"
 #include "ui/BrennikUi.h"
-#include "ui/FileSaving.h"
+#include "ui/ChosenFile.h"
+#include "ui/FileSaver.h"
 #include "ui/MessageBoxes.h"
 #include "ui/MidiRoutingPanel.h"
 #include "ui/Platform.h"
@@ -20,11 +21,6 @@ using ui::Palette;
 
 namespace
 {
-juce::File onDesktop (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (name);
-}
-
 void colourDialog (juce::AlertWindow& window)
 {
     window.setColour (juce::AlertWindow::backgroundColourId, Palette::surface);
@@ -34,9 +30,9 @@ void colourDialog (juce::AlertWindow& window)
 
 // The names of the user controller targets, by target value.
 const std::array<const char*, 15> ccTargetNames{
-    "None",          "Master Volume",    "Pulse 1 Volume", "Pulse 2 Volume", "Noise Volume",
-    "VRC6 P1 Volume", "VRC6 P2 Volume",  "Filter Cutoff",  "Filter Resonance", "Chorus Mix",
-    "Delay Mix",     "Reverb Mix",       "LFO Rate",       "Vibrato Depth",  "Tremolo Depth"};
+    "None",           "Master Volume",  "Pulse 1 Volume", "Pulse 2 Volume",   "Noise Volume",
+    "VRC6 P1 Volume", "VRC6 P2 Volume", "Filter Cutoff",  "Filter Resonance", "Chorus Mix",
+    "Delay Mix",      "Reverb Mix",     "LFO Rate",       "Vibrato Depth",    "Tremolo Depth"};
 
 } // namespace
 
@@ -97,9 +93,11 @@ void TopBarComponent::closeLibraryWindows()
 
 void TopBarComponent::keepDialog (juce::AlertWindow* window)
 {
-    openDialogs.erase (std::remove_if (openDialogs.begin(), openDialogs.end(),
-                                       [] (const auto& d) { return d == nullptr; }),
-                       openDialogs.end());
+    // Drawn in the editor's look; the window goes before the bar, and the bar before the look.
+    window->setLookAndFeel (&getLookAndFeel());
+    openDialogs.erase (
+        std::remove_if (openDialogs.begin(), openDialogs.end(), [] (const auto& d) { return d == nullptr; }),
+        openDialogs.end());
     openDialogs.emplace_back (window);
 }
 
@@ -126,34 +124,34 @@ void TopBarComponent::showSaveDialog()
     keepDialog (window);
 
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    window->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [safe = juce::Component::SafePointer<TopBarComponent> (this), safeWindow] (int result)
-            {
-                if (safe == nullptr || safeWindow == nullptr || result != 1)
-                    return;
-                const auto name = safeWindow->getTextEditorContents ("name");
-                if (name.isEmpty())
-                    return;
-                auto& p = safe->processor;
-                const auto group = p.presetManager.getPresetGroup (p.findCurrentProgram());
-                const bool includeRouting = safe->includeRoutingToggle.getToggleState();
-                if (!p.presetManager.userPresetExists (name, group))
-                {
-                    safe->writePreset (name, group, includeRouting);
-                    return;
-                }
-                MessageBoxes::ask (juce::MessageBoxIconType::QuestionIcon, "Overwrite Preset?",
-                                   "A user preset named " + MessageBoxes::quoted (name) + " already exists.",
-                                   "Overwrite", "Cancel",
-                                   [safe, name, group, includeRouting] (bool overwrite)
-                                   {
-                                       if (overwrite && safe != nullptr)
-                                           safe->writePreset (name, group, includeRouting);
-                                   });
-            }),
-        true);
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = juce::Component::SafePointer<TopBarComponent> (this), safeWindow] (int result)
+                                 {
+                                     if (safe == nullptr || safeWindow == nullptr || result != 1)
+                                         return;
+                                     const auto name = safeWindow->getTextEditorContents ("name");
+                                     if (name.isEmpty())
+                                         return;
+                                     auto& p = safe->processor;
+                                     const auto group = p.presetManager.getPresetGroup (p.findCurrentProgram());
+                                     const bool includeRouting = safe->includeRoutingToggle.getToggleState();
+                                     if (!p.presetManager.userPresetExists (name, group))
+                                     {
+                                         safe->writePreset (name, group, includeRouting);
+                                         return;
+                                     }
+                                     MessageBoxes::ask (juce::MessageBoxIconType::QuestionIcon, "Overwrite Preset?",
+                                                        "A user preset named " + MessageBoxes::quoted (name) +
+                                                            " already exists.",
+                                                        "Overwrite", "Cancel",
+                                                        [safe, name, group, includeRouting] (bool overwrite)
+                                                        {
+                                                            if (overwrite && safe != nullptr)
+                                                                safe->writePreset (name, group, includeRouting);
+                                                        });
+                                 }),
+                             true);
 }
 
 void TopBarComponent::writePreset (const juce::String& name, const juce::String& group, bool includeRouting)
@@ -162,8 +160,9 @@ void TopBarComponent::writePreset (const juce::String& name, const juce::String&
     auto& presets = processor.presetManager;
     if (!presets.saveUserPreset (name, parameters, &steps, group, includeRouting))
     {
-        MessageBoxes::warn ("Save failed",
-                            "Couldn't write the preset file. Check free space and permissions on your user presets folder.");
+        MessageBoxes::warn (
+            "Save failed",
+            "Couldn't write the preset file. Check free space and permissions on your user presets folder.");
         return;
     }
     populatePresets();
@@ -178,7 +177,7 @@ void TopBarComponent::writePreset (const juce::String& name, const juce::String&
 void TopBarComponent::chooseImportFile()
 {
     fileChooser = ui::Platform::get().chooseFile (
-        "Import Preset or Bank", onDesktop ({}), "*.veskpreset;*.veskbank;*.xml;*.vgm;*.vgz;*.nsf",
+        "Import Preset or Bank", ui::ChosenFile::onDesktop ({}), "*.veskpreset;*.veskbank;*.xml;*.vgm;*.vgz;*.nsf",
         [safe = juce::Component::SafePointer<TopBarComponent> (this)] (const juce::File& file)
         {
             if (safe != nullptr && file.existsAsFile())
@@ -214,7 +213,8 @@ void TopBarComponent::importFile (const juce::File& file)
 
     if (index < 0)
     {
-        MessageBoxes::warn ("Import Failed", MessageBoxes::quoted (file.getFileName()) + " is not a valid preset or bank file.");
+        MessageBoxes::warn ("Import Failed",
+                            MessageBoxes::quoted (file.getFileName()) + " is not a valid preset or bank file.");
         return;
     }
     populatePresets();
@@ -225,24 +225,26 @@ void TopBarComponent::importFile (const juce::File& file)
 
 void TopBarComponent::chooseExportFile()
 {
-    const auto name = processor.getProgramName (processor.getCurrentProgram());
+    // With no current program (it was deleted) the sound is exported under Save's default name.
+    auto name = currentProgramName();
+    if (name.isEmpty())
+        name = "My Preset";
     fileChooser = ui::Platform::get().chooseFileToSave (
-        "Export Preset", onDesktop (name + ".veskpreset"), "*.veskpreset", true,
+        "Export Preset", ui::ChosenFile::onDesktop (name + ".veskpreset"), "*.veskpreset", true,
         [safe = juce::Component::SafePointer<TopBarComponent> (this), name] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
                 return;
-            ui::FileSaving::completeAndWrite (chosen, "veskpreset",
-                                              [safe, name] (const juce::File& file)
-                                              {
-                                                  if (safe == nullptr)
-                                                      return;
-                                                  const auto steps = safe->processor.stepData;
-                                                  if (!safe->processor.presetManager.exportPreset (
-                                                          name, safe->parameters, file, &steps))
-                                                      MessageBoxes::warn ("Export failed",
-                                                                          "Couldn't write " + file.getFullPathName() + ".");
-                                              });
+            ui::ChosenFile::completeAndWrite (
+                chosen, "veskpreset",
+                [safe, name] (const juce::File& file)
+                {
+                    if (safe == nullptr)
+                        return;
+                    const auto steps = safe->processor.stepData;
+                    if (!safe->processor.presetManager.exportPreset (name, safe->parameters, file, &steps))
+                        MessageBoxes::warn ("Export failed", "Couldn't write " + file.getFullPathName() + ".");
+                });
         });
 }
 
@@ -288,8 +290,14 @@ void TopBarComponent::mutatePatch()
 //==============================================================================
 juce::String TopBarComponent::bounceName() const
 {
-    const auto name = processor.getProgramName (processor.getCurrentProgram());
+    const auto name = currentProgramName();
     return "Brennik " + (name.isEmpty() ? juce::String ("Patch") : name);
+}
+
+juce::String TopBarComponent::currentProgramName() const
+{
+    const int current = processor.findCurrentProgram();
+    return current >= 0 ? processor.getProgramName (current) : juce::String();
 }
 
 void TopBarComponent::bounceWav()
@@ -302,7 +310,8 @@ void TopBarComponent::bounceWav()
     if (!rendered.existsAsFile())
     {
         if (status == ExportStatus::writeFailed)
-            MessageBoxes::warn ("Bounce failed", "Couldn't write the WAV file. Check free space in the temporary folder.");
+            MessageBoxes::warn ("Bounce failed",
+                                "Couldn't write the WAV file. Check free space in the temporary folder.");
         else
             MessageBoxes::warn ("Nothing to bounce", "The current sound produced no audio. Check that a voice is "
                                                      "enabled and its volume is up.");
@@ -310,18 +319,14 @@ void TopBarComponent::bounceWav()
     }
 
     fileChooser = ui::Platform::get().chooseFileToSave (
-        "Save WAV", onDesktop (rendered.getFileName()), "*.wav", true,
+        "Save WAV", ui::ChosenFile::onDesktop (rendered.getFileName()), "*.wav", true,
         [safe = juce::Component::SafePointer<TopBarComponent> (this), rendered] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
                 return;
-            ui::FileSaving::completeAndWrite (chosen, "wav",
-                                              [rendered] (const juce::File& target)
-                                              {
-                                                  if (!ui::FileSaving::copyOver (rendered, target))
-                                                      MessageBoxes::warn ("Save failed", "Couldn't write "
-                                                                                             + target.getFullPathName() + ".");
-                                              });
+            // Saving onto the rendered file itself leaves it as it is.
+            if (ui::ChosenFile::withExtension (chosen, "wav") != rendered)
+                ui::FileSaver::saveCopyAs (rendered, chosen, "wav");
         });
 }
 
@@ -329,17 +334,18 @@ void TopBarComponent::bounceWav()
 void TopBarComponent::showRoutingPanel()
 {
     routingCallOut.reset();
-    routingPanel = std::make_unique<ui::MidiRoutingPanel> (
-        parameters,
-        [safe = juce::Component::SafePointer<TopBarComponent> (this)]
-        {
-            if (safe != nullptr)
-                safe->processor.setRoutingDefaultFromCurrent();
-        });
+    routingPanel = std::make_unique<ui::MidiRoutingPanel> (parameters,
+                                                           [safe = juce::Component::SafePointer<TopBarComponent> (this)]
+                                                           {
+                                                               if (safe != nullptr)
+                                                                   safe->processor.setRoutingDefaultFromCurrent();
+                                                           });
 
     // Owned here rather than by the framework: the panel holds parameter attachments and must go
     // with the editor, and a dismissed call-out only posts its own closing.
+    routingPanel->setLookAndFeel (&getLookAndFeel());
     routingCallOut = std::make_unique<juce::CallOutBox> (*routingPanel, routingButton.getScreenBounds(), nullptr);
+    routingCallOut->setLookAndFeel (&getLookAndFeel());
     routingCallOut->setVisible (true);
     juce::Component::SafePointer<juce::CallOutBox> shown (routingCallOut.get());
     routingCallOut->enterModalState (true,
@@ -349,8 +355,8 @@ void TopBarComponent::showRoutingPanel()
                                              juce::MessageManager::callAsync (
                                                  [safe, shown]
                                                  {
-                                                     if (safe == nullptr || shown == nullptr
-                                                         || safe->routingCallOut.get() != shown.getComponent())
+                                                     if (safe == nullptr || shown == nullptr ||
+                                                         safe->routingCallOut.get() != shown.getComponent())
                                                          return;
                                                      safe->routingCallOut.reset();
                                                      safe->routingPanel.reset();
@@ -466,10 +472,10 @@ void TopBarComponent::openVgmImportDialog (VgmImporter::Scan scan)
             const int ticked = (int)std::count (ticks.begin(), ticks.end(), true);
             const int written = VgmImporter::saveSelected (s, ticks, safe->processor.presetManager);
             if (written < ticked)
-                MessageBoxes::warn ("Import Failed", "Only " + juce::String (juce::jmax (0, written)) + " of "
-                                                         + juce::String (ticked)
-                                                         + " instruments could be saved. Check free space and "
-                                                           "permissions on your user presets folder.");
+                MessageBoxes::warn ("Import Failed", "Only " + juce::String (juce::jmax (0, written)) + " of " +
+                                                         juce::String (ticked) +
+                                                         " instruments could be saved. Check free space and "
+                                                         "permissions on your user presets folder.");
             if (written <= 0)
                 return;
             safe->populatePresets();

@@ -12,11 +12,16 @@ juce::String channelTag (int channel)
 {
     switch (channel)
     {
-        case 0: return "PLS 1";
-        case 1: return "PLS 2";
-        case 2: return "TRI";
-        case 3: return "NOISE";
-        default: return "?";
+        case 0:
+            return "PLS 1";
+        case 1:
+            return "PLS 2";
+        case 2:
+            return "TRI";
+        case 3:
+            return "NOISE";
+        default:
+            return "?";
     }
 }
 
@@ -104,7 +109,8 @@ void VgmImportDialog::Row::paint (juce::Graphics& g)
             for (int j = 0; j < numPitch; ++j)
             {
                 const float p = juce::jlimit (-12.0f, 12.0f, (float)seq.pitch[(size_t)j]);
-                const juce::Point<float> point (x0 + (float)j * step + barWidth / 2.0f, top + (0.5f - p / 24.0f) * height);
+                const juce::Point<float> point (x0 + (float)j * step + barWidth / 2.0f,
+                                                top + (0.5f - p / 24.0f) * height);
                 if (j == 0)
                     line.startNewSubPath (point);
                 else
@@ -145,7 +151,8 @@ VgmImportDialog::VgmImportDialog (VgmImporter::Scan s,
 
     for (size_t i = 0; i < scan.instruments.size(); ++i)
     {
-        auto row = std::make_unique<Row> (scan.instruments[i], selection, (std::uint64_t)i, [this] { updateSummary(); });
+        auto row =
+            std::make_unique<Row> (scan.instruments[i], selection, (std::uint64_t)i, [this] { updateSummary(); });
         rowContainer->addAndMakeVisible (*row);
         instrumentRows.push_back (std::move (row));
     }
@@ -170,9 +177,9 @@ VgmImportDialog::VgmImportDialog (VgmImporter::Scan s,
     summaryLabel.setFont (ui::labelFont (13.0f));
     summaryLabel.setColour (juce::Label::textColourId, Palette::textDim);
 
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&titleLabel, &subtitleLabel, &viewport, &allButton,
-                                                                        &noneButton, &summaryLabel, &cancelButton,
-                                                                        &importButton})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&titleLabel, &subtitleLabel, &viewport, &allButton, &noneButton,
+                                                 &summaryLabel, &cancelButton, &importButton})
         addAndMakeVisible (c);
 
     setWantsKeyboardFocus (true);

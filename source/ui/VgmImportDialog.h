@@ -19,7 +19,8 @@ public:
     class Row : public juce::Component
     {
     public:
-        Row (const ExtractedInstrument&, std::vector<bool>& selection, std::uint64_t index, std::function<void()> onChange);
+        Row (const ExtractedInstrument&, std::vector<bool>& selection, std::uint64_t index,
+             std::function<void()> onChange);
         ~Row() override;
 
         void paint (juce::Graphics&) override;
@@ -34,7 +35,8 @@ public:
 
     static constexpr int rowHeight = 34;
 
-    VgmImportDialog (VgmImporter::Scan, std::function<void (const VgmImporter::Scan&, const std::vector<bool>&)> onImport,
+    VgmImportDialog (VgmImporter::Scan,
+                     std::function<void (const VgmImporter::Scan&, const std::vector<bool>&)> onImport,
                      std::function<void()> onClose);
     ~VgmImportDialog() override;
 

@@ -2,21 +2,12 @@
 
 #include "services/BackgroundServices.h"
 #include "services/CrashReports.h"
-#include "services/LocalServer.h"
+#include "services/ServiceTestSupport.h"
 
 #include <sys/stat.h>
 
 namespace
 {
-vesk::ServiceEndpoints collectorAt (const LocalServer& server)
-{
-    auto e = vesk::ServiceEndpoints::builtIn();
-    e.crashUrl = server.url ("/crash");
-    e.connectTimeoutMs = 1000;
-    e.requestLimitMs = 1500;
-    return e;
-}
-
 struct CrashFolder
 {
     CrashFolder()
@@ -38,7 +29,7 @@ struct CrashFolder
 
 bool appearsGone (const juce::File& f, int timeoutMs)
 {
-    return pumpMessagesUntil ([&f] { return ! f.exists(); }, timeoutMs);
+    return pumpMessagesUntil ([&f] { return !f.exists(); }, timeoutMs);
 }
 } // namespace
 
@@ -52,7 +43,7 @@ TEST (CrashReports, PendingReportsAreRegularCrashFilesOldestFirst)
     older.createSymbolicLink (folder.dir.getChildFile ("crash-link.txt"), true);
     ::mkfifo (folder.dir.getChildFile ("crash-fifo.txt").getFullPathName().toRawUTF8(), 0600);
 
-    EXPECT_EQ (vesk::crash::pendingReports(), (juce::Array<juce::File> { older, newer }));
+    EXPECT_EQ (vesk::crash::pendingReports(), (juce::Array<juce::File>{older, newer}));
     EXPECT_TRUE (folder.dir.getFullPathName().endsWith ("/Brennik/Crashes"));
 }
 
@@ -65,12 +56,12 @@ TEST (CrashReports, BodyIsCutToItsFirst65536Characters)
         int expectedLength;
     };
     const Case cases[] = {
-        { "", 0 },
-        { juce::String::repeatedString ("a", 65535), 65535 },
-        { juce::String::repeatedString ("a", 65536), 65536 },
-        { juce::String::repeatedString ("a", 70000), 65536 },
-        { juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 70000), 65536 },
-        { juce::String::repeatedString ("a", 400 * 1024), 65536 },
+        {"", 0},
+        {juce::String::repeatedString ("a", 65535), 65535},
+        {juce::String::repeatedString ("a", 65536), 65536},
+        {juce::String::repeatedString ("a", 70000), 65536},
+        {juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 70000), 65536},
+        {juce::String::repeatedString ("a", 400 * 1024), 65536},
     };
     for (const auto& c : cases)
     {
@@ -93,7 +84,7 @@ TEST (CrashReports, UploadDeletesOnlyAfterA2xxAnswer)
     CrashFolder folder;
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
-    const auto endpoints = collectorAt (server);
+    const auto endpoints = endpointsAt (server);
 
     server.setRoute ("/crash", LocalServer::route (200, "thanks"));
     const auto sent = folder.write ("crash-20260101-000000.txt", juce::String::repeatedString ("z", 70000));
@@ -139,8 +130,8 @@ TEST (CrashReports, LinksAndFifosAreNeverRead)
     EXPECT_FALSE (vesk::crash::readReport (link).has_value());
     EXPECT_FALSE (vesk::crash::readReport (fifo).has_value());
 
-    vesk::crash::sendReportAsync (link, "1.21.0", collectorAt (server));
-    vesk::crash::sendReportAsync (fifo, "1.21.0", collectorAt (server));
+    vesk::crash::sendReportAsync (link, "1.21.0", endpointsAt (server));
+    vesk::crash::sendReportAsync (fifo, "1.21.0", endpointsAt (server));
     pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, 5000);
     EXPECT_EQ (server.events().size(), 0);
     EXPECT_TRUE (link.isSymbolicLink());

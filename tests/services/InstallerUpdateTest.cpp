@@ -41,23 +41,22 @@ struct InstallerFixture : public ::testing::Test
         std::vector<InstallerUpdate::Status> reports;
         installer.start (server.url (path), sha, "1.22.0", bytes,
                          [&reports] (InstallerUpdate::Status s) { reports.push_back (s); });
-        pumpMessagesUntil ([&reports] { return ! reports.empty() && reports.back().state >= 3; }, 10000);
+        pumpMessagesUntil ([&reports] { return !reports.empty() && reports.back().state >= 3; }, 10000);
         return reports;
     }
 
     juce::StringArray filesInUpdates() const
     {
         juce::StringArray names;
-        for (const auto& f : InstallerUpdate::updatesDirectory().findChildFiles (juce::File::findFilesAndDirectories,
-                                                                                 false))
+        for (const auto& f :
+             InstallerUpdate::updatesDirectory().findChildFiles (juce::File::findFilesAndDirectories, false))
             names.add (f.getFileName());
         return names;
     }
 
     LocalServer server;
     vesk::ServiceEndpoints endpoints;
-    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("brennik-installer-test", {}, false);
+    juce::File scratch = freshTempFolder ("brennik-installer-test");
     juce::File runsFile = scratch.getChildFile ("runs.jsonl");
     juce::String installerText;
 };
@@ -68,7 +67,7 @@ TEST_F (InstallerFixture, VerifiedInstallerRunsOnceAsThatFileWithoutArguments)
     const auto sha = serveInstaller ("/releases/brennik-1.22.0.run");
     InstallerUpdate installer (endpoints);
     const auto reports = runAttempt (installer, "/releases/brennik-1.22.0.run", sha.toUpperCase(),
-                                     installerText.getNumBytesAsUTF8());
+                                     (juce::int64)installerText.getNumBytesAsUTF8());
 
     ASSERT_GE (reports.size(), 4u);
     EXPECT_EQ (reports.front().state, 0);
@@ -135,13 +134,13 @@ TEST_F (InstallerFixture, FailuresLeaveNoFileAndRunNothing)
         juce::String message;
     };
     const Case cases[] = {
-        { "404", "/releases/missing.run", sha, 0, InstallerUpdate::incomplete },
-        { "wrong digest", "/releases/good.run", juce::String::repeatedString ("0", 64), size,
-          InstallerUpdate::checksumFailed },
-        { "empty digest", "/releases/good.run", "", size, InstallerUpdate::checksumFailed },
-        { "longer than the manifest says", "/releases/good.run", sha, size - 1, InstallerUpdate::incomplete },
-        { "shorter than the manifest says", "/releases/good.run", sha, size + 1, InstallerUpdate::incomplete },
-        { "outside the releases", "/other/good.run", sha, size, InstallerUpdate::startFailed },
+        {"404", "/releases/missing.run", sha, 0, InstallerUpdate::incomplete},
+        {"wrong digest", "/releases/good.run", juce::String::repeatedString ("0", 64), size,
+         InstallerUpdate::checksumFailed},
+        {"empty digest", "/releases/good.run", "", size, InstallerUpdate::checksumFailed},
+        {"longer than the manifest says", "/releases/good.run", sha, size - 1, InstallerUpdate::incomplete},
+        {"shorter than the manifest says", "/releases/good.run", sha, size + 1, InstallerUpdate::incomplete},
+        {"outside the releases", "/other/good.run", sha, size, InstallerUpdate::startFailed},
     };
     for (const auto& c : cases)
     {
@@ -167,7 +166,7 @@ TEST_F (InstallerFixture, CancelAndDestructionStopTheDownloadAndReportNothingMor
     slow.getDynamicObject()->setProperty ("length", 10000000);
     slow.getDynamicObject()->setProperty ("chunk", 2000);
     server.setRoute ("/releases/slow.run", slow);
-    for (const bool destroy : { false, true })
+    for (const bool destroy : {false, true})
     {
         auto installer = std::make_unique<InstallerUpdate> (endpoints);
         std::vector<InstallerUpdate::Status> reports;
@@ -197,17 +196,17 @@ TEST (InstallerUpdateRules, FileNameTable)
         const char* name;
     };
     const Case cases[] = {
-        { "https://d.example/releases/brennik-1.22.0.run", "1.22.0", "brennik-1.22.0.run" },
-        { "https://d.example/releases/a_b.C-9", "1", "a_b.C-9" },
-        { "https://d.example/releases/x.run?token=1/2", "1", "x.run" },
-        { "https://d.example/releases/", "1.22.0", "Brennik-1.22.0-installer" },
-        { "https://d.example/releases/..", "1.22.0", "Brennik-1.22.0-installer" },
-        { "https://d.example/releases/.", "1.22.0", "Brennik-1.22.0-installer" },
-        { "https://d.example/releases/a%2F..", "1.22.0", "Brennik-1.22.0-installer" },
-        { "https://d.example/releases/a b", "1.22.0", "Brennik-1.22.0-installer" },
-        { "https://d.example/releases/$(x)", "1.22.0", "Brennik-1.22.0-installer" },
-        { "https://d.example/releases/", "../../x", "Brennik-installer" },
-        { "https://d.example/releases/", "1 2", "Brennik-installer" },
+        {"https://d.example/releases/brennik-1.22.0.run", "1.22.0", "brennik-1.22.0.run"},
+        {"https://d.example/releases/a_b.C-9", "1", "a_b.C-9"},
+        {"https://d.example/releases/x.run?token=1/2", "1", "x.run"},
+        {"https://d.example/releases/", "1.22.0", "Brennik-1.22.0-installer"},
+        {"https://d.example/releases/..", "1.22.0", "Brennik-1.22.0-installer"},
+        {"https://d.example/releases/.", "1.22.0", "Brennik-1.22.0-installer"},
+        {"https://d.example/releases/a%2F..", "1.22.0", "Brennik-1.22.0-installer"},
+        {"https://d.example/releases/a b", "1.22.0", "Brennik-1.22.0-installer"},
+        {"https://d.example/releases/$(x)", "1.22.0", "Brennik-1.22.0-installer"},
+        {"https://d.example/releases/", "../../x", "Brennik-installer"},
+        {"https://d.example/releases/", "1 2", "Brennik-installer"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (InstallerUpdate::installerFileName (c.url, c.version), juce::String (c.name)) << c.url;

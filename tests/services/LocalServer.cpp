@@ -1,6 +1,7 @@
 #include "services/LocalServer.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -15,8 +16,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
 LocalServer::LocalServer (const juce::String& bindAddress)
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("brennik-server", {}, false))
+    : folder (freshTempFolder ("brennik-server"))
     , host (bindAddress)
 {
     const auto dir = folder;
@@ -30,9 +30,11 @@ LocalServer::LocalServer (const juce::String& bindAddress)
         return;
 
     const juce::String script = juce::String (BRENNIK_SOURCE_DIR) + "/tests/services/local_server.py";
-    std::vector<std::string> storage { "python3", script.toStdString(), "--bind", host.toStdString(),
-                                       "--routes", routesFile.getFullPathName().toStdString(),
-                                       "--log", logFile.getFullPathName().toStdString(), "--lifetime", "120" };
+    std::vector<std::string> storage{"python3",    script.toStdString(),
+                                     "--bind",     host.toStdString(),
+                                     "--routes",   routesFile.getFullPathName().toStdString(),
+                                     "--log",      logFile.getFullPathName().toStdString(),
+                                     "--lifetime", "120"};
     std::vector<char*> argv;
     for (auto& s : storage)
         argv.push_back (s.data());
@@ -56,7 +58,7 @@ LocalServer::LocalServer (const juce::String& bindAddress)
 
     char line[32] = {};
     size_t got = 0;
-    pollfd p { out[0], POLLIN, 0 };
+    pollfd p{out[0], POLLIN, 0};
     while (got < sizeof (line) - 1 && ::poll (&p, 1, 10000) > 0)
     {
         const auto n = ::read (out[0], line + got, 1);
@@ -75,13 +77,13 @@ LocalServer::~LocalServer()
     if (child > 0)
     {
         bool ended = false;
-        for (int i = 0; i < 200 && ! ended; ++i)
+        for (int i = 0; i < 200 && !ended; ++i)
         {
             ended = ::waitpid (child, nullptr, WNOHANG) == child;
-            if (! ended)
+            if (!ended)
                 juce::Thread::sleep (10);
         }
-        if (! ended)
+        if (!ended)
         {
             ::kill (child, SIGKILL);
             ::waitpid (child, nullptr, 0);
@@ -103,15 +105,29 @@ void LocalServer::setRoute (const juce::String& path, const juce::var& route)
     tmp.moveFileTo (routesFile);
 }
 
-juce::Array<juce::var> LocalServer::events() const
+juce::File freshTempFolder (const juce::String& stem)
+{
+    std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile (stem + "-XXXXXX")
+                              .getFullPathName()
+                              .toStdString();
+    return ::mkdtemp (pattern.data()) != nullptr ? juce::File (pattern) : juce::File();
+}
+
+juce::Array<juce::var> readJsonLines (const juce::File& file)
 {
     juce::Array<juce::var> result;
     juce::StringArray lines;
-    lines.addLines (logFile.loadFileAsString());
+    lines.addLines (file.loadFileAsString());
     for (const auto& line : lines)
         if (line.endsWithChar ('}'))
             result.add (juce::JSON::parse (line));
     return result;
+}
+
+juce::Array<juce::var> LocalServer::events() const
+{
+    return readJsonLines (logFile);
 }
 
 juce::Array<juce::var> LocalServer::requests() const
@@ -148,11 +164,11 @@ juce::var LocalServer::route (int status, const juce::String& body, const juce::
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (! done())
+    while (!done())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (2);
     }
     return true;

@@ -33,7 +33,7 @@ private:
     juce::File folder;
     juce::File routesFile, logFile;
     juce::String host;
-    juce::DynamicObject::Ptr routes { new juce::DynamicObject() };
+    juce::DynamicObject::Ptr routes{new juce::DynamicObject()};
     pid_t child = 0;
     int stdinFd = -1;
     int port = 0;
@@ -41,6 +41,12 @@ private:
 
 // Runs the message loop until done() is true or timeoutMs passed; returns done().
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs);
+
+// A new folder in the temporary directory that no other test process can be handed, created.
+juce::File freshTempFolder (const juce::String& stem);
+
+// Each line of a JSON-lines file, parsed.
+juce::Array<juce::var> readJsonLines (const juce::File& file);
 
 // The header of a logged request, case-insensitively; empty when absent.
 juce::String headerOf (const juce::var& request, const juce::String& name);

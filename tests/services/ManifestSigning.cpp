@@ -7,7 +7,7 @@
 bool runProgram (const juce::StringArray& argv, juce::String* output)
 {
     juce::ChildProcess process;
-    if (! process.start (argv))
+    if (!process.start (argv))
         return false;
     const auto text = process.readAllProcessOutput();
     if (output != nullptr)
@@ -21,8 +21,8 @@ juce::File keyFolder()
 {
     static const juce::File folder = []
     {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("brennik-test-keys", {}, false);
+        // Inside the test run's private home, which goes with the run.
+        auto f = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("test-keys");
         f.createDirectory();
         return f;
     }();
@@ -33,17 +33,18 @@ juce::File keyFolder()
 const TestKeyPair& testKeyPair (int bits, int exponent)
 {
     static std::map<std::pair<int, int>, TestKeyPair> pairs;
-    auto& pair = pairs[{ bits, exponent }];
+    auto& pair = pairs[{bits, exponent}];
     if (pair.publicKeyText.isEmpty())
     {
-        pair.privateKey = keyFolder().getChildFile ("key-" + juce::String (bits) + "-" + juce::String (exponent) + ".pem");
-        runProgram ({ "openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:" + juce::String (bits),
-                      "-pkeyopt", "rsa_keygen_pubexp:" + juce::String (exponent), "-out",
-                      pair.privateKey.getFullPathName() });
+        pair.privateKey =
+            keyFolder().getChildFile ("key-" + juce::String (bits) + "-" + juce::String (exponent) + ".pem");
+        runProgram ({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:" + juce::String (bits),
+                     "-pkeyopt", "rsa_keygen_pubexp:" + juce::String (exponent), "-out",
+                     pair.privateKey.getFullPathName()});
         juce::String modulus;
-        runProgram ({ "openssl", "rsa", "-in", pair.privateKey.getFullPathName(), "-noout", "-modulus" }, &modulus);
-        pair.publicKeyText = juce::String::toHexString (exponent) + ","
-                             + modulus.fromFirstOccurrenceOf ("=", false, false).trim().toLowerCase();
+        runProgram ({"openssl", "rsa", "-in", pair.privateKey.getFullPathName(), "-noout", "-modulus"}, &modulus);
+        pair.publicKeyText = juce::String::toHexString (exponent) + "," +
+                             modulus.fromFirstOccurrenceOf ("=", false, false).trim().toLowerCase();
     }
     return pair;
 }
@@ -53,8 +54,8 @@ juce::String opensslSignature (const TestKeyPair& key, const juce::String& text,
     const auto input = keyFolder().getNonexistentChildFile ("text", ".txt", false);
     const auto output = input.withFileExtension (".sig");
     input.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    runProgram ({ "openssl", "dgst", "-" + digest, "-sign", key.privateKey.getFullPathName(), "-out",
-                  output.getFullPathName(), input.getFullPathName() });
+    runProgram ({"openssl", "dgst", "-" + digest, "-sign", key.privateKey.getFullPathName(), "-out",
+                 output.getFullPathName(), input.getFullPathName()});
     juce::MemoryBlock sig;
     output.loadFileAsData (sig);
     input.deleteFile();

@@ -5,7 +5,7 @@
 // Key pairs made with openssl for the tests (never the product's own key), and manifests signed with them.
 struct TestKeyPair
 {
-    juce::File privateKey;     // PEM
+    juce::File privateKey;      // PEM
     juce::String publicKeyText; // "<e>,<modulus>" in hexadecimal
 };
 

@@ -25,7 +25,7 @@ TEST (ProcessLauncher, ArgumentsArriveWhole_ChildIsDetachedAndReaped)
     juce::TemporaryFile dir;
     RecordingProgram recorder (dir.getFile(), "recorder");
 
-    const juce::StringArray argv { recorder.program.getFullPathName(), "a b", "'q'\"", "$(touch x)", "`y`;z", "" };
+    const juce::StringArray argv{recorder.program.getFullPathName(), "a b", "'q'\"", "$(touch x)", "`y`;z", ""};
     ASSERT_TRUE (vesk::ProcessLauncher::launch (argv));
     ASSERT_TRUE (recorder.waitForRuns (1, 10000));
 
@@ -52,8 +52,8 @@ TEST (ProcessLauncher, FailedStartsAreReported)
     ::chmod (notExecutable.getFile().getFullPathName().toRawUTF8(), 0600);
 
     EXPECT_FALSE (vesk::ProcessLauncher::launch ({}));
-    EXPECT_FALSE (vesk::ProcessLauncher::launch ({ "" }));
-    EXPECT_FALSE (vesk::ProcessLauncher::launch ({ "/no/such/program" }));
-    EXPECT_FALSE (vesk::ProcessLauncher::launch ({ "brennik-no-such-program-anywhere" }));
-    EXPECT_FALSE (vesk::ProcessLauncher::launch ({ notExecutable.getFile().getFullPathName() }));
+    EXPECT_FALSE (vesk::ProcessLauncher::launch ({""}));
+    EXPECT_FALSE (vesk::ProcessLauncher::launch ({"/no/such/program"}));
+    EXPECT_FALSE (vesk::ProcessLauncher::launch ({"brennik-no-such-program-anywhere"}));
+    EXPECT_FALSE (vesk::ProcessLauncher::launch ({notExecutable.getFile().getFullPathName()}));
 }

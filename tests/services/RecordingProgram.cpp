@@ -1,5 +1,7 @@
 #include "services/RecordingProgram.h"
 
+#include "services/LocalServer.h"
+
 RecordingProgram::RecordingProgram (const juce::File& folder, const juce::String& name)
     : program (folder.getChildFile (name))
     , record (folder.getChildFile (name + ".runs"))
@@ -16,19 +18,15 @@ juce::String RecordingProgram::scriptText (const juce::File& recordFile)
            "entry = {'argv': sys.argv, 'pid': os.getpid(), 'sid': os.getsid(0),\n"
            "         'fds': sorted(int(f) for f in os.listdir('/proc/self/fd')),\n"
            "         'stdin': os.readlink('/proc/self/fd/0')}\n"
-           "with open(" + juce::JSON::toString (recordFile.getFullPathName()) + ", 'a') as f:\n"
+           "with open(" +
+           juce::JSON::toString (recordFile.getFullPathName()) +
+           ", 'a') as f:\n"
            "    f.write(json.dumps(entry) + '\\n')\n";
 }
 
 juce::Array<juce::var> RecordingProgram::runs() const
 {
-    juce::Array<juce::var> result;
-    juce::StringArray lines;
-    lines.addLines (record.loadFileAsString());
-    for (const auto& line : lines)
-        if (line.endsWithChar ('}'))
-            result.add (juce::JSON::parse (line));
-    return result;
+    return readJsonLines (record);
 }
 
 bool RecordingProgram::waitForRuns (int count, int timeoutMs) const

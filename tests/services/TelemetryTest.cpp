@@ -1,23 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "services/BackgroundServices.h"
-#include "services/LocalServer.h"
+#include "services/ServiceTestSupport.h"
 #include "services/Telemetry.h"
 
 #include <cstdlib>
-
-namespace
-{
-vesk::ServiceEndpoints endpointsAt (const LocalServer& server)
-{
-    auto e = vesk::ServiceEndpoints::builtIn();
-    e.telemetryUrl = server.url ("/telemetry");
-    e.crashUrl = server.url ("/crash");
-    e.connectTimeoutMs = 1000;
-    e.requestLimitMs = 1500;
-    return e;
-}
-} // namespace
 
 TEST (Telemetry, PingCarriesExactlyItsBodyAndBothHeaders)
 {

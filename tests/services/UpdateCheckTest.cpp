@@ -1,22 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "services/LocalServer.h"
 #include "services/ManifestSigning.h"
+#include "services/ServiceTestSupport.h"
 #include "services/UpdateCheck.h"
 
 using vesk::UpdateCheck;
 
 namespace
 {
-vesk::ServiceEndpoints endpointsAt (const LocalServer& server)
-{
-    auto e = vesk::ServiceEndpoints::builtIn();
-    e.manifestUrl = server.url ("/latest.json");
-    e.connectTimeoutMs = 1000;
-    e.requestLimitMs = 1500;
-    return e;
-}
-
 const char* const kGoodManifest = R"({"version": "1.22.0",
     "download": "https://quenlow.com/brennik/download",
     "notes": "https://download.quenlow.com/notes/1.22.0",
@@ -29,7 +20,7 @@ UpdateCheck::Result runCheck (UpdateCheck& checker, const juce::String& version 
     std::optional<UpdateCheck::Result> got;
     checker.check (version, [&got] (UpdateCheck::Result r) { got = r; });
     EXPECT_TRUE (pumpMessagesUntil ([&got] { return got.has_value(); }, 10000));
-    return got.value_or (UpdateCheck::Result {});
+    return got.value_or (UpdateCheck::Result{});
 }
 } // namespace
 
@@ -42,11 +33,11 @@ TEST (UpdateCheck, IsNewerTable)
         bool newer;
     };
     const Case cases[] = {
-        { "1.21.0", "1.21", false }, { "1.21", "1.21.0", false },   { "1.21.0.1", "1.21", true },
-        { "1.2.10", "1.2.9", true }, { "2", "10", false },          { " V2.0 ", "1.9.9", true },
-        { "v2.0", "1.9.9", true },   { "vV2", "1.9", true },        { "1.0-beta", "1.0", false },
-        { "", "", false },           { "1.+2", "1.1", true },       { "1.+2", "1.2", false },
-        { "1..2", "1.0.1", true },   { "1.-1", "1.0", false },      { "99999999999999999999", "1", true },
+        {"1.21.0", "1.21", false}, {"1.21", "1.21.0", false}, {"1.21.0.1", "1.21", true},
+        {"1.2.10", "1.2.9", true}, {"2", "10", false},        {" V2.0 ", "1.9.9", true},
+        {"v2.0", "1.9.9", true},   {"vV2", "1.9", true},      {"1.0-beta", "1.0", false},
+        {"", "", false},           {"1.+2", "1.1", true},     {"1.+2", "1.2", false},
+        {"1..2", "1.0.1", true},   {"1.-1", "1.0", false},    {"99999999999999999999", "1", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateCheck::isNewer (c.a, c.b), c.newer) << c.a << " vs " << c.b;
@@ -60,13 +51,13 @@ TEST (UpdateCheck, CanonicalTextTable)
         const char* canonical;
     };
     const Case cases[] = {
-        { R"({"version":"1.2","download":"d","notes":"n"})", "v=1.2\ndownload=d\nnotes=n" },
-        { R"({})", "v=\ndownload=\nnotes=" },
-        { R"({"version":"2","installers":{"mac":{"url":"m","sha256":"M"},"linux":{"url":"l","sha256":"L","bytes":5000000000},
+        {R"({"version":"1.2","download":"d","notes":"n"})", "v=1.2\ndownload=d\nnotes=n"},
+        {R"({})", "v=\ndownload=\nnotes="},
+        {R"({"version":"2","installers":{"mac":{"url":"m","sha256":"M"},"linux":{"url":"l","sha256":"L","bytes":5000000000},
              "Linux":{"url":"u"}}})",
-          "v=2\ndownload=\nnotes=\nLinux=u||\nlinux=l|L|5000000000\nmac=m|M|" },
-        { R"({"installers":{"name":7}})", "v=\ndownload=\nnotes=\nname=||" },
-        { R"({"installers":{"name":{}}})", "v=\ndownload=\nnotes=\nname=||" },
+         "v=2\ndownload=\nnotes=\nLinux=u||\nlinux=l|L|5000000000\nmac=m|M|"},
+        {R"({"installers":{"name":7}})", "v=\ndownload=\nnotes=\nname=||"},
+        {R"({"installers":{"name":{}}})", "v=\ndownload=\nnotes=\nname=||"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateCheck::manifestCanonical (juce::JSON::parse (c.json)), juce::String (c.canonical)) << c.json;
@@ -80,22 +71,22 @@ TEST (UpdateCheck, AmbiguousManifestsAreRefused)
         bool accepted;
     };
     const Case cases[] = {
-        { kGoodManifest, true },
-        { R"({"version":"1.2"})", true },
-        { R"({"version":1.2})", false },
-        { R"({"version":"1.2\nnotes=x"})", false },
-        { R"({"notes":"a\u0007b"})", false },
-        { R"({"download":["x"]})", false },
-        { R"({"installers":[]})", false },
-        { R"({"installers":{"linux":"x"}})", false },
-        { R"({"installers":{"li=nux":{"url":"u"}}})", false },
-        { R"({"installers":{"linux":{"url":"u|v"}}})", false },
-        { R"({"installers":{"linux":{"sha256":"a|"}}})", false },
-        { R"({"installers":{"linux":{"url":5}}})", false },
-        { R"({"installers":{"linux":{"bytes":-1}}})", false },
-        { R"({"installers":{"linux":{"bytes":1.5}}})", false },
-        { R"({"installers":{"linux":{"bytes":"12"}}})", false },
-        { R"({"installers":{"linux":{"bytes":0}}})", true },
+        {kGoodManifest, true},
+        {R"({"version":"1.2"})", true},
+        {R"({"version":1.2})", false},
+        {R"({"version":"1.2\nnotes=x"})", false},
+        {R"({"notes":"a\u0007b"})", false},
+        {R"({"download":["x"]})", false},
+        {R"({"installers":[]})", false},
+        {R"({"installers":{"linux":"x"}})", false},
+        {R"({"installers":{"li=nux":{"url":"u"}}})", false},
+        {R"({"installers":{"linux":{"url":"u|v"}}})", false},
+        {R"({"installers":{"linux":{"sha256":"a|"}}})", false},
+        {R"({"installers":{"linux":{"url":5}}})", false},
+        {R"({"installers":{"linux":{"bytes":-1}}})", false},
+        {R"({"installers":{"linux":{"bytes":1.5}}})", false},
+        {R"({"installers":{"linux":{"bytes":"12"}}})", false},
+        {R"({"installers":{"linux":{"bytes":0}}})", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateCheck::canonicalIsUnambiguous (juce::JSON::parse (c.json)), c.accepted) << c.json;
@@ -122,19 +113,19 @@ TEST (UpdateCheck, SignatureTable)
         bool valid;
     };
     const Case cases[] = {
-        { "openssl-signed", text, good, key.publicKeyText, true },
-        { "upper-case hex", text, good.toUpperCase(), key.publicKeyText, true },
-        { "one character changed", "v=1.22.1\ndownload=\nnotes=", good, key.publicKeyText, false },
-        { "empty", text, "", key.publicKeyText, false },
-        { "zero", text, "0", key.publicKeyText, false },
-        { "not hex", text, good.replaceSection (10, 1, "g"), key.publicKeyText, false },
-        { "s = n", text, n.toString (16), key.publicKeyText, false },
-        { "s = n + 1", text, nPlusOne.toString (16), key.publicKeyText, false },
-        { "e = 3 key", text, opensslSignature (smallExponent, text), smallExponent.publicKeyText, false },
-        { "1024-bit key", text, opensslSignature (shortKey, text), shortKey.publicKeyText, false },
-        { "SHA-1 block", text, opensslSignature (key, text, "sha1"), key.publicKeyText, false },
-        { "other key", text, good, smallExponent.publicKeyText, false },
-        { "key text without comma", text, good, "10001", false },
+        {"openssl-signed", text, good, key.publicKeyText, true},
+        {"upper-case hex", text, good.toUpperCase(), key.publicKeyText, true},
+        {"one character changed", "v=1.22.1\ndownload=\nnotes=", good, key.publicKeyText, false},
+        {"empty", text, "", key.publicKeyText, false},
+        {"zero", text, "0", key.publicKeyText, false},
+        {"not hex", text, good.replaceSection (10, 1, "g"), key.publicKeyText, false},
+        {"s = n", text, n.toString (16), key.publicKeyText, false},
+        {"s = n + 1", text, nPlusOne.toString (16), key.publicKeyText, false},
+        {"e = 3 key", text, opensslSignature (smallExponent, text), smallExponent.publicKeyText, false},
+        {"1024-bit key", text, opensslSignature (shortKey, text), shortKey.publicKeyText, false},
+        {"SHA-1 block", text, opensslSignature (key, text, "sha1"), key.publicKeyText, false},
+        {"other key", text, good, smallExponent.publicKeyText, false},
+        {"key text without comma", text, good, "10001", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateCheck::verifyManifestSignature (c.text, c.signature, c.key), c.valid) << c.name;
@@ -154,8 +145,8 @@ TEST (UpdateCheck, ManifestRules)
     const auto& key = testKeyPair();
     const auto endpoints = vesk::ServiceEndpoints::builtIn();
 
-    const auto good = UpdateCheck::readManifest (signedManifest (kGoodManifest, key), "1.21.0", endpoints,
-                                                 key.publicKeyText);
+    const auto good =
+        UpdateCheck::readManifest (signedManifest (kGoodManifest, key), "1.21.0", endpoints, key.publicKeyText);
     EXPECT_TRUE (good.ok);
     EXPECT_TRUE (good.updateAvailable);
     EXPECT_EQ (good.latestVersion, "1.22.0");
@@ -165,8 +156,8 @@ TEST (UpdateCheck, ManifestRules)
     EXPECT_EQ (good.installerSha256, "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
     EXPECT_EQ (good.installerBytes, 1234);
 
-    const auto current = UpdateCheck::readManifest (signedManifest (kGoodManifest, key), "1.22.0", endpoints,
-                                                    key.publicKeyText);
+    const auto current =
+        UpdateCheck::readManifest (signedManifest (kGoodManifest, key), "1.22.0", endpoints, key.publicKeyText);
     EXPECT_TRUE (current.ok);
     EXPECT_FALSE (current.updateAvailable);
 
@@ -178,17 +169,17 @@ TEST (UpdateCheck, ManifestRules)
         bool installerKept, downloadKept, notesKept;
     };
     const Case cases[] = {
-        { "0123456789\"", "012345678\"", false, true, true },
-        { "0123456789\"", "01234567890\"", false, true, true },
-        { "https://download.quenlow.com/releases/", "https://download.quenlow.com/other/", false, true, true },
-        { "https://download.quenlow.com/releases/", "http://download.quenlow.com/releases/", false, true, true },
-        { "https://quenlow.com/brennik/download", "https://quenlow.com.evil.example/x", true, false, true },
-        { "https://quenlow.com/brennik/download", "https://quenlow.com/a b", true, false, true },
-        { "https://quenlow.com/brennik/download", "https://quenlow.com/$(x)", true, false, true },
-        { "https://quenlow.com/brennik/download", "https://quenlow.com/a`b", true, false, true },
-        { "https://quenlow.com/brennik/download", "https://quenlow.com/a'b", true, false, true },
-        { "https://quenlow.com/brennik/download", "https://quenlow.com/a\\\\b", true, false, true },
-        { "https://download.quenlow.com/notes/1.22.0", "file:///etc/passwd", true, true, false },
+        {"0123456789\"", "012345678\"", false, true, true},
+        {"0123456789\"", "01234567890\"", false, true, true},
+        {"https://download.quenlow.com/releases/", "https://download.quenlow.com/other/", false, true, true},
+        {"https://download.quenlow.com/releases/", "http://download.quenlow.com/releases/", false, true, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com.evil.example/x", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/a b", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/$(x)", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/a`b", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/a'b", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/a\\\\b", true, false, true},
+        {"https://download.quenlow.com/notes/1.22.0", "file:///etc/passwd", true, true, false},
     };
     for (const auto& c : cases)
     {
@@ -207,17 +198,52 @@ TEST (UpdateCheck, ManifestRules)
     EXPECT_TRUE (unsigned_.ok);
     EXPECT_TRUE (unsigned_.updateAvailable);
     EXPECT_EQ (unsigned_.installerBytes, 1234);
-    EXPECT_TRUE (unsigned_.downloadUrl.isEmpty() && unsigned_.notesUrl.isEmpty() && unsigned_.installerUrl.isEmpty()
-                 && unsigned_.installerSha256.isEmpty());
+    EXPECT_TRUE (unsigned_.downloadUrl.isEmpty() && unsigned_.notesUrl.isEmpty() && unsigned_.installerUrl.isEmpty() &&
+                 unsigned_.installerSha256.isEmpty());
 
     EXPECT_FALSE (UpdateCheck::readManifest ("[1]", "1.0", endpoints, key.publicKeyText).ok);
     EXPECT_FALSE (UpdateCheck::readManifest (R"({"version":""})", "1.0", endpoints, key.publicKeyText).ok);
 
     const auto nested = [] (int depth)
-    { return "{\"version\":\"2\",\"x\":" + juce::String::repeatedString ("[", depth - 1) + juce::String::repeatedString ("]", depth - 1) + "}"; };
+    {
+        return "{\"version\":\"2\",\"x\":" + juce::String::repeatedString ("[", depth - 1) +
+               juce::String::repeatedString ("]", depth - 1) + "}";
+    };
     EXPECT_TRUE (UpdateCheck::readManifest (nested (16), "1.0", endpoints, key.publicKeyText).ok);
     EXPECT_FALSE (UpdateCheck::readManifest (nested (17), "1.0", endpoints, key.publicKeyText).ok);
     EXPECT_FALSE (UpdateCheck::readManifest (nested (100000), "1.0", endpoints, key.publicKeyText).ok);
+}
+
+TEST (UpdateCheck, PageRuleTable)
+{
+    const auto e = vesk::ServiceEndpoints::builtIn();
+    struct Case
+    {
+        juce::String page;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://quenlow.com/brennik/", true},
+        {"https://download.quenlow.com/notes/1.22.0?a=1&b=2#x", true},
+        {"https://quenlow.com/", true},
+        {"https://quenlow.com", false},
+        {"https://quenlow.com.example/", false},
+        {"HTTPS://quenlow.com/", false},
+        {"http://quenlow.com/", false},
+        {"https://quenlow.com/a\"b", false},
+        {"https://quenlow.com/a'b", false},
+        {"https://quenlow.com/a\\b", false},
+        {"https://quenlow.com/$HOME", false},
+        {"https://quenlow.com/`id`", false},
+        {"https://quenlow.com/a\tb", false},
+        {"https://quenlow.com/a\nb", false},
+        {juce::String ("https://quenlow.com/a") + juce::String::charToString (0x7f), false},
+        {juce::String ("https://quenlow.com/a") + juce::String::charToString (0x85), false},
+        {juce::String ("https://quenlow.com/a") + juce::String::charToString (0x2003), false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateCheck::isAcceptablePage (c.page, e), c.accepted) << c.page;
 }
 
 TEST (UpdateCheck, AgainstALocalServer)
@@ -246,8 +272,8 @@ TEST (UpdateCheck, AgainstALocalServer)
     const auto badSignature = runCheck (checker);
     EXPECT_TRUE (badSignature.ok);
     EXPECT_EQ (badSignature.latestVersion, "1.22.0");
-    EXPECT_TRUE (badSignature.downloadUrl.isEmpty() && badSignature.notesUrl.isEmpty()
-                 && badSignature.installerUrl.isEmpty());
+    EXPECT_TRUE (badSignature.downloadUrl.isEmpty() && badSignature.notesUrl.isEmpty() &&
+                 badSignature.installerUrl.isEmpty());
 
     struct Failing
     {
@@ -255,12 +281,13 @@ TEST (UpdateCheck, AgainstALocalServer)
         juce::String body;
     };
     const Failing failing[] = {
-        { 404, signedManifest (kGoodManifest, key) },
-        { 500, signedManifest (kGoodManifest, key) },
-        { 201, signedManifest (kGoodManifest, key) },
-        { 200, "not json at all" },
-        { 200, "{\"version\":\"2\",\"pad\":\"" + juce::String::repeatedString ("x", 70000) + "\"}" },
-        { 200, "{\"version\":\"2\",\"x\":" + juce::String::repeatedString ("[", 40) + juce::String::repeatedString ("]", 40) + "}" },
+        {404, signedManifest (kGoodManifest, key)},
+        {500, signedManifest (kGoodManifest, key)},
+        {201, signedManifest (kGoodManifest, key)},
+        {200, "not json at all"},
+        {200, "{\"version\":\"2\",\"pad\":\"" + juce::String::repeatedString ("x", 70000) + "\"}"},
+        {200, "{\"version\":\"2\",\"x\":" + juce::String::repeatedString ("[", 40) +
+                  juce::String::repeatedString ("]", 40) + "}"},
     };
     for (const auto& f : failing)
     {
@@ -293,22 +320,24 @@ TEST (UpdateCheck, SilentAndTricklingServersEndInAFailedCheck)
 {
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
-    UpdateCheck checker (endpointsAt (server), testKeyPair().publicKeyText);
 
-    for (const auto* mode : { "silent", "trickle" })
+    // The connection's own time-outs would not end these before 8 s; the request's limit must.
+    auto endpoints = endpointsAt (server);
+    endpoints.connectTimeoutMs = 8000;
+    UpdateCheck checker (endpoints, testKeyPair().publicKeyText);
+
+    for (const auto* mode : {"silent", "trickle"})
     {
-        server.setRoute ("/latest.json", LocalServer::route (200, "", mode));
+        auto route = LocalServer::route (200, "", mode);
+        route.getDynamicObject()->setProperty ("chunk", 100); // 2 kB/s, fast enough for the stream's own checks
+        server.setRoute ("/latest.json", route);
+
         const auto started = juce::Time::getMillisecondCounter();
         EXPECT_FALSE (runCheck (checker).ok) << mode;
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4000u) << mode;
         EXPECT_TRUE (server.waitFor (
-            [mode] (const juce::Array<juce::var>& events)
-            {
-                for (const auto& e : events)
-                    if (e["event"].toString() == "closed" && e["by"].toString() == "client")
-                        return juce::String (mode) == "silent" || events.size() > 2;
-                return false;
-            },
+            [] (const juce::Array<juce::var>& events)
+            { return events.getLast()["event"].toString() == "closed" && events.getLast()["by"] == "client"; },
             3000))
             << mode;
     }
@@ -332,15 +361,30 @@ TEST (UpdateCheck, DestroyedDuringAHeldRequestDeliversNothingAndCloses)
     const auto started = juce::Time::getMillisecondCounter();
     checker.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
-    EXPECT_TRUE (server.waitFor (
-        [] (const juce::Array<juce::var>& events)
-        { return events.size() == 2 && events[1]["by"].toString() == "client"; },
-        3000));
+    EXPECT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& events)
+                                 { return events.size() == 2 && events[1]["by"].toString() == "client"; },
+                                 3000));
 
     pumpMessagesUntil ([] { return false; }, 200);
     EXPECT_FALSE (delivered);
     EXPECT_FALSE (secondDelivered);
     EXPECT_EQ (server.requests().size(), 1);
+}
+
+TEST (UpdateCheck, AResultPostedBeforeDestructionIsDropped)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/latest.json", LocalServer::route (200, kGoodManifest));
+
+    bool delivered = false;
+    auto checker = std::make_unique<UpdateCheck> (endpointsAt (server), testKeyPair().publicKeyText);
+    checker->check ("1.21.0", [&delivered] (UpdateCheck::Result) { delivered = true; });
+    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, 5000));
+    juce::Thread::sleep (300); // the result is posted, not yet delivered
+    checker.reset();
+    pumpMessagesUntil ([] { return false; }, 200);
+    EXPECT_FALSE (delivered);
 }
 
 TEST (UpdateCheck, ASecondCheckWhileOneRunsIsDropped)

@@ -34,7 +34,8 @@ struct DialogFixture : ::testing::Test
         if (server.isRunning())
             endpoints.downloadRoot = server.url ("/");
         host.setSize (1280, 980);
-        dialog = std::make_unique<UpdateDialog> ("1.21.0", [this] { ++closes; }, endpoints);
+        dialog = std::make_unique<UpdateDialog> (
+            "1.21.0", [this] { ++closes; }, endpoints);
         host.addAndMakeVisible (*dialog);
         dialog->setBounds (host.getLocalBounds());
     }
@@ -84,8 +85,7 @@ struct DialogFixture : ::testing::Test
     Host host;
     std::unique_ptr<UpdateDialog> dialog;
     int closes = 0;
-    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("brennik-dialog-test", {}, false);
+    juce::File scratch = freshTempFolder ("brennik-dialog-test");
 };
 } // namespace
 
@@ -99,14 +99,14 @@ TEST_F (DialogFixture, OpensCheckingWithOnlyCancel_AndEveryWayOutCallsOnClose)
 
     const auto card = dialog->panelBounds();
     click (card.getCentre());
-    click ({ card.getX() + 2, card.getY() + 2 });
+    click ({card.getX() + 2, card.getY() + 2});
     EXPECT_FALSE (dialog->keyPressed (juce::KeyPress ('a')));
     EXPECT_FALSE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (closes, 0);
 
     EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    click ({ 5, 5 });
-    click ({ card.getRight() + 1, card.getCentreY() });
+    click ({5, 5});
+    click ({card.getRight() + 1, card.getCentreY()});
     dialog->closeButton.onClick();
     EXPECT_EQ (closes, 4);
 }
@@ -120,18 +120,18 @@ TEST_F (DialogFixture, StateTexts)
         bool whatsNew;
     };
     const Case cases[] = {
-        { false, true, true, "Couldn't check",
-          "Couldn't reach the download server. Check your connection, or see the changelog on the website.",
-          "You have 1.21.0", "Open changelog", "Close", false },
-        { true, false, true, "Up to date", "You are running the latest version of Brennik.", "You have 1.21.0", "",
-          "Close", false },
-        { true, true, true, "Update available",
-          "Upgrade downloads the installer and runs it. It updates every format at once, so quit this host when the "
-          "installer asks.",
-          "You have 1.21.0   ->   latest is 1.22.0", "Upgrade", "Close", true },
-        { true, true, false, "Update available",
-          "Open the download page to get the new version, then install over the top.",
-          "You have 1.21.0   ->   latest is 1.22.0", "Download", "Close", true },
+        {false, true, true, "Couldn't check",
+         "Couldn't reach the download server. Check your connection, or see the changelog on the website.",
+         "You have 1.21.0", "Open changelog", "Close", false},
+        {true, false, true, "Up to date", "You are running the latest version of Brennik.", "You have 1.21.0", "",
+         "Close", false},
+        {true, true, true, "Update available",
+         "Upgrade downloads the installer and runs it. It updates every format at once, so quit this host when the "
+         "installer asks.",
+         "You have 1.21.0   ->   latest is 1.22.0", "Upgrade", "Close", true},
+        {true, true, false, "Update available",
+         "Open the download page to get the new version, then install over the top.",
+         "You have 1.21.0   ->   latest is 1.22.0", "Download", "Close", true},
     };
     for (const auto& c : cases)
     {
@@ -145,7 +145,9 @@ TEST_F (DialogFixture, StateTexts)
         EXPECT_EQ (dialog->versionLabel.getText(), c.version) << c.title;
         EXPECT_EQ (dialog->actionButton.isVisible(), juce::String (c.action).isNotEmpty()) << c.title;
         if (dialog->actionButton.isVisible())
+        {
             EXPECT_EQ (dialog->actionButton.getButtonText(), c.action);
+        }
         EXPECT_EQ (dialog->whatsNewButton.isVisible(), c.whatsNew) << c.title;
         EXPECT_EQ (dialog->closeButton.getButtonText(), c.close);
     }
@@ -200,10 +202,10 @@ TEST_F (DialogFixture, LinksReachTheDesktopOpenerAsOneArgument)
         opened.add ((*run["argv"].getArray())[1].toString());
     }
     opened.sort (false);
-    EXPECT_EQ (opened.joinIntoString ("\n"), juce::StringArray ({ "https://quenlow.com/brennik/changelog",
-                                                                  "https://quenlow.com/brennik/changelog",
-                                                                  "https://quenlow.com/brennik/get?v=1.22.0&y=2" })
-                                            .joinIntoString ("\n"));
+    EXPECT_EQ (opened.joinIntoString ("\n"),
+               juce::StringArray ({"https://quenlow.com/brennik/changelog", "https://quenlow.com/brennik/changelog",
+                                   "https://quenlow.com/brennik/get?v=1.22.0&y=2"})
+                   .joinIntoString ("\n"));
 }
 
 TEST_F (DialogFixture, UpgradeShowsProgress_FailureOffersTheDownloadPage)
@@ -214,16 +216,14 @@ TEST_F (DialogFixture, UpgradeShowsProgress_FailureOffersTheDownloadPage)
     server.setRoute ("/releases/brennik-1.22.0.run", stall);
 
     dialog->showResult (available (true));
-    shoot ("update-available");
     dialog->actionButton.onClick();
     EXPECT_EQ (dialog->getState(), UpdateDialog::Upgrading);
     EXPECT_EQ (dialog->titleLabel.getText(), "Upgrading");
     EXPECT_EQ (dialog->versionLabel.getText(), "Installing 1.22.0");
     EXPECT_EQ (dialog->bodyLabel.getText(), "Downloading the installer... 0%");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! dialog->bodyLabel.getText().endsWith (" 0%"); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return !dialog->bodyLabel.getText().endsWith (" 0%"); }, 5000));
     EXPECT_EQ (dialog->bodyLabel.getText(), "Downloading the installer... 46%");
     EXPECT_FALSE (dialog->actionButton.isVisible() || dialog->whatsNewButton.isVisible());
-    shoot ("upgrading");
 
     // Closing cancels the download and leaves no file.
     EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -240,10 +240,6 @@ TEST_F (DialogFixture, UpgradeShowsProgress_FailureOffersTheDownloadPage)
     EXPECT_EQ (dialog->actionButton.getButtonText(), "Download");
     EXPECT_FALSE (dialog->whatsNewButton.isVisible());
     EXPECT_EQ (dialog->getState(), UpdateDialog::Upgrading);
-    shoot ("upgrade-failed");
-
-    dialog->showResult ({});
-    shoot ("check-failed");
 }
 
 TEST_F (DialogFixture, AVerifiedUpgradeEndsWithTheInstallerRunning)
@@ -267,4 +263,41 @@ TEST_F (DialogFixture, AVerifiedUpgradeEndsWithTheInstallerRunning)
     RecordingProgram record (scratch, "unused");
     record.record = scratch.getChildFile ("runs");
     EXPECT_TRUE (record.waitForRuns (1, 10000));
+}
+
+// One picture per state, in build-tests/snapshots/ (scripts/snapshots.sh runs every *Snapshot suite).
+using UpdateDialogSnapshot = DialogFixture;
+
+TEST_F (UpdateDialogSnapshot, UpdateAvailable)
+{
+    dialog->showResult (available (true));
+    shoot ("update-available");
+}
+
+TEST_F (UpdateDialogSnapshot, Upgrading)
+{
+    ASSERT_TRUE (server.isRunning());
+    auto stall = LocalServer::route (200, juce::String::repeatedString ("x", 65536), "stall");
+    stall.getDynamicObject()->setProperty ("length", 142470);
+    server.setRoute ("/releases/brennik-1.22.0.run", stall);
+    dialog->showResult (available (true));
+    dialog->actionButton.onClick();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->bodyLabel.getText().endsWith ("46%"); }, 5000));
+    shoot ("upgrading");
+}
+
+TEST_F (UpdateDialogSnapshot, UpgradeFailed)
+{
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/releases/brennik-1.22.0.run", LocalServer::route (404, ""));
+    dialog->showResult (available (true));
+    dialog->actionButton.onClick();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->titleLabel.getText() == "Upgrade failed"; }, 5000));
+    shoot ("upgrade-failed");
+}
+
+TEST_F (UpdateDialogSnapshot, CheckFailed)
+{
+    dialog->showResult ({});
+    shoot ("check-failed");
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "ClapEventList.h"
 #include "ClapTestHost.h"
 #include "HostedEditor.h"
 
 #include <gtest/gtest.h>
 
-// Brennik.clap with its editor shown in a top-level X window of the test's own, as a host shows
-// it. idle() runs the host's timers; the destructor closes editor, window and plug-in.
+#include <vector>
+
+// Brennik.clap's editor in a plain top-level X window standing for the host's, shown and idled by
+// our host and given 1.5 s to settle. The destructor closes editor, window and plug-in.
 struct ClapWindow
 {
     ClapWindow (hosted::Screen& s, const char* path)
@@ -20,46 +23,66 @@ struct ClapWindow
         }
         plugin = host.createPlugin();
         if (plugin == nullptr)
-        {
-            ADD_FAILURE() << "no plug-in";
             return;
-        }
         gui = host.extension<clap::PluginGui> (plugin, clap::extGui);
         params = host.extension<clap::PluginParams> (plugin, clap::extParams);
-        if (gui == nullptr || !gui->create (plugin, clap::windowApiX11, false) ||
-            !gui->getSize (plugin, &width, &height))
-        {
-            ADD_FAILURE() << "no editor";
+        if (gui == nullptr || params == nullptr || !gui->create (plugin, clap::windowApiX11, false)
+            || !gui->getSize (plugin, &width, &height))
             return;
-        }
         openedMs = juce::Time::getMillisecondCounterHiRes();
         window = screen.createWindow ((int)width, (int)height);
         clap::Window parent{};
         parent.api = clap::windowApiX11;
         parent.x11 = window;
-        shown = gui->setParent (plugin, &parent) && gui->show (plugin);
+        if (!gui->setParent (plugin, &parent) || !gui->show (plugin))
+            return;
+        hosted::waitFor ([] { return false; }, idle, 1500);
+        open = true;
     }
 
     ~ClapWindow()
     {
-        if (window != 0)
+        if (gui != nullptr && width > 0)
         {
             gui->hide (plugin);
             gui->destroy (plugin);
             host.runTimers (plugin, 3);
-            screen.destroyWindow (window);
         }
+        if (window != 0)
+            screen.destroyWindow (window);
         if (plugin != nullptr)
             plugin->destroy (plugin);
     }
 
-    void idle() { host.runTimers (plugin, 1); }
-    std::function<void()> idler()
+    bool isOpen() const { return open; }
+
+    double value (vesk::clap::Id id) const
     {
-        return [this] { idle(); };
+        double v = -1.0;
+        params->getValue (plugin, id, &v);
+        return v;
     }
 
-    bool isOpen() const { return shown; }
+    // Every parameter's value, in the host's order.
+    std::vector<double> values() const
+    {
+        std::vector<double> all;
+        for (std::uint32_t i = 0; i < params->count (plugin); ++i)
+        {
+            vesk::clap::ParamInfo info{};
+            if (params->getInfo (plugin, i, &info))
+                all.push_back (value (info.id));
+        }
+        return all;
+    }
+
+    // Parameter changes the plug-in reports to the host, taken from one flush.
+    std::vector<std::pair<vesk::clap::Id, double>> flushed()
+    {
+        vesk::test::ClapEventList in, out;
+        params->flush (plugin, &in.input, &out.output);
+        return out.paramValues();
+    }
 
     hosted::Screen& screen;
     vesk::test::ClapTestHost host;
@@ -68,6 +91,7 @@ struct ClapWindow
     const vesk::clap::PluginParams* params = nullptr;
     std::uint32_t width = 0, height = 0;
     unsigned long window = 0;
-    bool shown = false;
+    bool open = false;
     double openedMs = 0.0; // when the editor was made
+    std::function<void()> idle = [this] { host.runTimers (plugin, 1); };
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #if BRENNIK_HAS_CLAP
 #include "ClapEventList.h"
 #include "ClapPlayer.h"
@@ -26,6 +28,19 @@ void expectEditorPainted (const juce::Image& image, int scale)
     EXPECT_GT (fxTab.getRed(), fxTab.getGreen() + 40) << "the FX tab is on: " << fxTab.toDisplayString (false);
     const auto bar = at (640, 20);
     EXPECT_NEAR (bar.getRed(), bar.getBlue(), 4) << "the top bar's grey: " << bar.toDisplayString (false);
+}
+
+// A click on Browse lays the browser's panel over the editor; Escape takes it away again.
+void expectBrowseAndEscape (hosted::Screen& screen, unsigned long window, const std::function<void()>& idle)
+{
+    const juce::Colour surfaceElev (0xff383838);
+    const auto panelShown = [&]
+    { return screen.pixel (window, hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; };
+    ASSERT_FALSE (panelShown());
+    screen.click (window, hosted::browseButtonX, hosted::libraryButtonsY, idle);
+    EXPECT_TRUE (hosted::waitFor (panelShown, idle, 3000)) << "the browser opens";
+    screen.pressKey (XK_Escape, idle);
+    EXPECT_TRUE (hosted::waitFor ([&] { return !panelShown(); }, idle, 3000)) << "Escape closes it";
 }
 
 void vst3ClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* picture)
@@ -61,6 +76,35 @@ TEST (HostedEditor, Vst3OpensAtTheStoredScale)
     vst3ClickTurnsVrc6On ("2", 2, nullptr);
 }
 
+TEST (HostedEditor, Vst3BrowseOpensTheBrowserAndEscapeClosesIt)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    Vst3Window host ({});
+    ASSERT_NE (host.editor, nullptr);
+    expectBrowseAndEscape (screen, host.window(), runHostMessages);
+}
+
+TEST (HostedEditor, Vst3RandomChangesParametersTheHostSees)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    Vst3Window host ({});
+    ASSERT_NE (host.editor, nullptr);
+    const auto values = [&]
+    {
+        std::vector<float> all;
+        for (auto* p : host.instance->getParameters())
+            all.push_back (p->getValue());
+        return all;
+    };
+    const auto before = values();
+    screen.click (host.window(), hosted::randomButtonX, hosted::libraryButtonsY, runHostMessages);
+    EXPECT_TRUE (hosted::waitFor ([&] { return values() != before; }, runHostMessages, 3000));
+}
+
 #if BRENNIK_HAS_CLAP
 namespace
 {
@@ -82,10 +126,9 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
     const auto* params = clapWindow.params;
     const auto window = clapWindow.window;
     const auto width = clapWindow.width, height = clapWindow.height;
-    const auto idle = clapWindow.idler();
+    const auto idle = clapWindow.idle;
     EXPECT_EQ (width, 1280u * (unsigned)scale);
     EXPECT_EQ (height, 980u * (unsigned)scale);
-    hosted::waitFor ([] { return false; }, idle, 1500);
 
     const auto image = screen.grab (window, (int)width, (int)height);
     expectEditorPainted (image, scale);
@@ -99,12 +142,9 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
 
     screen.click (window, at.x * scale, at.y * scale, idle);
     double reported = -1.0;
-    vesk::test::ClapEventList in, out;
     const auto reachedHost = [&]
     {
-        out.clear();
-        params->flush (plugin, &in.input, &out.output);
-        for (const auto& [id, v] : out.paramValues())
+        for (const auto& [id, v] : clapWindow.flushed())
             if (id == switchId)
                 reported = v;
         return reported == 1.0;
@@ -129,5 +169,38 @@ TEST (HostedEditor, ClapCrushHeaderPressReachesTheHost)
 TEST (HostedEditor, ClapOpensAtTheStoredScale)
 {
     clapClickTurnsOn ("2", 2, nullptr, "vrc6Enabled", {hosted::vrc6SwitchX, hosted::vrc6SwitchY});
+}
+
+TEST (HostedEditor, ClapBrowseOpensTheBrowserAndEscapeClosesIt)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    hosted::seedSettings ({});
+    ClapWindow w (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (w.isOpen());
+    expectBrowseAndEscape (screen, w.window, w.idle);
+}
+
+TEST (HostedEditor, ClapRandomChangesParametersTheHostSees)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    hosted::seedSettings ({});
+    ClapWindow w (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (w.isOpen());
+    w.flushed();
+    const auto before = w.values();
+    screen.click (w.window, hosted::randomButtonX, hosted::libraryButtonsY, w.idle);
+    size_t reported = 0;
+    EXPECT_TRUE (hosted::waitFor (
+        [&]
+        {
+            reported += w.flushed().size();
+            return reported > 0 && w.values() != before;
+        },
+        w.idle, 3000))
+        << reported << " changes reported to the host";
 }
 #endif

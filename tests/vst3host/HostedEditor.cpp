@@ -102,6 +102,16 @@ juce::Image Screen::grab (unsigned long window, int width, int height)
     return image;
 }
 
+juce::Colour Screen::pixel (unsigned long window, int x, int y)
+{
+    return grab (window, x + 1, y + 1).getPixelAt (x, y);
+}
+
+void Screen::pressKey (unsigned long keysym, const std::function<void()>& idle)
+{
+    key (keysym, false, idle);
+}
+
 void Screen::moveTo (unsigned long window, int x, int y, const std::function<void()>& idle)
 {
     auto* d = impl->display;
@@ -142,15 +152,20 @@ void Screen::drag (unsigned long window, int x, int y, int dx, int dy, const std
 
 void Screen::typeKey (const char* keySymbol, bool withCtrl, const std::function<void()>& idle)
 {
+    key (XStringToKeysym (keySymbol), withCtrl, idle);
+}
+
+void Screen::key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle)
+{
     auto* d = impl->display;
     const auto ctrl = XKeysymToKeycode (d, XK_Control_L);
-    const auto key = XKeysymToKeycode (d, XStringToKeysym (keySymbol));
+    const auto code = XKeysymToKeycode (d, (KeySym)keysym);
     if (withCtrl)
         XTestFakeKeyEvent (d, ctrl, True, CurrentTime);
-    XTestFakeKeyEvent (d, key, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
     XFlush (d);
     waitFor ([] { return false; }, idle, 60);
-    XTestFakeKeyEvent (d, key, False, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
     if (withCtrl)
         XTestFakeKeyEvent (d, ctrl, False, CurrentTime);
     XFlush (d);

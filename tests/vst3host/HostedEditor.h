@@ -12,6 +12,14 @@ namespace hosted
 constexpr int vrc6SwitchX = 305;
 constexpr int vrc6SwitchY = 48;
 
+// The top bar's Browse and Random buttons, and a point of the preset browser's panel left of its
+// folder list, in the editor's own units.
+constexpr int browseButtonX = 722;
+constexpr int randomButtonX = 802;
+constexpr int libraryButtonsY = 18;
+constexpr int browserPanelX = 179;
+constexpr int browserPanelY = 490;
+
 // Writes the settings file a first-time user would have once the launch prompts were answered,
 // with "uiScale" when it is not empty.
 void seedSettings (const juce::String& uiScale);
@@ -34,14 +42,20 @@ public:
     // The window's pixels as they are on the screen, children included.
     juce::Image grab (unsigned long window, int width, int height);
 
+    // One pixel of the window as it is on the screen.
+    juce::Colour pixel (unsigned long window, int x, int y);
+
     // A left click at a point of the window.
     void click (unsigned long window, int x, int y, const std::function<void()>& idle);
 
     // A left-button drag from a point of the window by (dx, dy), in small steps.
     void drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle);
 
-    // Presses and releases a key (an X key symbol name such as "bracketright"), with Ctrl held
-    // when asked. The key goes where the pointer is.
+    // A press and release of the key with this X keysym, sent to where the keyboard focus is.
+    void pressKey (unsigned long keysym, const std::function<void()>& idle);
+
+    // The same for a key named by its X key symbol name (such as "bracketright"), with Ctrl held
+    // when asked.
     void typeKey (const char* keySymbol, bool withCtrl, const std::function<void()>& idle);
 
     // Whether a top-level window with this title is on the screen.
@@ -50,6 +64,7 @@ public:
 private:
     void moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
     void button (bool down, const std::function<void()>& idle);
+    void key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle);
 
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -124,12 +124,12 @@ TEST (HostedEditor, ClapFirstLaunchAsksConsentThenShowsTheTour)
     {
         ClapWindow clap (screen, BRENNIK_CLAP_PATH);
         ASSERT_TRUE (clap.isOpen());
-        expectConsentCard (screen, clap.window, clap.openedMs, clap.idler(), "clap-hosted-consent");
-        declineConsent (screen, clap.window, clap.idler());
+        expectConsentCard (screen, clap.window, clap.openedMs, clap.idle, "clap-hosted-consent");
+        declineConsent (screen, clap.window, clap.idle);
     }
     ClapWindow again (screen, BRENNIK_CLAP_PATH);
     ASSERT_TRUE (again.isOpen());
-    expectTourCard (screen, again.window, again.idler());
+    expectTourCard (screen, again.window, again.idle);
 }
 
 TEST (HostedEditor, ClapKeysShowTheToastAndSave)
@@ -140,7 +140,6 @@ TEST (HostedEditor, ClapKeysShowTheToastAndSave)
     hosted::seedSettings ({});
     ClapWindow clap (screen, BRENNIK_CLAP_PATH);
     ASSERT_TRUE (clap.isOpen());
-    hosted::waitFor ([] { return false; }, clap.idler(), 1500);
-    expectKeysReachTheEditor (screen, clap.window, clap.idler());
+    expectKeysReachTheEditor (screen, clap.window, clap.idle);
 }
 #endif

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-// The editor reads its settings below HOME: benchmarks give it a fresh home of its own, so the
-// user's own settings stay out of the figures.
-inline void useTemporaryHome()
+#include <stdlib.h>
+
+// Points HOME and XDG_CONFIG_HOME at a new empty folder, so the user's own settings and presets
+// stay out of the figures.
+inline void useFreshHome()
 {
     std::string home = "/tmp/brennik-bench-XXXXXX";
     if (mkdtemp (home.data()) != nullptr)

@@ -6,13 +6,17 @@
 
 namespace vesk::ui
 {
-// Writing to a file the user named in a save dialog. The dialog warns about overwriting the name
-// the user picked; an extension added afterwards can name another existing file, which is asked
-// about here before anything is written.
-class FileSaving
+// A file the user named in a save dialog, for content written in place (presets and banks). The
+// dialog warns about overwriting the name the user picked; an extension added afterwards can
+// name another existing file, which is asked about before anything is written.
+class ChosenFile
 {
 public:
-    FileSaving() = delete;
+    ChosenFile() = delete;
+
+    // Where a save dialog starts: a file of this name, made legal for a file name, in the user's
+    // desktop folder.
+    static juce::File onDesktop (const juce::String& fileName);
 
     // The chosen file, with ".extension" added when it has none.
     static juce::File withExtension (const juce::File& chosen, const juce::String& extension);
@@ -22,9 +26,5 @@ public:
     // only on "Replace".
     static void completeAndWrite (const juce::File& chosen, const juce::String& extension,
                                   std::function<void (const juce::File&)> write);
-
-    // Copies source over target through a temporary file beside the target, renamed over it, so
-    // the target is never left half written. A target that is the source itself is left alone.
-    static bool copyOver (const juce::File& source, const juce::File& target);
 };
 } // namespace vesk::ui
