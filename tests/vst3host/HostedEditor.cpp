@@ -28,6 +28,8 @@ void seedSettings (const juce::String& uiScale)
     juce::XmlElement root ("BrennikSettings");
     root.setAttribute ("telemetryConsentSeen", "1");
     root.setAttribute ("tourSeen", "1");
+    // The automatic update check and usage ping as just done: an editor left open sends nothing.
+    root.setAttribute ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis() / 1000));
     if (uiScale.isNotEmpty())
         root.setAttribute ("uiScale", uiScale);
     const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)

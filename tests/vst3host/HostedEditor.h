@@ -20,8 +20,8 @@ constexpr int libraryButtonsY = 18;
 constexpr int browserPanelX = 179;
 constexpr int browserPanelY = 490;
 
-// Writes the settings file a first-time user would have once the launch prompts were answered,
-// with "uiScale" when it is not empty.
+// Writes the settings file a first-time user would have once the launch prompts were answered
+// and the day's update check was made, with "uiScale" when it is not empty.
 void seedSettings (const juce::String& uiScale);
 
 // Removes the settings file, as on a first launch.
