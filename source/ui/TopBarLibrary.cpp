@@ -8,10 +8,10 @@
 #include "ui/FileSaver.h"
 #include "ui/MessageBoxes.h"
 #include "ui/MidiRoutingPanel.h"
+#include "ui/OverlayOwnership.h"
 #include "ui/Platform.h"
 #include "ui/PresetBrowser.h"
 #include "ui/TopBarComponent.h"
-#include "ui/OverlayOwnership.h"
 #include "ui/VgmImportDialog.h"
 
 namespace vesk

@@ -26,8 +26,8 @@ struct ClapWindow
             return;
         gui = host.extension<clap::PluginGui> (plugin, clap::extGui);
         params = host.extension<clap::PluginParams> (plugin, clap::extParams);
-        if (gui == nullptr || params == nullptr || !gui->create (plugin, clap::windowApiX11, false)
-            || !gui->getSize (plugin, &width, &height))
+        if (gui == nullptr || params == nullptr || !gui->create (plugin, clap::windowApiX11, false) ||
+            !gui->getSize (plugin, &width, &height))
             return;
         openedMs = juce::Time::getMillisecondCounterHiRes();
         window = screen.createWindow ((int)width, (int)height);

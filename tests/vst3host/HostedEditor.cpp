@@ -75,7 +75,8 @@ bool Screen::isOpen() const
 unsigned long Screen::createWindow (int width, int height)
 {
     auto* d = impl->display;
-    const auto window = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned)width, (unsigned)height, 0, 0, 0);
+    const auto window =
+        XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned)width, (unsigned)height, 0, 0, 0);
     XMapWindow (d, window);
     XSync (d, False);
     return window;
@@ -187,8 +188,8 @@ bool Screen::hasWindowTitled (const juce::String& title)
             XWindowAttributes attributes{};
             XTextProperty name{};
             // The framework names its windows in UTF-8, which XFetchName does not return.
-            if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-                && XGetWMName (d, children[i], &name) != 0 && name.value != nullptr)
+            if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+                XGetWMName (d, children[i], &name) != 0 && name.value != nullptr)
             {
                 found = title == juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int)name.nitems);
                 XFree (name.value);
