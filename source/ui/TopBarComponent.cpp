@@ -202,11 +202,22 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
 
     // Help, version, updates and browse.
     addButton (helpButton, "Help", "Manual & tour");
+    helpButton.onClick = [this]
+    {
+        const SafePointer<TopBarComponent> self (this);
+        buildHelpMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&helpButton),
+                                       [self] (int result)
+                                       {
+                                           if (self != nullptr)
+                                               self->handleHelpMenuResult (result);
+                                       });
+    };
     versionLabel.setText ("v1.21.0", juce::dontSendNotification);
     versionLabel.setJustificationType (juce::Justification::centredRight);
     versionLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (versionLabel);
     addButton (updatesButton, "Updates", {});
+    updatesButton.onClick = [this] { checkForUpdates(); };
     addButton (browseButton, "Browse", {});
 
     // Favourite star.
@@ -259,6 +270,8 @@ TopBarComponent::~TopBarComponent()
 {
     stopTimer();
     closeLibraryWindows();
+    manualOverlay.reset();
+    updateDialog.reset();
 }
 
 //==============================================================================

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "chipimport/VgmImporter.h"
+#include "services/UpdateCheck.h"
+#include "services/UpdateDialog.h"
+#include "ui/ManualComponent.h"
 #include "ui/PresetComboBox.h"
+#include "ui/TourOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -102,6 +106,19 @@ public:
     // The editor that overlays are laid over, or null when there is none.
     juce::Component* overlayHost();
 
+    // Help menu, manual and updates. The overlays lie over the whole editor; the top bar owns them.
+    juce::PopupMenu buildHelpMenu() const;
+    void handleHelpMenuResult (int itemId);
+    void openManual();
+    void openUpdateDialog();
+    // The Updates button: opens the update dialog and checks.
+    void checkForUpdates();
+    // The editor's launch check: shows a dialog only when an update exists.
+    void autoCheckForUpdates();
+
+    // The tour's steps over the top bar's controls, their areas in the host's coordinates.
+    std::vector<ui::TourOverlay::Step> buildTourSteps (juce::Component& host);
+
     std::function<void (bool)> onVrc6Changed;
     std::function<void()> onPresetChanged;
     std::function<void (float)> onScaleChanged;
@@ -168,6 +185,9 @@ public:
     // Alert windows opened here; those still open close with the top bar.
     std::vector<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
     std::shared_ptr<juce::FileChooser> fileChooser;
+    UpdateCheck updateCheck;
+    std::unique_ptr<UpdateDialog> updateDialog;
+    std::unique_ptr<ManualComponent> manualOverlay;
 
 private:
     void applyColours();

@@ -8,6 +8,7 @@
 #include "ui/FileSaver.h"
 #include "ui/MessageBoxes.h"
 #include "ui/MidiRoutingPanel.h"
+#include "ui/OverlayOwnership.h"
 #include "ui/Platform.h"
 #include "ui/PresetBrowser.h"
 #include "ui/TopBarComponent.h"
@@ -33,31 +34,6 @@ const std::array<const char*, 15> ccTargetNames{
     "VRC6 P1 Volume", "VRC6 P2 Volume", "Filter Cutoff",  "Filter Resonance", "Chorus Mix",
     "Delay Mix",      "Reverb Mix",     "LFO Rate",       "Vibrato Depth",    "Tremolo Depth"};
 
-// Lays an overlay over the whole host and gives it the keyboard focus.
-template <typename Overlay> void showOverlay (juce::Component& host, Overlay& overlay)
-{
-    host.addAndMakeVisible (overlay);
-    overlay.setBounds (host.getLocalBounds());
-    overlay.toFront (false);
-    overlay.grabKeyboardFocus();
-}
-// An overlay's close request: the overlay is deleted in a posted call, after its own event handler
-// has returned.
-template <typename Overlay>
-std::function<void()> closeLater (juce::Component::SafePointer<TopBarComponent> safe,
-                                  std::unique_ptr<Overlay> TopBarComponent::*member)
-{
-    return [safe, member]
-    {
-        if (safe != nullptr)
-            juce::MessageManager::callAsync (
-                [safe, member]
-                {
-                    if (safe != nullptr)
-                        ((*safe.getComponent()).*member).reset();
-                });
-    };
-}
 } // namespace
 
 //==============================================================================
@@ -473,8 +449,8 @@ void TopBarComponent::openPresetBrowser()
             if (safe != nullptr)
                 safe->populatePresets();
         },
-        closeLater (safe, &TopBarComponent::presetBrowser));
-    showOverlay (*host, *presetBrowser);
+        overlay::closeLater (safe, &TopBarComponent::presetBrowser));
+    overlay::showOverlay (*host, *presetBrowser);
 }
 
 void TopBarComponent::openVgmImportDialog (VgmImporter::Scan scan)
@@ -509,7 +485,7 @@ void TopBarComponent::openVgmImportDialog (VgmImporter::Scan scan)
             if (safe->presetBrowser != nullptr)
                 safe->presetBrowser->rebuild();
         },
-        closeLater (safe, &TopBarComponent::importDialog));
-    showOverlay (*host, *importDialog);
+        overlay::closeLater (safe, &TopBarComponent::importDialog));
+    overlay::showOverlay (*host, *importDialog);
 }
 } // namespace vesk

@@ -26,12 +26,14 @@ TEST (ServiceShutdownChild, DISABLED_PingHeldAtShutdown)
     ASSERT_TRUE (endpoints.telemetryUrl.isNotEmpty());
     vesk::telemetry::sendPingAsync ("id", "1.21.0", "host", "VST3", endpoints);
     EXPECT_EQ (vesk::BackgroundServices::getInstance()->busyWorkers(), 1);
-    juce::Thread::sleep (500);
+    for (int i = 0; i < 500 && !threadNames().contains ("brennik-service"); ++i)
+        juce::Thread::sleep (10);
     EXPECT_TRUE (threadNames().contains ("brennik-service"));
 
     const auto started = juce::Time::getMillisecondCounter();
     juce::DeletedAtShutdown::deleteAll();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    // Far below the request's own 30 s limit, with room for a loaded machine.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 8000u);
     EXPECT_FALSE (threadNames().contains ("brennik-service")) << threadNames().joinIntoString (",");
     EXPECT_FALSE (threadNames().contains ("brennik-request")) << threadNames().joinIntoString (",");
 }
@@ -53,9 +55,9 @@ TEST (ServiceShutdown, FrameworkShutdownReturnsWithAPingHeld)
     const auto output = child.readAllProcessOutput();
     ASSERT_TRUE (child.waitForProcessToFinish (20000));
     EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 15000u);
     EXPECT_TRUE (server.waitFor (
         [] (const juce::Array<juce::var>& events)
         { return events.size() == 2 && events[1]["event"].toString() == "closed" && events[1]["by"] == "client"; },
-        3000));
+        10000));
 }

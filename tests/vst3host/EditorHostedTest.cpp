@@ -13,6 +13,7 @@
 #include "ClapEventList.h"
 #include "ClapPlayer.h"
 #include "ClapTestHost.h"
+#include "ClapWindow.h"
 #endif
 
 namespace
@@ -109,89 +110,6 @@ namespace
 {
 namespace clap = vesk::clap;
 
-// Brennik.clap's editor in a plain X window standing for the host's, shown and idled by our host.
-struct ClapWindow
-{
-    ClapWindow (hosted::Screen& s, const juce::String& uiScale)
-        : screen (s)
-    {
-        hosted::seedSettings (uiScale);
-        if (!host.load (BRENNIK_CLAP_PATH))
-        {
-            ADD_FAILURE() << host.error;
-            return;
-        }
-        plugin = host.createPlugin();
-        if (plugin == nullptr)
-            return;
-        gui = host.extension<clap::PluginGui> (plugin, clap::extGui);
-        params = host.extension<clap::PluginParams> (plugin, clap::extParams);
-        if (gui == nullptr || params == nullptr || !gui->create (plugin, clap::windowApiX11, false) ||
-            !gui->getSize (plugin, &width, &height))
-            return;
-        window = screen.createWindow ((int)width, (int)height);
-        clap::Window parent{};
-        parent.api = clap::windowApiX11;
-        parent.x11 = window;
-        if (!gui->setParent (plugin, &parent) || !gui->show (plugin))
-            return;
-        hosted::waitFor ([] { return false; }, idle, 1500);
-        open = true;
-    }
-
-    ~ClapWindow()
-    {
-        if (gui != nullptr && width > 0)
-        {
-            gui->hide (plugin);
-            gui->destroy (plugin);
-            host.runTimers (plugin, 3);
-        }
-        if (window != 0)
-            screen.destroyWindow (window);
-        if (plugin != nullptr)
-            plugin->destroy (plugin);
-    }
-
-    double value (clap::Id id) const
-    {
-        double v = -1.0;
-        params->getValue (plugin, id, &v);
-        return v;
-    }
-
-    // Every parameter's value, in the host's order.
-    std::vector<double> values() const
-    {
-        std::vector<double> all;
-        for (std::uint32_t i = 0; i < params->count (plugin); ++i)
-        {
-            clap::ParamInfo info{};
-            if (params->getInfo (plugin, i, &info))
-                all.push_back (value (info.id));
-        }
-        return all;
-    }
-
-    // Parameter changes the plug-in reports to the host, taken from one flush.
-    std::vector<std::pair<clap::Id, double>> flushed()
-    {
-        vesk::test::ClapEventList in, out;
-        params->flush (plugin, &in.input, &out.output);
-        return out.paramValues();
-    }
-
-    hosted::Screen& screen;
-    vesk::test::ClapTestHost host;
-    const clap::Plugin* plugin = nullptr;
-    const clap::PluginGui* gui = nullptr;
-    const clap::PluginParams* params = nullptr;
-    std::uint32_t width = 0, height = 0;
-    unsigned long window = 0;
-    bool open = false;
-    std::function<void()> idle = [this] { host.runTimers (plugin, 1); };
-};
-
 // Opens the CLAP editor, clicks at a point given in the editor's units and expects the host to
 // hear that the on/off parameter turned on.
 void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* picture, const char* parameterId,
@@ -200,31 +118,40 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
     hosted::Screen screen;
     if (!screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
+    hosted::seedSettings (uiScale);
 
-    ClapWindow w (screen, uiScale);
-    ASSERT_TRUE (w.open);
-    EXPECT_EQ (w.width, 1280u * (unsigned)scale);
-    EXPECT_EQ (w.height, 980u * (unsigned)scale);
+    ClapWindow clapWindow (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (clapWindow.isOpen());
+    const auto* plugin = clapWindow.plugin;
+    const auto* params = clapWindow.params;
+    const auto window = clapWindow.window;
+    const auto width = clapWindow.width, height = clapWindow.height;
+    const auto idle = clapWindow.idle;
+    EXPECT_EQ (width, 1280u * (unsigned)scale);
+    EXPECT_EQ (height, 980u * (unsigned)scale);
 
-    const auto image = screen.grab (w.window, (int)w.width, (int)w.height);
+    const auto image = screen.grab (window, (int)width, (int)height);
     expectEditorPainted (image, scale);
     if (picture != nullptr)
         EXPECT_TRUE (snapshot::write (picture, image));
 
     const auto switchId = vesk::test::ClapPlayer::idFor (parameterId);
-    ASSERT_EQ (w.value (switchId), 0.0);
+    double value = -1.0;
+    ASSERT_TRUE (params->getValue (plugin, switchId, &value));
+    ASSERT_EQ (value, 0.0);
 
-    screen.click (w.window, at.x * scale, at.y * scale, w.idle);
+    screen.click (window, at.x * scale, at.y * scale, idle);
     double reported = -1.0;
     const auto reachedHost = [&]
     {
-        for (const auto& [id, v] : w.flushed())
+        for (const auto& [id, v] : clapWindow.flushed())
             if (id == switchId)
                 reported = v;
         return reported == 1.0;
     };
-    EXPECT_TRUE (hosted::waitFor (reachedHost, w.idle, 3000)) << "the host saw " << reported;
-    EXPECT_EQ (w.value (switchId), 1.0);
+    EXPECT_TRUE (hosted::waitFor (reachedHost, idle, 3000)) << "the host saw " << reported;
+    EXPECT_TRUE (params->getValue (plugin, switchId, &value));
+    EXPECT_EQ (value, 1.0);
 }
 } // namespace
 
@@ -249,8 +176,9 @@ TEST (HostedEditor, ClapBrowseOpensTheBrowserAndEscapeClosesIt)
     hosted::Screen screen;
     if (!screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
-    ClapWindow w (screen, {});
-    ASSERT_TRUE (w.open);
+    hosted::seedSettings ({});
+    ClapWindow w (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (w.isOpen());
     expectBrowseAndEscape (screen, w.window, w.idle);
 }
 
@@ -259,8 +187,9 @@ TEST (HostedEditor, ClapRandomChangesParametersTheHostSees)
     hosted::Screen screen;
     if (!screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
-    ClapWindow w (screen, {});
-    ASSERT_TRUE (w.open);
+    hosted::seedSettings ({});
+    ClapWindow w (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (w.isOpen());
     w.flushed();
     const auto before = w.values();
     screen.click (w.window, hosted::randomButtonX, hosted::libraryButtonsY, w.idle);

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <thread>
@@ -27,6 +28,8 @@ void seedSettings (const juce::String& uiScale)
     juce::XmlElement root ("BrennikSettings");
     root.setAttribute ("telemetryConsentSeen", "1");
     root.setAttribute ("tourSeen", "1");
+    // The automatic update check and usage ping as just done: an editor left open sends nothing.
+    root.setAttribute ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis() / 1000));
     if (uiScale.isNotEmpty())
         root.setAttribute ("uiScale", uiScale);
     const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -34,6 +37,14 @@ void seedSettings (const juce::String& uiScale)
                           .getChildFile ("ui-settings.xml");
     file.getParentDirectory().createDirectory();
     root.writeTo (file);
+}
+
+void clearSettings()
+{
+    juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Brennik")
+        .getChildFile ("ui-settings.xml")
+        .deleteFile();
 }
 
 struct Screen::Impl
@@ -64,7 +75,8 @@ bool Screen::isOpen() const
 unsigned long Screen::createWindow (int width, int height)
 {
     auto* d = impl->display;
-    const auto window = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned)width, (unsigned)height, 0, 0, 0);
+    const auto window =
+        XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned)width, (unsigned)height, 0, 0, 0);
     XMapWindow (d, window);
     XSync (d, False);
     return window;
@@ -100,13 +112,7 @@ juce::Colour Screen::pixel (unsigned long window, int x, int y)
 
 void Screen::pressKey (unsigned long keysym, const std::function<void()>& idle)
 {
-    auto* d = impl->display;
-    const auto code = XKeysymToKeycode (d, (KeySym)keysym);
-    XTestFakeKeyEvent (d, code, True, CurrentTime);
-    XFlush (d);
-    waitFor ([] { return false; }, idle, 60);
-    XTestFakeKeyEvent (d, code, False, CurrentTime);
-    XFlush (d);
+    key (keysym, false, idle);
 }
 
 void Screen::moveTo (unsigned long window, int x, int y, const std::function<void()>& idle)
@@ -129,6 +135,9 @@ void Screen::button (bool down, const std::function<void()>& idle)
 
 void Screen::click (unsigned long window, int x, int y, const std::function<void()>& idle)
 {
+    // A pointer already resting on the spot (an earlier test's click) makes no motion, and a
+    // window that has seen none may not take the press: arrive from a few pixels away.
+    moveTo (window, x + 3, y + 3, idle);
     moveTo (window, x, y, idle);
     button (true, idle);
     button (false, idle);
@@ -142,6 +151,54 @@ void Screen::drag (unsigned long window, int x, int y, int dx, int dy, const std
     for (int i = 1; i <= steps; ++i)
         moveTo (window, x + dx * i / steps, y + dy * i / steps, idle);
     button (false, idle);
+}
+
+void Screen::typeKey (const char* keySymbol, bool withCtrl, const std::function<void()>& idle)
+{
+    key (XStringToKeysym (keySymbol), withCtrl, idle);
+}
+
+void Screen::key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle)
+{
+    auto* d = impl->display;
+    const auto ctrl = XKeysymToKeycode (d, XK_Control_L);
+    const auto code = XKeysymToKeycode (d, (KeySym)keysym);
+    if (withCtrl)
+        XTestFakeKeyEvent (d, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XFlush (d);
+    waitFor ([] { return false; }, idle, 60);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    if (withCtrl)
+        XTestFakeKeyEvent (d, ctrl, False, CurrentTime);
+    XFlush (d);
+    waitFor ([] { return false; }, idle, 60);
+}
+
+bool Screen::hasWindowTitled (const juce::String& title)
+{
+    auto* d = impl->display;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    bool found = false;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            XWindowAttributes attributes{};
+            XTextProperty name{};
+            // The framework names its windows in UTF-8, which XFetchName does not return.
+            if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+                XGetWMName (d, children[i], &name) != 0 && name.value != nullptr)
+            {
+                found = title == juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int)name.nitems);
+                XFree (name.value);
+            }
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    return found;
 }
 
 bool waitFor (const std::function<bool()>& done, const std::function<void()>& idle, int timeoutMs)

@@ -20,9 +20,12 @@ constexpr int libraryButtonsY = 18;
 constexpr int browserPanelX = 179;
 constexpr int browserPanelY = 490;
 
-// Writes the settings file a first-time user would have once the launch prompts were answered,
-// with "uiScale" when it is not empty.
+// Writes the settings file a first-time user would have once the launch prompts were answered
+// and the day's update check was made, with "uiScale" when it is not empty.
 void seedSettings (const juce::String& uiScale);
+
+// Removes the settings file, as on a first launch.
+void clearSettings();
 
 class Screen
 {
@@ -51,9 +54,17 @@ public:
     // A press and release of the key with this X keysym, sent to where the keyboard focus is.
     void pressKey (unsigned long keysym, const std::function<void()>& idle);
 
+    // The same for a key named by its X key symbol name (such as "bracketright"), with Ctrl held
+    // when asked.
+    void typeKey (const char* keySymbol, bool withCtrl, const std::function<void()>& idle);
+
+    // Whether a top-level window with this title is on the screen.
+    bool hasWindowTitled (const juce::String& title);
+
 private:
     void moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
     void button (bool down, const std::function<void()>& idle);
+    void key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle);
 
     struct Impl;
     std::unique_ptr<Impl> impl;
