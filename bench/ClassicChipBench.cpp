@@ -1,8 +1,11 @@
 // Classic chip throughput: every voice sounding, rendered through the mixer at 48 kHz.
 #include "engine/Apu.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +80,9 @@ void BM_ApuProcessIndividual (benchmark::State& state)
     state.counters["realtime_x_at_48k"] = benchmark::Counter (samples / kSampleRate, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK (BM_ApuProcessIndividual)->MinTime (1.0);
+using benchsupport::maxOf;
+using benchsupport::minOf;
+
+BENCHMARK (BM_ApuProcessIndividual)->MinTime (1.0)->ComputeStatistics ("min", minOf)->ComputeStatistics ("max", maxOf);
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "processor/BrennikProcessor.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -89,11 +93,7 @@ void BM_ModernSixteenVoicesEffectsOn (benchmark::State& state)
 // The user's folders are redirected to a temporary home, so the real library is neither read nor touched.
 void createAndPrepare (benchmark::State& state, int userPresets)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("brennik-bench-home", {}, false);
-    home.createDirectory();
-    const juce::String realHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const benchsupport::ScopedTemporaryHome home;
     {
         BrennikProcessor seed; // the first instance also builds the process-wide drum samples
         for (int i = 0; i < userPresets; ++i)
@@ -108,9 +108,6 @@ void createAndPrepare (benchmark::State& state, int userPresets)
         benchmark::DoNotOptimize (p.get());
     }
     state.counters["userPresets"] = (double)userPresets;
-
-    setenv ("HOME", realHome.toRawUTF8(), 1);
-    home.deleteRecursively();
 }
 
 void BM_CreateAndPrepareEmptyUserFolder (benchmark::State& state)
@@ -122,13 +119,31 @@ void BM_CreateAndPrepareWith200UserPresets (benchmark::State& state)
     createAndPrepare (state, 200);
 }
 
+using benchsupport::maxOf;
+using benchsupport::minOf;
+
 // The framework is initialised once for the parameter tree's timer and the message thread, and left
 // standing at exit, when its shutdown would race the benchmark library's own teardown.
 const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 } // namespace
 
-BENCHMARK (BM_ClassicEightChannelsEffectsOff)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ClassicEightChannelsAllEffects)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ModernSixteenVoicesEffectsOn)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_CreateAndPrepareEmptyUserFolder)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_CreateAndPrepareWith200UserPresets)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ClassicEightChannelsEffectsOff)
+    ->Unit (benchmark::kMicrosecond)
+    ->ComputeStatistics ("min", minOf)
+    ->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_ClassicEightChannelsAllEffects)
+    ->Unit (benchmark::kMicrosecond)
+    ->ComputeStatistics ("min", minOf)
+    ->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_ModernSixteenVoicesEffectsOn)
+    ->Unit (benchmark::kMicrosecond)
+    ->ComputeStatistics ("min", minOf)
+    ->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_CreateAndPrepareEmptyUserFolder)
+    ->Unit (benchmark::kMillisecond)
+    ->ComputeStatistics ("min", minOf)
+    ->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_CreateAndPrepareWith200UserPresets)
+    ->Unit (benchmark::kMillisecond)
+    ->ComputeStatistics ("min", minOf)
+    ->ComputeStatistics ("max", maxOf);
