@@ -55,12 +55,24 @@ void startAllVoices (vesk::Apu& apu, const std::vector<uint8_t>& dpcmBytes)
     apu.vrc6Saw.noteOn (220.0f);
 }
 
+std::vector<uint8_t> dpcmTestBytes()
+{
+    std::vector<uint8_t> bytes (4096);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t> ((i * 37u) ^ (i >> 3));
+    return bytes;
+}
+
+void reportRate (benchmark::State& state)
+{
+    const auto samples = static_cast<double> (state.iterations()) * kBlock;
+    state.counters["samples_per_second"] = benchmark::Counter (samples, benchmark::Counter::kIsRate);
+    state.counters["realtime_x_at_48k"] = benchmark::Counter (samples / kSampleRate, benchmark::Counter::kIsRate);
+}
+
 void BM_ApuProcessIndividual (benchmark::State& state)
 {
-    std::vector<uint8_t> dpcmBytes (4096);
-    for (size_t i = 0; i < dpcmBytes.size(); ++i)
-        dpcmBytes[i] = static_cast<uint8_t> ((i * 37u) ^ (i >> 3));
-
+    const auto dpcmBytes = dpcmTestBytes();
     vesk::Apu apu;
     startAllVoices (apu, dpcmBytes);
 
@@ -74,15 +86,30 @@ void BM_ApuProcessIndividual (benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+    reportRate (state);
+}
 
-    const auto samples = static_cast<double> (state.iterations()) * kBlock;
-    state.counters["samples_per_second"] = benchmark::Counter (samples, benchmark::Counter::kIsRate);
-    state.counters["realtime_x_at_48k"] = benchmark::Counter (samples / kSampleRate, benchmark::Counter::kIsRate);
+// The block path, as the processor's audio loop uses it.
+void BM_ApuProcessBlock (benchmark::State& state)
+{
+    const auto dpcmBytes = dpcmTestBytes();
+    vesk::Apu apu;
+    startAllVoices (apu, dpcmBytes);
+
+    std::vector<float> out (static_cast<size_t> (kBlock * vesk::Apu::numOutputs));
+    for (auto _ : state)
+    {
+        apu.processBlock (out.data(), kBlock);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+    reportRate (state);
 }
 
 using benchsupport::maxOf;
 using benchsupport::minOf;
 
 BENCHMARK (BM_ApuProcessIndividual)->MinTime (1.0)->ComputeStatistics ("min", minOf)->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_ApuProcessBlock)->MinTime (1.0)->ComputeStatistics ("min", minOf)->ComputeStatistics ("max", maxOf);
 
 } // namespace

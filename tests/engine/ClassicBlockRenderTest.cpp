@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace
@@ -41,7 +43,7 @@ TEST (ClassicBlockRender, PerSampleOutputMatchesTheRecording)
     for (const auto& scenario : all())
         for (const double rate : rates)
         {
-            const uint64_t hash = hashOf (renderPerSample (scenario, rate));
+            const uint64_t hash = hashOf (render (scenario, rate));
             if (print)
                 std::printf ("    {{\"%s\", %d}, 0x%016llxull},\n", scenario.name.c_str(), (int)rate,
                              (unsigned long long)hash);
@@ -50,5 +52,26 @@ TEST (ClassicBlockRender, PerSampleOutputMatchesTheRecording)
                 ADD_FAILURE() << "no recording for " << scenario.name << " at " << rate;
             else
                 EXPECT_EQ (hash, recorded->second) << scenario.name << " at " << rate;
+        }
+}
+
+TEST (ClassicBlockRender, BlockPathMatchesPerSamplePathSampleForSample)
+{
+    for (const auto& scenario : all())
+        for (const double rate : rates)
+        {
+            const auto reference = render (scenario, rate);
+            for (const int maxPiece : {1, 7, 512, 1 << 20})
+            {
+                const auto blocks = render (scenario, rate, maxPiece);
+                ASSERT_EQ (blocks.size(), reference.size());
+                size_t mismatch = 0;
+                while (mismatch < blocks.size() &&
+                       std::memcmp (&blocks[mismatch], &reference[mismatch], sizeof (float)) == 0)
+                    ++mismatch;
+                EXPECT_EQ (mismatch, blocks.size())
+                    << scenario.name << " at " << rate << " in pieces of " << maxPiece << ": sample "
+                    << mismatch / vesk::Apu::numOutputs << " channel " << mismatch % vesk::Apu::numOutputs;
+            }
         }
 }

@@ -311,8 +311,9 @@ inline void prepare (vesk::Apu& apu, double rate)
     apu.reset();
 }
 
-// Renders a scenario one sample at a time; eight outputs per sample.
-inline std::vector<float> renderPerSample (const Scenario& scenario, double rate)
+// Renders a scenario, eight outputs per sample: one sample at a time through processIndividual when maxPiece is 0,
+// else through processBlock in pieces between events no longer than maxPiece samples.
+inline std::vector<float> render (const Scenario& scenario, double rate, int maxPiece = 0)
 {
     vesk::Apu apu;
     prepare (apu, rate);
@@ -320,11 +321,23 @@ inline std::vector<float> renderPerSample (const Scenario& scenario, double rate
     const int total = at (rate, scenario.seconds);
     std::vector<float> out ((size_t)total * vesk::Apu::numOutputs);
     size_t next = 0;
-    for (int n = 0; n < total; ++n)
+    int n = 0;
+    while (n < total)
     {
         for (; next < events.size() && events[next].at <= n; ++next)
             events[next].apply (apu);
-        apu.processIndividual (out.data() + (size_t)n * vesk::Apu::numOutputs);
+        float* frame = out.data() + (size_t)n * vesk::Apu::numOutputs;
+        if (maxPiece == 0)
+        {
+            apu.processIndividual (frame);
+            ++n;
+            continue;
+        }
+        int end = std::min (total, n + maxPiece);
+        if (next < events.size())
+            end = std::min (end, events[next].at);
+        apu.processBlock (frame, end - n);
+        n = end;
     }
     return out;
 }
