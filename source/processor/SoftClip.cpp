@@ -54,6 +54,10 @@ float SoftClip::tanh (float x) noexcept
     return isFiniteValue (x) ? rationalTanh (x) : 0.0f;
 }
 
+// Eight lanes where the CPU has them: the same operations in the same order, so the same results.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
 void SoftClip::process (float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
