@@ -7,16 +7,13 @@
 
 namespace
 {
-BrennikProcessor& processor()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static BrennikProcessor p;
-    return p;
-}
+// The framework is initialised once and left standing at exit, when its shutdown would race the
+// benchmark library's own teardown; each benchmark's processor goes while the framework is still up.
+const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 
 void saveState (benchmark::State& state)
 {
-    auto& p = processor();
+    BrennikProcessor p;
     p.setCurrentProgram (71); // with step data
     for (auto _ : state)
     {
@@ -29,7 +26,7 @@ BENCHMARK (saveState);
 
 void restoreState (benchmark::State& state)
 {
-    auto& p = processor();
+    BrennikProcessor p;
     p.setCurrentProgram (71);
     juce::MemoryBlock block;
     p.getStateInformation (block);
@@ -40,7 +37,7 @@ BENCHMARK (restoreState);
 
 void selectProgram (benchmark::State& state)
 {
-    auto& p = processor();
+    BrennikProcessor p;
     int program = 0;
     for (auto _ : state)
     {

@@ -1,3 +1,4 @@
+#include "ProcessorSetup.h"
 #include "processor/BrennikProcessor.h"
 
 #include "BenchSupport.h"
@@ -10,14 +11,9 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-void setParam (BrennikProcessor& p, const char* id, float plainValue)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-}
+using benchsetup::blockSize;
+using benchsetup::sampleRate;
+using benchsetup::setParam;
 
 // Renders blocks and reports how many times faster than real time the processor runs.
 void renderBlocks (benchmark::State& state, BrennikProcessor& p, juce::MidiBuffer& startMidi)
@@ -49,12 +45,7 @@ void enableEffects (BrennikProcessor& p)
 void classicAllChannels (benchmark::State& state, bool effects)
 {
     BrennikProcessor p;
-    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
-    setParam (p, "midiMode", 3.0f); // Layer: one note on every enabled slot
-    for (const char* id : {"p1Enabled", "p2Enabled", "triEnabled", "noiseEnabled", "dpcmEnabled", "dpcmLoop",
-                           "vrc6Enabled", "vrc6P1Enabled", "vrc6P2Enabled", "vrc6SawEnabled"})
-        setParam (p, id, 1.0f);
+    benchsetup::prepareClassicAllChannels (p);
     if (effects)
         enableEffects (p);
 

@@ -8,7 +8,22 @@ foreach(dir IN LISTS BRENNIK_SOURCE_DIRS)
     list(APPEND BRENNIK_SOURCES ${_dir_sources})
 endforeach()
 
-file(GLOB BRENNIK_RESOURCE_FILES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/../resources/*.ttf")
+# The editor's typefaces are embedded from Debian's fonts-jetbrains-mono (Apache-2.0); no font
+# file is kept in the repository. They are copied under the names the resource table uses,
+# Regular first.
+set(BRENNIK_FONT_SOURCE_DIR "/usr/share/fonts/truetype/jetbrains-mono" CACHE PATH
+    "Folder holding JetBrainsMono-Regular.ttf and JetBrainsMono-Bold.ttf")
+set(BRENNIK_RESOURCE_FILES)
+foreach(_style Regular Bold)
+    set(_font "${BRENNIK_FONT_SOURCE_DIR}/JetBrainsMono-${_style}.ttf")
+    if(NOT EXISTS "${_font}")
+        message(FATAL_ERROR "The JetBrains Mono font is missing (${_font}). Install Debian's "
+            "fonts-jetbrains-mono package (bash scripts/deps.sh does) or set BRENNIK_FONT_SOURCE_DIR.")
+    endif()
+    set(_copy "${CMAKE_BINARY_DIR}/resources/JetBrainsMono${_style}.ttf")
+    configure_file("${_font}" "${_copy}" COPYONLY)
+    list(APPEND BRENNIK_RESOURCE_FILES "${_copy}")
+endforeach()
 
 set(BRENNIK_JUCE_MODULES
     juce::juce_audio_utils
@@ -52,11 +67,9 @@ function(brennik_add_shared_code target)
     if(BRENNIK_LTO)
         target_link_libraries(${target} PUBLIC juce::juce_recommended_lto_flags)
     endif()
-    if(BRENNIK_RESOURCE_FILES)
-        juce_add_binary_data(BrennikResources NAMESPACE BrennikBinaryData SOURCES ${BRENNIK_RESOURCE_FILES})
-        set_target_properties(BrennikResources PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
-        target_link_libraries(${target} PRIVATE BrennikResources)
-    endif()
+    juce_add_binary_data(BrennikResources NAMESPACE BinaryData SOURCES ${BRENNIK_RESOURCE_FILES})
+    set_target_properties(BrennikResources PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+    target_link_libraries(${target} PUBLIC BrennikResources)
     target_include_directories(${target} INTERFACE
         $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} INTERFACE

@@ -10,7 +10,8 @@ jobs="$(nproc)"
 build="$root/build-tests"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=ON -DBRENNIK_BENCH=ON
 cmake --build "$build" --parallel "$jobs"
-(cd "$build" && xvfb-run -a ctest --output-on-failure --parallel "$jobs" --timeout 900)
+# A screen large enough for the editor at 200 %.
+(cd "$build" && xvfb-run -a -s "-screen 0 3840x2400x24" ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
 # The ThreadSanitizer suite, once, in a build of its own (everything instrumented).
 tsan="$root/build-tsan"

@@ -770,11 +770,13 @@ VESK_CPU_INLINE bool Cpu6502::execute()
         }
         case 0x20:
         {
-            const uint16_t target = fetch16();
-            const auto last = (uint16_t)(pc - 1);
+            // As on the chip, the return address (that of JSR's last byte) is pushed before the target's high
+            // byte is fetched: a stack that overlaps the operand changes the target.
+            const uint8_t low = fetch();
+            const auto last = pc;
             push ((uint8_t)(last >> 8));
             push ((uint8_t)last);
-            pc = target;
+            pc = (uint16_t)(low | (fetch() << 8));
             break;
         }
         case 0x60:

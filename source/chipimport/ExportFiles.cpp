@@ -7,13 +7,23 @@
 namespace vesk
 {
 
-juce::File exportDirectoryIn (const juce::File& parent)
+namespace
 {
-    if (parent == juce::File())
-        return {};
+juce::File exportFolderIn (const juce::File& parent)
+{
+    return parent.getChildFile ("Brennik-" + juce::String ((juce::uint64)::getuid()));
+}
 
+juce::File exportFileIn (const juce::File& folder, const juce::String& name, const juce::String& fallbackName,
+                         const juce::String& extension)
+{
+    return folder.getChildFile (juce::File::createLegalFileName (name.isEmpty() ? fallbackName : name) + extension);
+}
+} // namespace
+
+juce::File ownPrivateFolder (const juce::File& folder)
+{
     const auto uid = ::getuid();
-    const auto folder = parent.getChildFile ("Brennik-" + juce::String ((juce::uint64)uid));
     const auto path = folder.getFullPathName().toRawUTF8();
 
     if (::mkdir (path, S_IRWXU) != 0 && errno != EEXIST)
@@ -30,6 +40,14 @@ juce::File exportDirectoryIn (const juce::File& parent)
     return folder;
 }
 
+juce::File exportDirectoryIn (const juce::File& parent)
+{
+    if (parent == juce::File())
+        return {};
+
+    return ownPrivateFolder (exportFolderIn (parent));
+}
+
 juce::File exportDirectory()
 {
     return exportDirectoryIn (juce::File::getSpecialLocation (juce::File::tempDirectory));
@@ -41,8 +59,7 @@ juce::File freshExportFile (const juce::String& name, const juce::String& fallba
     if (folder == juce::File())
         return {};
 
-    const auto file =
-        folder.getChildFile (juce::File::createLegalFileName (name.isEmpty() ? fallbackName : name) + extension);
+    const auto file = exportFileIn (folder, name, fallbackName, extension);
     if (file.exists() || file.isSymbolicLink())
         file.deleteFile();
 
@@ -50,6 +67,12 @@ juce::File freshExportFile (const juce::String& name, const juce::String& fallba
         return {};
 
     return file;
+}
+
+juce::File exportFilePath (const juce::String& name, const juce::String& fallbackName, const juce::String& extension)
+{
+    return exportFileIn (exportFolderIn (juce::File::getSpecialLocation (juce::File::tempDirectory)), name,
+                         fallbackName, extension);
 }
 
 std::unique_ptr<juce::FileOutputStream> openExportStream (const juce::File& file, size_t bufferSize)

@@ -14,6 +14,11 @@ enum class ExportStatus
     writeFailed
 };
 
+/** `folder` created with owner-only access when missing. Returns an empty File when it cannot be made, or when
+    what stands there is not a real folder owned by this user (a link, a file, someone else's folder); a
+    folder of ours that others may enter is closed to them first. */
+juce::File ownPrivateFolder (const juce::File& folder);
+
 /** The current user's private folder for exported files, "Brennik-<uid>" inside `parent`: created with
     owner-only access when missing. Returns an empty File when it cannot be made, or when what stands there
     is not a real folder owned by this user (a link, a file, someone else's folder). */
@@ -26,6 +31,10 @@ juce::File exportDirectory();
     name, plus `extension`, inside exportDirectory(). A file of that name left from an earlier export is
     removed first. Returns an empty File when the folder is unavailable or the old file cannot be removed. */
 juce::File freshExportFile (const juce::String& name, const juce::String& fallbackName, const juce::String& extension);
+
+/** Where freshExportFile puts the file for these arguments, whether or not the folder can be made: for
+    naming the target in a message when the export failed. */
+juce::File exportFilePath (const juce::String& name, const juce::String& fallbackName, const juce::String& extension);
 
 /** Opens `file` for writing from its first byte. Null when it cannot be opened, or when it already holds
     data (something recreated it after freshExportFile): an export never appends to an older file. */

@@ -10,6 +10,8 @@ constexpr int ticksPerQuarterNote = 960;
 constexpr int ticksPerStep = 240;
 constexpr int gateTicks = 216;
 constexpr int midiChannel = 1;
+constexpr const char* defaultName = "Brennik Pattern";
+constexpr const char* extension = ".mid";
 
 int tempoMicroseconds (float rate)
 {
@@ -73,7 +75,7 @@ juce::File writeSeqPatternFile (const StepSequenceData& seq, float rate, const j
     midiFile.setTicksPerQuarterNote (ticksPerQuarterNote);
     midiFile.addTrack (pattern);
 
-    const auto file = freshExportFile (name, "Brennik Pattern", ".mid");
+    const auto file = freshExportFile (name, defaultName, extension);
     if (file == juce::File())
         return report (ExportStatus::writeFailed);
 
@@ -86,6 +88,11 @@ juce::File writeSeqPatternFile (const StepSequenceData& seq, float rate, const j
         return report (ExportStatus::writeFailed);
 
     return report (ExportStatus::written, file);
+}
+
+juce::File seqPatternFilePath (const juce::String& name)
+{
+    return exportFilePath (name, defaultName, extension);
 }
 
 } // namespace vesk::midiexport

@@ -18,4 +18,7 @@ juce::MidiMessageSequence buildSeqPattern (const StepSequenceData& seq, int base
 juce::File writeSeqPatternFile (const StepSequenceData& seq, float rate, const juce::String& name, int baseNote,
                                 ExportStatus* status = nullptr);
 
+/** The file that writeSeqPatternFile writes for `name`, whether or not it could be written. */
+juce::File seqPatternFilePath (const juce::String& name);
+
 } // namespace vesk::midiexport

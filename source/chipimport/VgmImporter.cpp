@@ -133,72 +133,90 @@ bool startsWithNsfMagic (const juce::File& file)
     return head.has_value() && head->getSize() == 5 && std::memcmp (head->getData(), "NESM\x1a", 5) == 0;
 }
 
-void addParam (juce::XmlElement& preset, const char* id, float value)
+using ParamList = std::vector<std::pair<juce::String, float>>;
+
+// Puts a value in place of the table entry of that id (appending an id the table lacks), so the saved
+// sound is complete whatever was loaded before it.
+void setParam (ParamList& params, const char* id, float value)
 {
-    auto* param = preset.createNewChildElement ("Param");
-    param->setAttribute ("id", id);
-    param->setAttribute ("value", (double)value);
+    for (auto& [key, existing] : params)
+        if (key == id)
+        {
+            existing = value;
+            return;
+        }
+    params.emplace_back (id, value);
 }
 
 std::unique_ptr<juce::XmlElement> buildPresetXml (const juce::String& category, const juce::String& sourceFile,
-                                                  const ExtractedInstrument& instrument, int rate)
+                                                  const ExtractedInstrument& instrument, int rate,
+                                                  const ParamList& defaults)
 {
     auto preset = std::make_unique<juce::XmlElement> ("BrennikPreset");
     preset->setAttribute ("name", instrument.name);
     preset->setAttribute ("category", category);
 
+    ParamList params = defaults;
+    auto set = [&params] (const char* id, float value) { setParam (params, id, value); };
     const int channel = instrument.channel;
     auto flag = [] (bool on) { return on ? 1.0f : 0.0f; };
-    addParam (*preset, "masterVolume", 0.8f);
-    addParam (*preset, "masterTune", 0.0f);
-    addParam (*preset, "region", 0.0f);
-    addParam (*preset, "engineMode", 0.0f);
-    addParam (*preset, "midiMode", 1.0f);
-    addParam (*preset, "velocitySens", 0.0f);
-    addParam (*preset, "pitchBendRange", 2.0f);
-    addParam (*preset, "p1Enabled", flag (channel == 0));
-    addParam (*preset, "p2Enabled", flag (channel == 1));
-    addParam (*preset, "triEnabled", flag (channel == 2));
-    addParam (*preset, "noiseEnabled", flag (channel == 3));
-    addParam (*preset, "dpcmEnabled", 0.0f);
-    addParam (*preset, "vrc6Enabled", 0.0f);
+    set ("masterVolume", 0.8f);
+    set ("masterTune", 0.0f);
+    set ("region", 0.0f);
+    set ("engineMode", 0.0f);
+    set ("midiMode", 1.0f);
+    set ("velocitySens", 0.0f);
+    set ("pitchBendRange", 2.0f);
+    set ("p1Enabled", flag (channel == 0));
+    set ("p2Enabled", flag (channel == 1));
+    set ("triEnabled", flag (channel == 2));
+    set ("noiseEnabled", flag (channel == 3));
+    set ("dpcmEnabled", 0.0f);
+    set ("vrc6Enabled", 0.0f);
 
     const auto duty = (float)instrument.duty;
     const auto volume = (float)instrument.volume;
     switch (channel)
     {
         case 0:
-            addParam (*preset, "p1Duty", duty);
-            addParam (*preset, "p1Volume", volume);
-            addParam (*preset, "p1ConstVol", 1.0f);
-            addParam (*preset, "p1Mix", 1.0f);
+            set ("p1Duty", duty);
+            set ("p1Volume", volume);
+            set ("p1ConstVol", 1.0f);
+            set ("p1Mix", 1.0f);
             break;
         case 1:
-            addParam (*preset, "p2Duty", duty);
-            addParam (*preset, "p2Volume", volume);
-            addParam (*preset, "p2ConstVol", 1.0f);
-            addParam (*preset, "p2Mix", 1.0f);
+            set ("p2Duty", duty);
+            set ("p2Volume", volume);
+            set ("p2ConstVol", 1.0f);
+            set ("p2Mix", 1.0f);
             break;
         case 2:
-            addParam (*preset, "triLinearReload", 127.0f);
-            addParam (*preset, "triLinearControl", 1.0f);
-            addParam (*preset, "triMix", 1.0f);
+            set ("triLinearReload", 127.0f);
+            set ("triLinearControl", 1.0f);
+            set ("triMix", 1.0f);
             break;
         case 3:
-            addParam (*preset, "noiseVolume", volume);
-            addParam (*preset, "noiseConstVol", 1.0f);
-            addParam (*preset, "noiseMode", 0.0f);
-            addParam (*preset, "noiseMix", 1.0f);
+            set ("noiseVolume", volume);
+            set ("noiseConstVol", 1.0f);
+            set ("noiseMode", 0.0f);
+            set ("noiseMix", 1.0f);
             break;
         default:
             break;
     }
 
-    addParam (*preset, "seqEnabled", 1.0f);
-    addParam (*preset, "seqRate", (float)juce::jlimit (1, 60, rate));
+    set ("seqEnabled", 1.0f);
+    set ("seqRate", (float)juce::jlimit (1, 60, rate));
     for (auto id : {"seqSyncEnabled", "bcEnabled", "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled", "lfoEnabled",
                     "arpEnabled", "portaEnabled", "p1Pan", "p2Pan", "triPan", "noisePan"})
-        addParam (*preset, id, 0.0f);
+        set (id, 0.0f);
+
+    for (const auto& [id, value] : params)
+    {
+        auto* param = preset->createNewChildElement ("Param");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", (double)value);
+    }
 
     if (channel >= 0 && channel < 8)
     {
@@ -275,7 +293,7 @@ int VgmImporter::saveSelected (const Scan& scan, const std::vector<bool>& ticks,
             continue;
 
         const auto& instrument = scan.instruments[i];
-        auto preset = buildPresetXml (category, scan.sourceFile, instrument, scan.rate);
+        auto preset = buildPresetXml (category, scan.sourceFile, instrument, scan.rate, presetManager.defaults);
         preset->setAttribute ("imported", imported);
         if (preset->writeTo (childFile (folder, sanitize (instrument.name) + ".xml")))
             ++written;

@@ -500,6 +500,129 @@ struct HostThreadCheck
     bool (*isAudioThread) (const Host*);
 };
 
+//============================================================================== preset discovery and loading
+inline constexpr const char* presetDiscoveryFactoryId = "clap.preset-discovery-factory/2";
+inline constexpr const char* presetDiscoveryFactoryIdCompat = "clap.preset-discovery-factory/draft-2";
+inline constexpr const char* extPresetLoad = "clap.preset-load/2";
+inline constexpr const char* extPresetLoadCompat = "clap.preset-load.draft/2";
+
+enum PresetLocationKind : std::uint32_t
+{
+    presetLocationFile = 0,
+    presetLocationPlugin = 1,
+};
+
+enum PresetFlags : std::uint32_t
+{
+    presetIsFactoryContent = 1u << 0,
+    presetIsUserContent = 1u << 1,
+    presetIsDemoContent = 1u << 2,
+    presetIsFavorite = 1u << 3,
+};
+
+using Timestamp = std::uint64_t;
+inline constexpr Timestamp timestampUnknown = 0;
+
+struct UniversalPluginId
+{
+    const char* abi;
+    const char* id;
+};
+
+struct PresetMetadataReceiver
+{
+    void* receiverData;
+    void (*onError) (const PresetMetadataReceiver*, std::int32_t osError, const char* errorMessage);
+    bool (*beginPreset) (const PresetMetadataReceiver*, const char* name, const char* loadKey);
+    void (*addPluginId) (const PresetMetadataReceiver*, const UniversalPluginId* pluginId);
+    void (*setSoundpackId) (const PresetMetadataReceiver*, const char* soundpackId);
+    void (*setFlags) (const PresetMetadataReceiver*, std::uint32_t flags);
+    void (*addCreator) (const PresetMetadataReceiver*, const char* creator);
+    void (*setDescription) (const PresetMetadataReceiver*, const char* description);
+    void (*setTimestamps) (const PresetMetadataReceiver*, Timestamp creationTime, Timestamp modificationTime);
+    void (*addFeature) (const PresetMetadataReceiver*, const char* feature);
+    void (*addExtraInfo) (const PresetMetadataReceiver*, const char* key, const char* value);
+};
+
+struct PresetFiletype
+{
+    const char* name;
+    const char* description;
+    const char* fileExtension; // without the dot
+};
+
+struct PresetLocation
+{
+    std::uint32_t flags;
+    const char* name;
+    std::uint32_t kind;
+    const char* location; // null for a plug-in location
+};
+
+struct PresetSoundpack
+{
+    std::uint32_t flags;
+    const char* id;
+    const char* name;
+    const char* description;
+    const char* homepageUrl;
+    const char* vendor;
+    const char* imagePath;
+    Timestamp releaseTimestamp;
+};
+
+struct PresetProviderDescriptor
+{
+    Version clapVersion;
+    const char* id;
+    const char* name;
+    const char* vendor;
+};
+
+struct PresetProvider
+{
+    const PresetProviderDescriptor* desc;
+    void* providerData;
+    bool (*init) (const PresetProvider*);
+    void (*destroy) (const PresetProvider*);
+    bool (*getMetadata) (const PresetProvider*, std::uint32_t locationKind, const char* location,
+                         const PresetMetadataReceiver* receiver);
+    const void* (*getExtension) (const PresetProvider*, const char* extensionId);
+};
+
+struct PresetIndexer
+{
+    Version clapVersion;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    void* indexerData;
+    bool (*declareFiletype) (const PresetIndexer*, const PresetFiletype*);
+    bool (*declareLocation) (const PresetIndexer*, const PresetLocation*);
+    bool (*declareSoundpack) (const PresetIndexer*, const PresetSoundpack*);
+    const void* (*getExtension) (const PresetIndexer*, const char* extensionId);
+};
+
+struct PresetDiscoveryFactory
+{
+    std::uint32_t (*count) (const PresetDiscoveryFactory*);
+    const PresetProviderDescriptor* (*getDescriptor) (const PresetDiscoveryFactory*, std::uint32_t index);
+    const PresetProvider* (*create) (const PresetDiscoveryFactory*, const PresetIndexer*, const char* providerId);
+};
+
+struct PluginPresetLoad
+{
+    bool (*fromLocation) (const Plugin*, std::uint32_t locationKind, const char* location, const char* loadKey);
+};
+
+struct HostPresetLoad
+{
+    void (*onError) (const Host*, std::uint32_t locationKind, const char* location, const char* loadKey,
+                     std::int32_t osError, const char* message);
+    void (*loaded) (const Host*, std::uint32_t locationKind, const char* location, const char* loadKey);
+};
+
 //============================================================================== layout checks (x86-64)
 static_assert (sizeof (Version) == 12);
 static_assert (sizeof (PluginEntry) == 40 && offsetof (PluginEntry, init) == 16);
@@ -529,4 +652,12 @@ static_assert (offsetof (ParamInfo, name) == 16 && offsetof (ParamInfo, module) 
 static_assert (sizeof (Window) == 16);
 static_assert (sizeof (GuiResizeHints) == 12);
 static_assert (sizeof (PluginGui) == 15 * sizeof (void*));
+static_assert (sizeof (PresetMetadataReceiver) == 11 * sizeof (void*));
+static_assert (sizeof (PresetLocation) == 32 && offsetof (PresetLocation, kind) == 16);
+static_assert (sizeof (PresetSoundpack) == 64 && offsetof (PresetSoundpack, releaseTimestamp) == 56);
+static_assert (sizeof (PresetProviderDescriptor) == 40 && offsetof (PresetProviderDescriptor, id) == 16);
+static_assert (sizeof (PresetProvider) == 48);
+static_assert (sizeof (PresetIndexer) == 88 && offsetof (PresetIndexer, indexerData) == 48);
+static_assert (sizeof (PresetDiscoveryFactory) == 24);
+static_assert (sizeof (HostPresetLoad) == 16);
 } // namespace vesk::clap

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "clap/ClapPluginWrapper.h"
+#include "clap/ClapPresetDiscovery.h"
 
 namespace vesk
 {
@@ -61,8 +62,15 @@ void ClapModule::deinit()
 
 const void* ClapModule::getFactory (const char* factoryId)
 {
-    if (factoryId != nullptr && std::strcmp (factoryId, clap::pluginFactoryId) == 0)
+    if (factoryId == nullptr)
+        return nullptr;
+
+    if (std::strcmp (factoryId, clap::pluginFactoryId) == 0)
         return &factory;
+
+    if (std::strcmp (factoryId, clap::presetDiscoveryFactoryId) == 0 ||
+        std::strcmp (factoryId, clap::presetDiscoveryFactoryIdCompat) == 0)
+        return &ClapPresetDiscovery::factory;
 
     return nullptr;
 }

@@ -1,6 +1,8 @@
 #include "clap/ClapPluginWrapper.h"
 
 #include "clap/ClapNoteTranslator.h"
+#include "clap/ClapPresetLoad.h"
+#include "processor/BrennikProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +61,7 @@ const clap::PluginGui ClapPluginWrapper::guiExtension{
 };
 const clap::PluginTimerSupport ClapPluginWrapper::timerSupportExtension{&timerOnTimer};
 const clap::PluginPosixFdSupport ClapPluginWrapper::posixFdSupportExtension{&posixFdOnFd};
+const clap::PluginPresetLoad ClapPluginWrapper::presetLoadExtension{&presetLoadFromLocation};
 
 ClapPluginWrapper::ClapPluginWrapper (const clap::Host& h, const clap::PluginDescriptor& descriptor)
     : host (h)
@@ -144,6 +147,9 @@ bool ClapPluginWrapper::initialise()
     hostGui = static_cast<const clap::HostGui*> (hostExtension (clap::extGui));
     hostTimerSupport = static_cast<const clap::HostTimerSupport*> (hostExtension (clap::extTimerSupport));
     hostPosixFdSupport = static_cast<const clap::HostPosixFdSupport*> (hostExtension (clap::extPosixFdSupport));
+    hostPresetLoad = static_cast<const clap::HostPresetLoad*> (hostExtension (clap::extPresetLoad));
+    if (hostPresetLoad == nullptr)
+        hostPresetLoad = static_cast<const clap::HostPresetLoad*> (hostExtension (clap::extPresetLoadCompat));
 
     processor.reset (createPluginFilter());
 
@@ -295,6 +301,8 @@ const void* ClapPluginWrapper::clapGetExtension (const clap::Plugin* p, const ch
         {clap::extGui, &guiExtension},
         {clap::extTimerSupport, &timerSupportExtension},
         {clap::extPosixFdSupport, &posixFdSupportExtension},
+        {clap::extPresetLoad, &presetLoadExtension},
+        {clap::extPresetLoadCompat, &presetLoadExtension},
     };
 
     for (const auto& [name, extension] : extensions)
@@ -302,6 +310,35 @@ const void* ClapPluginWrapper::clapGetExtension (const clap::Plugin* p, const ch
             return extension;
 
     return nullptr;
+}
+
+bool ClapPluginWrapper::presetLoadFromLocation (const clap::Plugin* p, std::uint32_t locationKind, const char* location,
+                                                const char* loadKey)
+{
+    auto* self = from (p);
+    auto* brennik = self != nullptr ? dynamic_cast<BrennikProcessor*> (self->processor.get()) : nullptr;
+    if (brennik == nullptr)
+        return false;
+
+    juce::String failure;
+    bool loaded = false;
+    try
+    {
+        loaded = ClapPresetLoad::fromLocation (*brennik, locationKind, location, loadKey, failure);
+    }
+    catch (...)
+    {
+        failure = "Brennik could not load the preset.";
+    }
+
+    if (const auto* hostLoad = self->hostPresetLoad)
+    {
+        if (loaded && hostLoad->loaded != nullptr)
+            hostLoad->loaded (&self->host, locationKind, location, loadKey);
+        else if (!loaded && hostLoad->onError != nullptr)
+            hostLoad->onError (&self->host, locationKind, location, loadKey, 0, failure.toRawUTF8());
+    }
+    return loaded;
 }
 
 void ClapPluginWrapper::clapOnMainThread (const clap::Plugin* p)
@@ -908,6 +945,11 @@ bool ClapPluginWrapper::guiCreate (const clap::Plugin* p, const char* api, bool 
     if (self->editor == nullptr)
         return false;
 
+    self->editorWindow = std::make_unique<juce::Component>();
+    self->editorWindow->setOpaque (true);
+    self->editorWindow->addAndMakeVisible (*self->editor);
+    self->editor->setTopLeftPosition (0, 0);
+    self->fitWindowToEditor();
     self->editor->addComponentListener (self);
     return true;
 }
@@ -921,7 +963,31 @@ void ClapPluginWrapper::guiDestroy (const clap::Plugin* p)
 
     self->editor->removeComponentListener (self);
     self->editor.reset();
+    self->editorWindow.reset();
 }
+
+namespace
+{
+// The editor may scale itself with a transform: the host sees its size in pixels, while the
+// editor's bounds and limits are in its own units.
+float editorScale (const juce::Component& editor)
+{
+    const auto t = editor.getTransform();
+    const auto scale = std::hypot (t.mat00, t.mat10);
+    return std::isfinite (scale) && scale > 0.0f ? scale : 1.0f;
+}
+
+juce::Point<int> sizeOnScreen (const juce::Component& editor)
+{
+    const auto area = editor.getBoundsInParent();
+    return {juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight())};
+}
+
+int toEditorUnits (std::uint32_t pixels, float scale)
+{
+    return juce::roundToInt ((float)juce::jmin (pixels, 1u << 15) / scale);
+}
+} // namespace
 
 bool ClapPluginWrapper::guiSetScale (const clap::Plugin*, double)
 {
@@ -936,8 +1002,9 @@ bool ClapPluginWrapper::guiGetSize (const clap::Plugin* p, std::uint32_t* width,
     if (self == nullptr || self->editor == nullptr || width == nullptr || height == nullptr)
         return false;
 
-    *width = (std::uint32_t)juce::jmax (0, self->editor->getWidth());
-    *height = (std::uint32_t)juce::jmax (0, self->editor->getHeight());
+    const auto size = sizeOnScreen (*self->editor);
+    *width = (std::uint32_t)size.x;
+    *height = (std::uint32_t)size.y;
     return true;
 }
 
@@ -985,12 +1052,15 @@ bool ClapPluginWrapper::guiAdjustSize (const clap::Plugin* p, std::uint32_t* wid
 
     if (!self->editor->isResizable())
     {
-        *width = (std::uint32_t)self->editor->getWidth();
-        *height = (std::uint32_t)self->editor->getHeight();
+        const auto size = sizeOnScreen (*self->editor);
+        *width = (std::uint32_t)size.x;
+        *height = (std::uint32_t)size.y;
         return true;
     }
 
-    auto bounds = juce::Rectangle<int> (0, 0, (int)juce::jmin (*width, 1u << 15), (int)juce::jmin (*height, 1u << 15));
+    // The constrainer works in the editor's own units; the host in pixels.
+    const auto scale = editorScale (*self->editor);
+    auto bounds = juce::Rectangle<int> (0, 0, toEditorUnits (*width, scale), toEditorUnits (*height, scale));
 
     if (auto* constrainer = self->editor->getConstrainer())
     {
@@ -998,8 +1068,8 @@ bool ClapPluginWrapper::guiAdjustSize (const clap::Plugin* p, std::uint32_t* wid
         constrainer->checkBounds (bounds, self->editor->getBounds(), limits, false, false, true, true);
     }
 
-    *width = (std::uint32_t)juce::jmax (0, bounds.getWidth());
-    *height = (std::uint32_t)juce::jmax (0, bounds.getHeight());
+    *width = (std::uint32_t)juce::jmax (0, juce::roundToInt ((float)bounds.getWidth() * scale));
+    *height = (std::uint32_t)juce::jmax (0, juce::roundToInt ((float)bounds.getHeight() * scale));
     return true;
 }
 
@@ -1011,10 +1081,11 @@ bool ClapPluginWrapper::guiSetSize (const clap::Plugin* p, std::uint32_t width, 
         return false;
 
     if (!self->editor->isResizable())
-        return (int)width == self->editor->getWidth() && (int)height == self->editor->getHeight();
+        return sizeOnScreen (*self->editor) == juce::Point<int> ((int)width, (int)height);
 
+    const auto scale = editorScale (*self->editor);
     const juce::ScopedValueSetter<bool> fromHost (self->resizingFromHost, true);
-    self->editor->setSize ((int)juce::jmin (width, 1u << 15), (int)juce::jmin (height, 1u << 15));
+    self->editor->setSize (toEditorUnits (width, scale), toEditorUnits (height, scale));
     return true;
 }
 
@@ -1026,10 +1097,9 @@ bool ClapPluginWrapper::guiSetParent (const clap::Plugin* p, const clap::Window*
         std::strcmp (window->api, clap::windowApiX11) != 0 || window->x11 == 0)
         return false;
 
-    self->editor->setOpaque (true);
-    self->editor->addToDesktop (0, reinterpret_cast<void*> (window->x11));
-    self->editor->setVisible (true);
-    return self->editor->isOnDesktop();
+    self->editorWindow->addToDesktop (0, reinterpret_cast<void*> (window->x11));
+    self->editorWindow->setVisible (true);
+    return self->editorWindow->isOnDesktop();
 }
 
 bool ClapPluginWrapper::guiSetTransient (const clap::Plugin*, const clap::Window*)
@@ -1046,7 +1116,7 @@ bool ClapPluginWrapper::guiShow (const clap::Plugin* p)
     if (self == nullptr || self->editor == nullptr)
         return false;
 
-    self->editor->setVisible (true);
+    self->editorWindow->setVisible (true);
     return true;
 }
 
@@ -1057,15 +1127,30 @@ bool ClapPluginWrapper::guiHide (const clap::Plugin* p)
     if (self == nullptr || self->editor == nullptr)
         return false;
 
-    self->editor->setVisible (false);
+    self->editorWindow->setVisible (false);
     return true;
 }
 
-void ClapPluginWrapper::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+bool ClapPluginWrapper::fitWindowToEditor()
 {
-    if (!wasResized || resizingFromHost || hostGui == nullptr || hostGui->requestResize == nullptr)
+    if (editor == nullptr || editorWindow == nullptr)
+        return false;
+
+    const auto size = sizeOnScreen (*editor);
+    if (editorWindow->getWidth() == size.x && editorWindow->getHeight() == size.y)
+        return false;
+
+    editorWindow->setSize (size.x, size.y);
+    return true;
+}
+
+// Called for the editor's own size changes and for changes of its scale.
+void ClapPluginWrapper::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    if (!fitWindowToEditor() || resizingFromHost || hostGui == nullptr || hostGui->requestResize == nullptr)
         return;
 
-    hostGui->requestResize (&host, (std::uint32_t)component.getWidth(), (std::uint32_t)component.getHeight());
+    const auto size = sizeOnScreen (*editor);
+    hostGui->requestResize (&host, (std::uint32_t)size.x, (std::uint32_t)size.y);
 }
 } // namespace vesk

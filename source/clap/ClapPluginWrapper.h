@@ -91,6 +91,8 @@ private:
     static bool guiHide (const clap::Plugin*);
     static void timerOnTimer (const clap::Plugin*, clap::Id timerId);
     static void posixFdOnFd (const clap::Plugin*, int fd, std::uint32_t flags);
+    static bool presetLoadFromLocation (const clap::Plugin*, std::uint32_t locationKind, const char* location,
+                                        const char* loadKey);
 
     static const clap::PluginAudioPorts audioPortsExtension;
     static const clap::PluginNotePorts notePortsExtension;
@@ -101,6 +103,7 @@ private:
     static const clap::PluginGui guiExtension;
     static const clap::PluginTimerSupport timerSupportExtension;
     static const clap::PluginPosixFdSupport posixFdSupportExtension;
+    static const clap::PluginPresetLoad presetLoadExtension;
 
     bool initialise();
     void buildParameterTable();
@@ -132,6 +135,8 @@ private:
 
     // juce::ComponentListener, for size changes that the editor makes itself
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    // Gives the embedded window the editor's size on screen; true when it changed.
+    bool fitWindowToEditor();
 
     clap::Plugin plugin;
     const clap::Host& host;
@@ -142,11 +147,15 @@ private:
     const clap::HostTimerSupport* hostTimerSupport = nullptr;
     clap::Id timerId = clap::invalidId;
     const clap::HostPosixFdSupport* hostPosixFdSupport = nullptr;
+    const clap::HostPresetLoad* hostPresetLoad = nullptr;
     std::vector<int> hostFds;
     std::atomic<bool> fdSetChanged{false};
     bool listeningToFds = false;
 
     std::unique_ptr<juce::AudioProcessor> processor;
+    // The window embedded in the host's: it holds the editor, which may scale itself with a
+    // transform that the framework honours only below a desktop window.
+    std::unique_ptr<juce::Component> editorWindow;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     ClapPlayHead playHead;
 

@@ -83,7 +83,8 @@ std::vector<Preset> makeFactoryPresets (const PresetManager& manager)
 
     // Bass
     b.add ("Sub Bass", "Bass",
-           {{"p1Enabled", 0},
+           {{"masterVolume", 0.9f},
+            {"p1Enabled", 0},
             {"triEnabled", 1},
             {"triTranspose", -12},
             {"fltEnabled", 1},

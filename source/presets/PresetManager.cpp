@@ -233,7 +233,21 @@ PresetManager::~PresetManager() = default;
 
 juce::File PresetManager::defaultAppDataFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Brennik");
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto classic = home.getChildFile (".config").getChildFile ("Brennik");
+
+    // The XDG rule: only an absolute path counts; anything else means ~/.config.
+    // (JUCE would also take "~" as absolute; the shell never expands it inside the variable.)
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    if (!xdg.startsWithChar ('/'))
+        return classic;
+
+    // A library that already lives in ~/.config stays in use until the XDG folder exists,
+    // so setting the variable never hides a user's presets; nothing is moved.
+    const auto preferred = juce::File (xdg).getChildFile ("Brennik");
+    if (!preferred.isDirectory() && classic.isDirectory())
+        return classic;
+    return preferred;
 }
 
 const juce::StringArray& PresetManager::savedParameterIds()

@@ -23,6 +23,10 @@ public:
     explicit PresetManager (const juce::File& appDataFolder = {});
     ~PresetManager();
 
+    // The per-user "Brennik" folder of every file the plug-in keeps for the user (presets,
+    // favourites, editor settings, crash files): $XDG_CONFIG_HOME/Brennik when that variable
+    // holds an absolute path, else ~/.config/Brennik; an existing ~/.config/Brennik is kept
+    // while the XDG folder does not exist yet. Creates nothing.
     static juce::File defaultAppDataFolder();
 
     // The ids recorded when the current sound is saved or exported: the default table's

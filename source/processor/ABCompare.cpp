@@ -4,9 +4,9 @@ namespace vesk
 {
 void ABCompare::copyToOther (juce::AudioProcessorValueTreeState& parameters, const StepSequenceData* live)
 {
-    auto& shownState = showingA ? slotA : slotB;
+    auto& shownState = showingA ? stateA : stateB;
     auto& shownSteps = showingA ? stepsA : stepsB;
-    auto& otherState = showingA ? slotB : slotA;
+    auto& otherState = showingA ? stateB : stateA;
     auto& otherSteps = showingA ? stepsB : stepsA;
 
     shownState = parameters.copyState();
@@ -18,8 +18,8 @@ void ABCompare::copyToOther (juce::AudioProcessorValueTreeState& parameters, con
 
 void ABCompare::storeInBoth (const juce::ValueTree& state, const std::array<StepSequenceData, 8>& steps)
 {
-    slotA = state.createCopy();
-    slotB = state.createCopy();
+    stateA = state.createCopy();
+    stateB = state.createCopy();
     stepsB = steps;
     stepsA = stepsB;
 }

@@ -10,8 +10,8 @@ namespace vesk
 // Two stored versions of the whole sound (parameter state and step data) and which one is shown.
 struct ABCompare
 {
-    juce::ValueTree slotA;
-    juce::ValueTree slotB;
+    juce::ValueTree stateA;
+    juce::ValueTree stateB;
     std::array<StepSequenceData, 8> stepsA;
     std::array<StepSequenceData, 8> stepsB;
     bool showingA = true;

@@ -238,8 +238,8 @@ BrennikProcessor::BrennikProcessor()
             if (auto* value = apvts.getRawParameterValue (ranged->paramID))
                 guardedParams.push_back ({value, ranged, plainDefaultOf (*ranged)});
 
-    abCompare.slotA = apvts.copyState();
-    abCompare.slotB = apvts.copyState();
+    abCompare.stateA = apvts.copyState();
+    abCompare.stateB = apvts.copyState();
     for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
     {
         abCompare.stepsB[ch] = stepData[ch];
@@ -308,6 +308,7 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     masterDcState.fill (0.0f);
     channelDcIn.fill (0.0f);
     channelDcOut.fill (0.0f);
+    settleDcBlockers = true;
 
     // Caches the effects' parameter pointers here rather than on the first audio block.
     effectsChain.updateFromParams (apvts);
@@ -316,6 +317,11 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void BrennikProcessor::releaseResources()
 {
     effectsChain.reset();
+}
+
+void BrennikProcessor::reset()
+{
+    resetRequested.store (true);
 }
 
 //==============================================================================
@@ -859,6 +865,7 @@ void BrennikProcessor::switchEngines() noexcept
     arpeggiator.reset();
     arpNote = -1;
     fadeInRemaining = fadeInLength;
+    settleDcBlockers = true;
 }
 
 void BrennikProcessor::pushModernSettings() noexcept
@@ -918,6 +925,7 @@ void BrennikProcessor::applyPendingReset() noexcept
 
     sustainDown.exchange (false);
     fadeInRemaining = fadeInLength;
+    settleDcBlockers = true;
     invalidateParamCache();
 }
 
@@ -948,6 +956,25 @@ void BrennikProcessor::sanitiseDcBlockers() noexcept
     }
 }
 
+// The idle chip does not rest at zero (the pulses, the triangle and the DPCM counter hold levels), and blockers
+// starting from zero would let that step through as a burst lasting about half a second. Starting each channel
+// blocker from the level the chip is about to put out makes an idle chip exactly silent.
+void BrennikProcessor::settleDcBlockersOnIdleChip() noexcept
+{
+    settleDcBlockers = false;
+    masterDcState.fill (0.0f);
+    channelDcOut.fill (0.0f);
+    if (wasModern)
+    {
+        channelDcIn.fill (0.0f);
+        return;
+    }
+    idleProbe = apu; // renders the next sample without advancing the real chip
+    float x[numChannels];
+    idleProbe.processIndividual (x);
+    std::copy (std::begin (x), std::end (x), channelDcIn.begin());
+}
+
 void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -964,6 +991,8 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     readHostTempo();
     replaceNonFiniteParameters();
     updateDspFromParameters();
+    if (settleDcBlockers)
+        settleDcBlockersOnIdleChip();
 
     if (wasModern)
     {

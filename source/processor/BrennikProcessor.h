@@ -38,6 +38,9 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+    // The host's reset (CLAP reset, VST3 processing switched off): silences the voices and clears the
+    // effect tails at the start of the next block.
+    void reset() override;
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     double getTailLengthSeconds() const override;
@@ -114,6 +117,11 @@ private:
     bool wasModern = false;
     int arpNote = -1;
     int fadeInRemaining = 0;
+    // Set wherever the engines restart; the next block starts the DC blockers from the idle chip's levels.
+    bool settleDcBlockers = false;
+    // A copy of the chip that renders its next sample ahead; a member, so that copying into it reuses the
+    // storage its DPCM channel reserved and the audio thread allocates nothing.
+    vesk::Apu idleProbe;
 
 public:
     std::atomic<bool> holdEnabled{false};
@@ -327,6 +335,7 @@ private:
     void switchEngines() noexcept;
     void pushModernSettings() noexcept;
     void sanitiseDcBlockers() noexcept;
+    void settleDcBlockersOnIdleChip() noexcept;
 
     void applyPendingReset() noexcept;
     void readHostTempo() noexcept;

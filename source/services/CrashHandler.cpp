@@ -1,5 +1,7 @@
 #include "services/CrashHandler.h"
 
+#include "presets/PresetManager.h"
+
 namespace vesk::crash
 {
 namespace
@@ -48,9 +50,7 @@ const char* installedVersion()
 
 juce::File crashDirectory()
 {
-    auto dir = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                   .getChildFile ("Brennik")
-                   .getChildFile ("Crashes");
+    auto dir = PresetManager::defaultAppDataFolder().getChildFile ("Crashes");
     dir.createDirectory();
     return dir;
 }

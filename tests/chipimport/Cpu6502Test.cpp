@@ -316,6 +316,22 @@ TEST (Cpu6502, StatusOnTheStackAndSubroutineLinkage)
         EXPECT_EQ (run.cpu.pc, 0x0203);
         EXPECT_EQ (run.cpu.cycles, 12u);
     }
+    {
+        // JSR $0400 at $01FA: the pushes land on $01FD and $01FC, the second over the operand's high byte,
+        // which the chip fetches only after pushing.
+        Cpu6502 cpu;
+        FlatBus bus{cpu};
+        bus.put (0x01FA, {0x20, 0x00, 0x04});
+        cpu.pc = 0x01FA;
+        cpu.step();
+        EXPECT_EQ (cpu.pc, 0xFC00);
+        const std::vector<FlatBus::Access> expected{{false, 0x01FA, 0x20},
+                                                    {false, 0x01FB, 0x00},
+                                                    {true, 0x01FD, 0x01},
+                                                    {true, 0x01FC, 0xFC},
+                                                    {false, 0x01FC, 0xFC}};
+        EXPECT_EQ (bus.log, expected);
+    }
 }
 
 TEST (Cpu6502, UndocumentedOpcodesThatRun)

@@ -355,6 +355,14 @@ protected:
         return list;
     }
 
+    static juce::String valueOf (const juce::XmlElement& e, const char* id)
+    {
+        for (const auto& [key, value] : paramsOf (e))
+            if (key == id)
+                return value;
+        return "missing";
+    }
+
     PresetManager manager;
 };
 
@@ -385,53 +393,58 @@ TEST_F (VgmImporterSaveTest, WritesOnePresetFilePerTickedInstrument)
     EXPECT_EQ (tone->getStringAttribute ("imported"), noise->getStringAttribute ("imported"));
     EXPECT_TRUE (juce::Time::fromISO8601 (tone->getStringAttribute ("imported")).toMilliseconds() > 0);
 
-    const auto one = asSaved (1.0), zero = asSaved (0.0);
-    const std::vector<std::pair<juce::String, juce::String>> head{
-        {"masterVolume", asSaved ((double)0.8f)},
-        {"masterTune", zero},
-        {"region", zero},
-        {"engineMode", zero},
-        {"midiMode", one},
-        {"velocitySens", zero},
-        {"pitchBendRange", asSaved (2.0)},
-    };
-    const std::vector<std::pair<juce::String, juce::String>> tail{
-        {"seqEnabled", one},      {"seqRate", asSaved (60.0)},
-        {"seqSyncEnabled", zero}, {"bcEnabled", zero},
-        {"fltEnabled", zero},     {"chEnabled", zero},
-        {"dlEnabled", zero},      {"rvEnabled", zero},
-        {"lfoEnabled", zero},     {"arpEnabled", zero},
-        {"portaEnabled", zero},   {"p1Pan", zero},
-        {"p2Pan", zero},          {"triPan", zero},
-        {"noisePan", zero},
-    };
-    auto expected = [&] (std::vector<std::pair<juce::String, juce::String>> middle)
+    // Each is a complete sound: the default table in its order, with the instrument's settings in place.
+    auto expected = [this] (std::vector<std::pair<juce::String, double>> changes)
     {
-        auto list = head;
-        list.insert (list.end(), middle.begin(), middle.end());
-        list.insert (list.end(), tail.begin(), tail.end());
+        std::vector<std::pair<juce::String, juce::String>> list;
+        for (const auto& [id, value] : manager.defaults)
+        {
+            double v = (double)value;
+            for (const auto& [changedId, changedValue] : changes)
+                if (changedId == id)
+                    v = changedValue;
+            list.emplace_back (id, asSaved (v));
+        }
         return list;
     };
-    EXPECT_EQ (paramsOf (*tone), expected ({{"p1Enabled", one},
-                                            {"p2Enabled", zero},
-                                            {"triEnabled", zero},
-                                            {"noiseEnabled", zero},
-                                            {"dpcmEnabled", zero},
-                                            {"vrc6Enabled", zero},
-                                            {"p1Duty", asSaved (2.0)},
-                                            {"p1Volume", asSaved (15.0)},
-                                            {"p1ConstVol", one},
-                                            {"p1Mix", one}}));
-    EXPECT_EQ (paramsOf (*noise), expected ({{"p1Enabled", zero},
-                                             {"p2Enabled", zero},
-                                             {"triEnabled", zero},
-                                             {"noiseEnabled", one},
-                                             {"dpcmEnabled", zero},
-                                             {"vrc6Enabled", zero},
-                                             {"noiseVolume", asSaved (9.0)},
-                                             {"noiseConstVol", one},
-                                             {"noiseMode", zero},
-                                             {"noiseMix", one}}));
+    const std::vector<std::pair<juce::String, double>> common{
+        {"masterVolume", (double)0.8f},
+        {"midiMode", 1.0},
+        {"pitchBendRange", 2.0},
+        {"seqEnabled", 1.0},
+        {"seqRate", 60.0},
+        {"dpcmEnabled", 0.0},
+        {"vrc6Enabled", 0.0},
+    };
+    auto with = [&common] (std::vector<std::pair<juce::String, double>> own)
+    {
+        own.insert (own.end(), common.begin(), common.end());
+        return own;
+    };
+    ASSERT_EQ (manager.defaults.size(), 127u);
+    EXPECT_EQ (paramsOf (*tone), expected (with ({{"p1Enabled", 1.0},
+                                                  {"p2Enabled", 0.0},
+                                                  {"triEnabled", 0.0},
+                                                  {"noiseEnabled", 0.0},
+                                                  {"p1Duty", 2.0},
+                                                  {"p1Volume", 15.0},
+                                                  {"p1ConstVol", 1.0},
+                                                  {"p1Mix", 1.0}})));
+    EXPECT_EQ (paramsOf (*noise), expected (with ({{"p1Enabled", 0.0},
+                                                   {"p2Enabled", 0.0},
+                                                   {"triEnabled", 0.0},
+                                                   {"noiseEnabled", 1.0},
+                                                   {"noiseVolume", 9.0},
+                                                   {"noiseConstVol", 1.0},
+                                                   {"noiseMode", 0.0},
+                                                   {"noiseMix", 1.0}})));
+
+    // The settings the import turns off are off whatever the table says, and the voices it does not
+    // use stay off.
+    for (const auto* id : {"seqSyncEnabled", "bcEnabled", "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled",
+                           "lfoEnabled", "arpEnabled", "portaEnabled", "p1Pan", "p2Pan", "triPan", "noisePan",
+                           "masterTune", "region", "engineMode", "velocitySens"})
+        EXPECT_EQ (valueOf (*tone, id), asSaved (0.0)) << id;
 
     // Lanes of length 0 write no step data; the noise instrument's volume lane does.
     EXPECT_EQ (tone->getChildByName ("StepSeq"), nullptr);
@@ -462,13 +475,13 @@ TEST_F (VgmImporterSaveTest, TicksRatesAndRepeats)
     EXPECT_EQ (VgmImporter::saveSelected (someSong (100), {true}, manager), 1);
     EXPECT_FALSE (songFolder().getChildFile ("Noise Soft 2.xml").exists());
     auto preset = juce::parseXML (songFolder().getChildFile ("Pulse1 Tone 1.xml"));
-    EXPECT_EQ (paramsOf (*preset)[18], std::make_pair (juce::String ("seqRate"), asSaved (60.0)));
+    EXPECT_EQ (valueOf (*preset, "seqRate"), asSaved (60.0));
 
     EXPECT_EQ (VgmImporter::saveSelected (someSong (50), {true, true, true}, manager), 2);
     EXPECT_EQ (VgmImporter::saveSelected (someSong (50), {true, true}, manager), 2);
     EXPECT_EQ (songFolder().getNumberOfChildFiles (juce::File::findFiles), 2);
     preset = juce::parseXML (songFolder().getChildFile ("Pulse1 Tone 1.xml"));
-    EXPECT_EQ (paramsOf (*preset)[18].second, asSaved (50.0));
+    EXPECT_EQ (valueOf (*preset, "seqRate"), asSaved (50.0));
 }
 
 TEST_F (VgmImporterSaveTest, NothingToSaveOrNoSafeFolder)

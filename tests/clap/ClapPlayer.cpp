@@ -1,5 +1,7 @@
 #include "ClapPlayer.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -39,6 +41,25 @@ ClapPlayer::~ClapPlayer()
         plugin->destroy (plugin);
     }
     host.unload();
+}
+
+bool ClapPlayer::loadPreset (std::uint32_t locationKind, const char* location, const char* loadKey)
+{
+    const auto* load = host.extension<clap::PluginPresetLoad> (plugin, clap::extPresetLoad);
+    if (load == nullptr)
+    {
+        ADD_FAILURE() << "no preset-load extension";
+        return false;
+    }
+    return load->fromLocation (plugin, locationKind, location, loadKey);
+}
+
+void ClapPlayer::reactivate()
+{
+    plugin->stopProcessing (plugin);
+    plugin->deactivate (plugin);
+    if (!plugin->activate (plugin, rate, 1, block) || !plugin->startProcessing (plugin))
+        ADD_FAILURE() << "the plug-in did not start again";
 }
 
 clap::Id ClapPlayer::idFor (const char* parameterId)

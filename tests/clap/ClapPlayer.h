@@ -30,6 +30,14 @@ public:
 
     // Renders whole blocks for about the given time; returns the left channel (right in lastRight).
     std::vector<float> render (double seconds);
+    // The plug-in's preset-load extension, as a host's preset browser calls it.
+    bool loadPreset (std::uint32_t locationKind, const char* location, const char* loadKey);
+    const ClapTestHost& testHost() const { return host; }
+    const clap::Plugin* clapPlugin() const { return plugin; }
+
+    void reactivate();
+    void hostReset() { plugin->reset (plugin); }
+
     // One turn of the host's main loop, where the plug-in handles its queued messages.
     void idle() { host.runTimers (plugin, 20); }
 

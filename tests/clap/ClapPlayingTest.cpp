@@ -30,3 +30,13 @@ TEST (ClapPlaying, HostTempoChangeMovesTheSyncedDelay)
 {
     scenarios::hostTempoChangeMovesTheSyncedDelay (makePlayer);
 }
+
+TEST (ClapPlaying, SilentUntilTheFirstNote)
+{
+    scenarios::silentUntilTheFirstNote (makePlayer);
+}
+
+TEST (ClapPlaying, HostResetSilences)
+{
+    scenarios::hostResetSilences (makePlayer);
+}

@@ -180,6 +180,12 @@ const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
         [] (const clap::Host* h) { return std::this_thread::get_id() != from (h).mainThread; },
     };
 
+    static const clap::HostPresetLoad presetLoad{
+        [] (const clap::Host* h, std::uint32_t, const char*, const char*, std::int32_t, const char* message)
+        { from (h).presetLoadErrors.emplace_back (message != nullptr ? message : ""); },
+        [] (const clap::Host* h, std::uint32_t, const char*, const char*) { ++from (h).presetsLoaded; },
+    };
+
     if (id == nullptr)
         return nullptr;
 
@@ -195,6 +201,8 @@ const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
         return &fdSupport;
     if (std::strcmp (id, clap::extThreadCheck) == 0)
         return &threadCheck;
+    if (std::strcmp (id, clap::extPresetLoad) == 0)
+        return &presetLoad;
 
     return nullptr;
 }

@@ -10,8 +10,8 @@
 namespace vesk::test
 {
 // A minimal CLAP host: it loads a CLAP module with dlopen, offers the host extensions that
-// Brennik asks for (params, state, gui, timer-support, thread-check) and records what the
-// plug-in requests through them.
+// Brennik asks for (params, state, gui, timer-support, thread-check, preset-load) and records
+// what the plug-in requests through them.
 class ClapTestHost
 {
 public:
@@ -48,6 +48,8 @@ public:
     std::vector<std::pair<clap::Id, std::uint32_t>> timers; // id, period
     std::vector<int> fds;
     int fdCallbacks = 0;
+    std::vector<std::string> presetLoadErrors;
+    int presetsLoaded = 0;
 
 private:
     static const void* getExtension (const clap::Host*, const char* id);

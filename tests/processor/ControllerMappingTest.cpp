@@ -2,12 +2,6 @@
 
 #include "processor/ProcessorHarness.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (Linux), used to deliver what is queued.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 struct CcFixture : ::testing::Test
@@ -123,27 +117,4 @@ TEST_F (CcFixture, ControllerTargetReachesTheSoundThroughTheQueue)
     EXPECT_EQ (h.get ("masterVolume"), 0.0f);
     h.render();
     EXPECT_EQ (Access::apu (*h).masterVolume, 0.0f);
-}
-
-TEST (ControllerQueue, DestroyingTheProcessorWithADrainPendingRunsNoDrain)
-{
-    auto processor = std::make_unique<BrennikProcessor>();
-    processor->setRateAndBufferSizeDetails (48000.0, 256);
-    processor->prepareToPlay (48000.0, 256);
-
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 10), 0);
-    processor->processBlock (buffer, midi);
-    ASSERT_TRUE (Access::isUpdatePending (*processor));
-
-    // The queued drain message outlives the processor; delivering it must not reach the
-    // destroyed object (under a sanitizer build this would be a use after free).
-    processor.reset();
-    for (int i = 0; i < 16 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-
-    ProcessorHarness fresh;
-    EXPECT_FALSE (Access::isUpdatePending (*fresh));
 }

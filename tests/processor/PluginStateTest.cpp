@@ -134,8 +134,8 @@ TEST_F (PluginStateTest, RestoreReadsTheRoutingDefaultAndCurrentPresetByTheirRul
     EXPECT_EQ (plain ("p1Volume"), 4.0f);
     EXPECT_EQ (plain ("portaEnabled"), 0.0f);
     EXPECT_FALSE (processor->abCompare.showingA);
-    EXPECT_TRUE (processor->abCompare.slotA.isEquivalentTo (processor->apvts.copyState()));
-    EXPECT_TRUE (processor->abCompare.slotB.isEquivalentTo (processor->apvts.copyState()));
+    EXPECT_TRUE (processor->abCompare.stateA.isEquivalentTo (processor->apvts.copyState()));
+    EXPECT_TRUE (processor->abCompare.stateB.isEquivalentTo (processor->apvts.copyState()));
     EXPECT_TRUE (processor->resetRequested.load());
 
     // A name that no preset has leaves the current program alone.

@@ -18,8 +18,8 @@ TEST (ProcessorMembers, AfterConstructionBothSlotsHoldTheDefaultsAndAIsShown)
 {
     BrennikProcessor p;
     EXPECT_TRUE (p.abCompare.showingA);
-    EXPECT_TRUE (p.abCompare.slotA.isEquivalentTo (p.apvts.copyState()));
-    EXPECT_TRUE (p.abCompare.slotB.isEquivalentTo (p.apvts.copyState()));
+    EXPECT_TRUE (p.abCompare.stateA.isEquivalentTo (p.apvts.copyState()));
+    EXPECT_TRUE (p.abCompare.stateB.isEquivalentTo (p.apvts.copyState()));
     const vesk::StepSequenceData defaults;
     for (size_t ch = 0; ch < 8; ++ch)
     {
@@ -39,11 +39,11 @@ TEST (ProcessorMembers, CopyToOtherGivesEachSlotItsOwnCopy)
     h.set ("masterVolume", 0.25f);
     h->stepData[2].numVol = 5;
     ab.copyToOther (h->apvts, h->stepData.data());
-    EXPECT_TRUE (ab.slotA.isEquivalentTo (ab.slotB));
+    EXPECT_TRUE (ab.stateA.isEquivalentTo (ab.stateB));
     EXPECT_EQ (ab.stepsB[2].numVol, 5);
 
-    ab.slotB.getChildWithProperty ("id", "masterVolume").setProperty ("value", 0.9f, nullptr);
-    EXPECT_FALSE (ab.slotA.isEquivalentTo (ab.slotB)) << "editing one slot leaves the other untouched";
+    ab.stateB.getChildWithProperty ("id", "masterVolume").setProperty ("value", 0.9f, nullptr);
+    EXPECT_FALSE (ab.stateA.isEquivalentTo (ab.stateB)) << "editing one slot leaves the other untouched";
 }
 
 TEST (ProcessorMembers, NoteCallbacksRestartOnlyTheirChannels)
@@ -111,7 +111,7 @@ TEST (ProcessorMembers, ProgramChangePublishesStepDataAndRequestsAReset)
     EXPECT_EQ (h->stepSeqGeneration.load(), generation + 2);
     EXPECT_EQ (h->abCompare.stepsA[3].numVol, 7);
     EXPECT_EQ (h->abCompare.stepsB[3].numVol, 7);
-    EXPECT_TRUE (h->abCompare.slotB.isEquivalentTo (h->apvts.copyState()));
+    EXPECT_TRUE (h->abCompare.stateB.isEquivalentTo (h->apvts.copyState()));
     EXPECT_TRUE (h->resetRequested.load());
 
     h.render();

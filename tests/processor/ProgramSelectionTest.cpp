@@ -35,7 +35,7 @@ protected:
     bool abHolds (const juce::ValueTree& state, const std::array<vesk::StepSequenceData, 8>& steps)
     {
         const auto& ab = processor->abCompare;
-        return ab.slotA.isEquivalentTo (state) && ab.slotB.isEquivalentTo (state) && ab.stepsA == steps &&
+        return ab.stateA.isEquivalentTo (state) && ab.stateB.isEquivalentTo (state) && ab.stepsA == steps &&
                ab.stepsB == steps;
     }
 
@@ -145,7 +145,7 @@ TEST_F (ProgramSelectionTest, AnIndexOutsideTheListChangesNothing)
     setPlain ("p1Volume", 7.0f);
     setRouting ({3, 3, 3, 3, 3, 3, 3, 3});
     processor->stepData[1] = programtest::someSteps (5);
-    processor->abCompare.slotB = juce::ValueTree ("Marker");
+    processor->abCompare.stateB = juce::ValueTree ("Marker");
     processor->resetRequested = false;
 
     const auto state = processor->apvts.copyState().createCopy();
@@ -159,7 +159,7 @@ TEST_F (ProgramSelectionTest, AnIndexOutsideTheListChangesNothing)
         EXPECT_TRUE (processor->apvts.copyState().isEquivalentTo (state));
         EXPECT_TRUE (stepData() == steps);
         EXPECT_EQ (processor->stepSeqGeneration.load(), generation);
-        EXPECT_TRUE (processor->abCompare.slotB.hasType ("Marker"));
+        EXPECT_TRUE (processor->abCompare.stateB.hasType ("Marker"));
         EXPECT_FALSE (processor->resetRequested.load());
     }
 }

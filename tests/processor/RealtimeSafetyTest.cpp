@@ -247,3 +247,35 @@ TEST (RealtimeSafety, OutputIsFiniteAndBoundedForRandomSettingsAndMidi)
                 }
             }
 }
+
+// Restarting the output stage renders the idle chip once ahead, a user sample and all: still no
+// allocation on the audio thread.
+TEST (RealtimeSafety, ResetWithAUserSampleLoadedAllocatesNothing)
+{
+    ProcessorHarness h (48000.0, 256);
+    const auto file = juce::File::createTempFile (".dmc");
+    juce::MemoryBlock bytes;
+    for (int i = 0; i < 4000; ++i)
+        bytes.append ("\x55\xAA", 2);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const int index = h->dpcmSampleManager.loadFromFile (file);
+    file.deleteFile();
+    ASSERT_GE (index, 4);
+    h.set ("dpcmEnabled", 1.0f);
+    h.set ("dpcmSample", (float)index);
+    h.render();
+    h.noteOn (60);
+    h.render();
+
+    long total = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i % 2 == 0)
+            h->reset();
+        else
+            h.set ("engineMode", (float)(i / 2 % 2));
+        total += allocationsDuring (h);
+        total += allocationsDuring (h);
+    }
+    EXPECT_EQ (total, 0);
+}

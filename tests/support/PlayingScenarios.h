@@ -10,8 +10,9 @@
 // What a note, the sustain pedal, a mapped controller and the host tempo do, played through a
 // built deliverable. A player (one per format) is made by `make()` as a std::unique_ptr and offers:
 // ready(), error, set (id, plain value), get (id) -> plain value, noteOn (key), noteOff (key),
-// controller (number, value), render (seconds) -> left channel with lastRight, tempo, and
-// idle(), one pass of the host's main loop. Events go with the next rendered block.
+// controller (number, value), render (seconds) -> left channel with lastRight, tempo,
+// idle(), one pass of the host's main loop, reactivate(), the host's deactivate and activate, and
+// hostReset(), the format's own reset. Events go with the next rendered block.
 namespace scenarios
 {
 constexpr double rate = 48000.0;
@@ -119,6 +120,51 @@ template <typename Make> void hostTempoChangeMovesTheSyncedDelay (Make make)
                 echo = i;
         EXPECT_NEAR (echo * 1000.0 / rate, 60000.0 / bpm, 15.0) << bpm << " bpm";
     }
+}
+
+inline float stereoPeak (const std::vector<float>& left, const std::vector<float>& right)
+{
+    return std::max (tone::peakOf (left), tone::peakOf (right));
+}
+
+// A new instance makes no sound of its own, neither at first nor after the host restarts it; a
+// note then sounds.
+template <typename Make> void silentUntilTheFirstNote (Make make)
+{
+    constexpr float silence = 1.0e-5f; // -100 dBFS
+    auto p = make();
+    ASSERT_TRUE (p->ready()) << p->error;
+    auto fresh = p->render (0.6);
+    EXPECT_LT (stereoPeak (fresh, p->lastRight), silence) << "first activation";
+
+    p->reactivate();
+    auto again = p->render (0.6);
+    EXPECT_LT (stereoPeak (again, p->lastRight), silence) << "after deactivate and activate";
+
+    p->noteOn (60);
+    auto note = p->render (0.3);
+    EXPECT_GT (stereoPeak (note, p->lastRight), 0.05f);
+}
+
+// The host's reset stops a held note and clears the delay and reverb tails from the next block on.
+template <typename Make> void hostResetSilences (Make make)
+{
+    auto p = make();
+    ASSERT_TRUE (p->ready()) << p->error;
+    soloPulse (*p);
+    p->set ("dlEnabled", 1.0f);
+    p->set ("dlFeedback", 0.8f);
+    p->set ("dlMix", 0.5f);
+    p->set ("rvEnabled", 1.0f);
+    p->set ("rvMix", 0.5f);
+    p->render (0.05);
+    p->noteOn (60);
+    auto held = p->render (0.4);
+    ASSERT_GT (stereoPeak (held, p->lastRight), 0.05f);
+
+    p->hostReset();
+    auto after = p->render (0.5);
+    EXPECT_LT (stereoPeak (after, p->lastRight), 1.0e-5f);
 }
 
 // A fixed performance through both engines with effects, for comparing the formats.

@@ -16,7 +16,9 @@ std::string makePrivateHome()
     if (mkdtemp (pattern.data()) == nullptr)
         return {};
     setenv ("HOME", pattern.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
+    // The user's XDG_CONFIG_HOME would take the files out of that home; tests that need it set
+    // it themselves.
+    unsetenv ("XDG_CONFIG_HOME");
     return pattern;
 }
 } // namespace

@@ -67,6 +67,16 @@ public:
         pending.addEvent (juce::MidiMessage::controllerEvent (1, number, value), 0);
     }
 
+    void reactivate()
+    {
+        instance->releaseResources();
+        instance->prepareToPlay (scenarios::rate, scenarios::blockSize);
+    }
+
+    // Processing switched off and on, as a VST3 host does at a transport stop; JUCE's own reset()
+    // would also deactivate the component, which hides what the switch alone does.
+    void hostReset() { EXPECT_TRUE (vst3test::switchProcessingOffAndOn (*instance)); }
+
     // The plug-in drains its controller queue on its own message thread.
     void idle() { juce::Thread::sleep (300); }
 

@@ -29,3 +29,13 @@ TEST (Vst3Playing, HostTempoChangeMovesTheSyncedDelay)
 {
     scenarios::hostTempoChangeMovesTheSyncedDelay (makePlayer);
 }
+
+TEST (Vst3Playing, SilentUntilTheFirstNote)
+{
+    scenarios::silentUntilTheFirstNote (makePlayer);
+}
+
+TEST (Vst3Playing, HostResetSilences)
+{
+    scenarios::hostResetSilences (makePlayer);
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 namespace vst3test
 {
 juce::PluginDescription describeBrennik()
@@ -37,6 +40,27 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
             if (hosted->getParameterID() == wanted)
                 return p;
     return nullptr;
+}
+
+bool switchProcessingOffAndOn (juce::AudioPluginInstance& instance)
+{
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance.getExtensions (visitor);
+    auto* component = visitor.component;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    if (component == nullptr ||
+        component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) !=
+            Steinberg::kResultOk ||
+        processor == nullptr)
+        return false;
+    processor->setProcessing (false);
+    processor->setProcessing (true);
+    processor->release();
+    return true;
 }
 
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int blockSize, int numBlocks,

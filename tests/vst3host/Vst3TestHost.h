@@ -16,6 +16,10 @@ juce::String vst3IdFor (const juce::String& parameterId);
 // The hosted parameter whose VST3 id was derived from our id string, or null.
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance&, const juce::String& parameterId);
 
+// What a VST3 host does when its transport stops and starts again: IAudioProcessor::setProcessing
+// false, then true, with the component staying active. False when the plug-in has no processor.
+bool switchProcessingOffAndOn (juce::AudioPluginInstance&);
+
 // Renders numBlocks blocks of blockSize samples with the given MIDI in the first block;
 // returns the whole output (stereo) concatenated.
 juce::AudioBuffer<float> render (juce::AudioPluginInstance&, int blockSize, int numBlocks,

@@ -1,0 +1,394 @@
+#include "services/UpdateCheck.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+
+namespace vesk
+{
+namespace
+{
+// The public half of the manifest-signing key; its private half never enters the source tree.
+// Form: public exponent, ",", modulus, both hexadecimal.
+const char* const kManifestPublicKey = "10001,"
+                                       "b217c72b680ad44beabbad7f9daf0ccd28cff564eae0c60a9cb45038367b78af8d97d4179267853"
+                                       "a1693dd7b140fdd2101ab1826fe8ae241633d6cc6ef92bd97"
+                                       "1c0b943ed0df700ec00b003d1cb952a164381f8751185d9fda76bda145e6992ec8c5f2d93ffdd9a"
+                                       "39d38868b5b9a62bbff7e44872dd122e090963fda02416944"
+                                       "9d305a25baaedbcd54a51a28f500bd04ddb4575e1205b588bef459bf59d90510791a3c55758a2f2"
+                                       "fa9891c88dd94f839ac26ea83a8e539821f309bbd6d7863c9"
+                                       "c67198dea894abf681a5e6bf8e54c9c768869cf327308116b9bd909fb6e6c9c2d9dae22ffc8f61b"
+                                       "0e58d8903072cda80e1490a9f1dec758ba71e159b430f8e31";
+
+// DER prefix of a SHA-256 DigestInfo, which precedes the digest in a PKCS #1 v1.5 signature block.
+const char* const kSha256DigestInfo = "3031300d060960864801650304020105000420";
+
+constexpr int kKeyBits = 2048;
+
+bool hasControlCharacter (const juce::String& s)
+{
+    for (auto p = s.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            return true;
+    }
+    return false;
+}
+
+bool isSignedText (const juce::var& v)
+{
+    return v.isVoid() || (v.isString() && !hasControlCharacter (v.toString()));
+}
+
+// JSON nesting depth of a text, counted outside strings, so that nothing deeper reaches the recursive parser.
+bool nestingWithin (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if (c == '}' || c == ']')
+            --depth;
+    }
+    return true;
+}
+
+juce::String textOf (const juce::var& object, const char* key)
+{
+    const auto v = object.getProperty (key, juce::var());
+    return v.isVoid() ? juce::String() : v.toString();
+}
+
+// strtol's reading of a version part: blanks, an optional sign, then digits; saturates like strtol.
+juce::int64 leadingInteger (const juce::String& part)
+{
+    auto p = part.getCharPointer();
+    while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+    juce::int64 value = 0;
+    constexpr auto limit = std::numeric_limits<juce::int64>::max();
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        const int digit = (int)(*p - '0');
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+std::vector<juce::int64> versionNumbers (const juce::String& text)
+{
+    auto t = text.trim();
+    while (t.startsWithChar ('v') || t.startsWithChar ('V'))
+        t = t.substring (1);
+
+    std::vector<juce::int64> numbers;
+    if (t.isNotEmpty())
+    {
+        juce::StringArray parts;
+        parts.addTokens (t, ".", {});
+        for (const auto& part : parts)
+            numbers.push_back (leadingInteger (part));
+    }
+    while (numbers.size() < 3)
+        numbers.push_back (0);
+    return numbers;
+}
+
+juce::StringArray sortedNames (juce::DynamicObject& object)
+{
+    juce::StringArray names;
+    for (const auto& p : object.getProperties())
+        names.add (p.name.toString());
+    std::sort (names.begin(), names.end(),
+               [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
+    return names;
+}
+
+bool parseKey (const juce::String& keyText, juce::BigInteger& exponent, juce::BigInteger& modulus)
+{
+    const auto e = keyText.upToFirstOccurrenceOf (",", false, false).trim();
+    const auto n = keyText.fromFirstOccurrenceOf (",", false, false).trim();
+    const juce::String hexDigits ("0123456789abcdefABCDEF");
+    if (!keyText.containsChar (',') || e.isEmpty() || n.isEmpty() || !e.containsOnly (hexDigits) ||
+        !n.containsOnly (hexDigits))
+        return false;
+    exponent.parseString (e, 16);
+    modulus.parseString (n, 16);
+    return exponent == juce::BigInteger (65537) && modulus.getHighestBit() == kKeyBits - 1;
+}
+} // namespace
+
+juce::String UpdateCheck::manifestPublicKey()
+{
+    return kManifestPublicKey;
+}
+
+UpdateCheck::UpdateCheck()
+    : juce::Thread ("brennik-update-check")
+    , publicKey (kManifestPublicKey)
+{
+}
+
+UpdateCheck::UpdateCheck (ServiceEndpoints endpoints, juce::String publicKeyText)
+    : juce::Thread ("brennik-update-check")
+    , fixedEndpoints (std::move (endpoints))
+    , publicKey (std::move (publicKeyText))
+{
+}
+
+UpdateCheck::~UpdateCheck()
+{
+    *alive = false;
+    {
+        const juce::ScopedLock sl (lock);
+        resultCallback = nullptr;
+    }
+    signalThreadShouldExit();
+    request.cancel();
+    stopThread (-1);
+}
+
+void UpdateCheck::check (const juce::String& version, std::function<void (Result)> onResult)
+{
+    if (isThreadRunning())
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        resultCallback = std::move (onResult);
+        runningVersion = version;
+    }
+    startThread();
+}
+
+void UpdateCheck::run()
+{
+    const auto endpoints = fixedEndpoints.has_value() ? *fixedEndpoints : ServiceEndpoints::fromEnvironment();
+
+    Result result;
+    if (request.open (endpoints.manifestUrl, endpoints) && request.status() == 200)
+    {
+        juce::MemoryBlock body;
+        if (request.readAll (body, maxManifestBytes))
+            result = readManifestBytes (body.getData(), body.getSize(), runningVersion, endpoints, publicKey);
+    }
+    request.close();
+
+    std::function<void (Result)> callback;
+    {
+        const juce::ScopedLock sl (lock);
+        callback = resultCallback;
+    }
+    if (callback != nullptr && !threadShouldExit())
+        juce::MessageManager::callAsync (
+            [callback, result, stillThere = alive]
+            {
+                if (*stillThere)
+                    callback (result);
+            });
+}
+
+UpdateCheck::Result UpdateCheck::readManifestBytes (const void* data, size_t size, const juce::String& version,
+                                                    const ServiceEndpoints& endpoints,
+                                                    const juce::String& publicKeyText)
+{
+    const auto* text = static_cast<const char*> (data);
+    if (size > maxManifestBytes || !juce::CharPointer_UTF8::isValidString (text, (int)size))
+        return {};
+    return readManifest (juce::String::fromUTF8 (text, (int)size), version, endpoints, publicKeyText);
+}
+
+UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const juce::String& version,
+                                               const ServiceEndpoints& endpoints, const juce::String& publicKeyText)
+{
+    Result r;
+    if (!nestingWithin (body, maxManifestDepth))
+        return r;
+
+    const auto manifest = juce::JSON::parse (body);
+    if (manifest.getDynamicObject() == nullptr)
+        return r;
+
+    r.latestVersion = textOf (manifest, "version");
+    r.downloadUrl = textOf (manifest, "download");
+    r.notesUrl = textOf (manifest, "notes");
+
+    const auto installers = manifest.getProperty ("installers", juce::var());
+    const auto linuxEntry =
+        installers.getDynamicObject() != nullptr ? installers.getProperty ("linux", juce::var()) : juce::var();
+    if (linuxEntry.getDynamicObject() != nullptr)
+    {
+        r.installerUrl = textOf (linuxEntry, "url");
+        r.installerSha256 = textOf (linuxEntry, "sha256").toLowerCase();
+        r.installerBytes = (juce::int64)linuxEntry.getProperty ("bytes", juce::var());
+    }
+
+    if (r.installerSha256.length() != 64 || !r.installerUrl.startsWith (endpoints.installerPrefix()))
+    {
+        r.installerUrl = {};
+        r.installerSha256 = {};
+    }
+
+    const auto signature = textOf (manifest, "signature");
+    if (!canonicalIsUnambiguous (manifest) ||
+        !verifyManifestSignature (manifestCanonical (manifest), signature, publicKeyText))
+    {
+        r.installerUrl = {};
+        r.installerSha256 = {};
+        r.downloadUrl = {};
+        r.notesUrl = {};
+    }
+
+    if (r.downloadUrl.isNotEmpty() && !isAcceptablePage (r.downloadUrl, endpoints))
+        r.downloadUrl = {};
+    if (r.notesUrl.isNotEmpty() && !isAcceptablePage (r.notesUrl, endpoints))
+        r.notesUrl = {};
+
+    r.ok = r.latestVersion.isNotEmpty();
+    if (r.ok)
+        r.updateAvailable = isNewer (r.latestVersion, version);
+    return r;
+}
+
+bool UpdateCheck::isAcceptablePage (const juce::String& address, const ServiceEndpoints& endpoints)
+{
+    const auto under = [&address] (const juce::String& root)
+    { return root.startsWith ("https://") && address.startsWith (root); };
+
+    if (!under (endpoints.webRoot) && !under (endpoints.downloadRoot))
+        return false;
+
+    // Printable ASCII only, and nothing that quotes, escapes or expands in any program the page reaches.
+    for (auto p = address.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\'' || c == '\\' || c == '$' || c == '`')
+            return false;
+    }
+    return true;
+}
+
+bool UpdateCheck::isNewer (const juce::String& a, const juce::String& b)
+{
+    const auto x = versionNumbers (a);
+    const auto y = versionNumbers (b);
+    for (size_t i = 0; i < std::max (x.size(), y.size()); ++i)
+    {
+        const auto p = i < x.size() ? x[i] : 0;
+        const auto q = i < y.size() ? y[i] : 0;
+        if (p != q)
+            return p > q;
+    }
+    return false;
+}
+
+juce::String UpdateCheck::manifestCanonical (const juce::var& manifest)
+{
+    juce::StringArray lines;
+    lines.add ("v=" + textOf (manifest, "version"));
+    lines.add ("download=" + textOf (manifest, "download"));
+    lines.add ("notes=" + textOf (manifest, "notes"));
+
+    const auto installers = manifest.getProperty ("installers", juce::var());
+    if (auto* object = installers.getDynamicObject(); object != nullptr)
+    {
+        for (const auto& name : sortedNames (*object))
+        {
+            const auto entry = object->getProperty (name);
+            auto line = name + "=" + textOf (entry, "url") + "|" + textOf (entry, "sha256") + "|";
+            if (entry.getDynamicObject() != nullptr && entry.getDynamicObject()->hasProperty ("bytes"))
+                line << entry.getProperty ("bytes", juce::var()).toString();
+            lines.add (line);
+        }
+    }
+    return lines.joinIntoString ("\n");
+}
+
+bool UpdateCheck::canonicalIsUnambiguous (const juce::var& manifest)
+{
+    for (auto* key : {"version", "download", "notes"})
+        if (!isSignedText (manifest.getProperty (key, juce::var())))
+            return false;
+
+    const auto installers = manifest.getProperty ("installers", juce::var());
+    if (installers.isVoid())
+        return true;
+    if (installers.getDynamicObject() == nullptr)
+        return false;
+
+    for (const auto& p : installers.getDynamicObject()->getProperties())
+    {
+        const auto name = p.name.toString();
+        if (hasControlCharacter (name) || name.containsChar ('=') || p.value.getDynamicObject() == nullptr)
+            return false;
+
+        for (auto* key : {"url", "sha256"})
+        {
+            const auto v = p.value.getProperty (key, juce::var());
+            if (!isSignedText (v) || v.toString().containsChar ('|'))
+                return false;
+        }
+
+        if (p.value.getDynamicObject()->hasProperty ("bytes"))
+        {
+            const auto bytes = p.value.getProperty ("bytes", juce::var());
+            if (!(bytes.isInt() || bytes.isInt64()) || (juce::int64)bytes < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool UpdateCheck::verifyManifestSignature (const juce::String& canonical, const juce::String& signatureHex,
+                                           const juce::String& publicKeyText)
+{
+    const auto sigText = signatureHex.trim();
+    if (sigText.isEmpty() || !sigText.containsOnly ("0123456789abcdefABCDEF") || sigText.length() > kKeyBits / 4)
+        return false;
+
+    juce::BigInteger exponent, modulus;
+    if (!parseKey (publicKeyText, exponent, modulus))
+        return false;
+
+    juce::BigInteger s;
+    s.parseString (sigText, 16);
+    if (s.isZero() || s.compareAbsolute (modulus) >= 0)
+        return false;
+
+    s.exponentModulo (exponent, modulus);
+
+    const auto utf8 = canonical.toUTF8();
+    const auto digest = juce::SHA256 (utf8.getAddress(), std::strlen (utf8.getAddress())).toHexString();
+
+    // The whole block: 00 01, padding of ff up to the key's length, 00, DigestInfo, digest.
+    const int blockDigits = kKeyBits / 4;
+    const juce::String tail = juce::String ("00") + kSha256DigestInfo + digest;
+    const juce::String expected =
+        "0001" + juce::String::repeatedString ("ff", (blockDigits - 4 - tail.length()) / 2) + tail;
+
+    return s.toString (16, blockDigits).toLowerCase() == expected;
+}
+} // namespace vesk

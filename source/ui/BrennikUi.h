@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vesk::ui
+{
+// The editor's colours. Equal values stay separate members: callers pick a colour by its
+// role, and translucent variants are made where they are drawn (withAlpha).
+struct Palette
+{
+    Palette() = delete;
+
+    inline static const juce::Colour background{0xff141414};
+    inline static const juce::Colour surface{0xff222222};
+    inline static const juce::Colour surfaceHi{0xff2e2e2e};
+    inline static const juce::Colour surfaceAlt{0xff282828};
+    inline static const juce::Colour surfaceElev{0xff383838};
+    inline static const juce::Colour outline{0xff505050};
+    inline static const juce::Colour outlineDim{0xff404040};
+    inline static const juce::Colour primary{0xffb82030};
+    inline static const juce::Colour primaryDim{0xff801828};
+    inline static const juce::Colour primaryDark{0xff501018};
+    inline static const juce::Colour secondary{0xffd8d4d0};
+    inline static const juce::Colour secondaryDim{0xff909090};
+    inline static const juce::Colour hot{0xffd43040};
+    inline static const juce::Colour hotBright{0xffe84050};
+    inline static const juce::Colour vrc6Accent{0xffd04828};
+    inline static const juce::Colour vrc6Dim{0xff903018};
+    inline static const juce::Colour textPrimary{0xffd8d4d0};
+    inline static const juce::Colour textSecondary{0xff909090};
+    inline static const juce::Colour textDim{0xff606060};
+    inline static const juce::Colour keyWhite{0xffe8e4df};
+    inline static const juce::Colour keyBlack{0xff181818};
+    inline static const juce::Colour keyDown{0xffb82030};
+    inline static const juce::Colour waveGlow{0xffff4858};
+    inline static const juce::Colour waveDark{0xff200810};
+};
+
+// The embedded JetBrains Mono typeface, Bold or Regular, parsed once per process. Null when
+// the embedded data could not be turned into a typeface.
+juce::Typeface::Ptr brandTypeface (bool bold);
+
+// JetBrains Mono Bold at the given height (the default typeface if the embedded one failed).
+juce::Font displayFont (float height);
+
+// JetBrains Mono Regular at the given height.
+juce::Font monoFont (float height);
+
+// The platform's default sans-serif typeface at the given height.
+juce::Font labelFont (float height);
+} // namespace vesk::ui

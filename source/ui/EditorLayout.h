@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+namespace vesk::ui
+{
+// Where the editor's children go at a given size, in the editor's own (unscaled) units.
+struct EditorLayout
+{
+    static constexpr int topBarHeight = 132;
+    static constexpr int classicScopeHeight = 60;
+    static constexpr int modernScopeHeight = 26;
+    static constexpr int tabRowHeight = 30;
+    static constexpr int tabButtonWidth = 84;
+
+    juce::Rectangle<int> topBar;
+    juce::Rectangle<int> waveform;
+    juce::Rectangle<int> enginePanel; // the Classic strips or the Modern panel
+    std::array<juce::Rectangle<int>, 3> tabs;
+    juce::Rectangle<int> bottomPanel;
+    juce::Rectangle<int> keyboard;
+    juce::Rectangle<int> toast;
+    float keyWidth = 0.0f;
+
+    static int keyboardHeight (int editorHeight);
+    static EditorLayout compute (int width, int height, bool modern);
+};
+} // namespace vesk::ui

@@ -1,0 +1,84 @@
+#include "ui/FileSaver.h"
+
+namespace vesk::ui
+{
+bool FileSaver::copyOver (const juce::File& source, const juce::File& target)
+{
+    if (!source.existsAsFile() || target == juce::File() || target.isDirectory())
+        return false;
+
+    // The sibling goes when this scope ends, unless it was renamed into place.
+    juce::TemporaryFile sibling (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileInputStream in (source);
+        juce::FileOutputStream out (sibling.getFile());
+        if (in.failedToOpen() || out.failedToOpen())
+            return false;
+        const auto size = in.getTotalLength();
+        if (out.writeFromInputStream (in, -1) != size)
+            return false;
+        out.flush();
+        if (!out.getStatus().wasOk())
+            return false;
+    }
+    return sibling.getFile().replaceFileIn (target);
+}
+
+void FileSaver::askToReplace (const juce::File& target, std::function<void (bool)> answer)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle ("Replace File?")
+                                      .withMessage (target.getFileName().quoted() + " already exists. Replace it?")
+                                      .withButton ("Replace")
+                                      .withButton ("Cancel"),
+                                  [answer = std::move (answer)] (int result)
+                                  {
+                                      if (answer)
+                                          answer (result == 1);
+                                  });
+}
+
+void FileSaver::showSaveFailed (const juce::File& target)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save failed",
+                                            "Couldn't write " + target.getFullPathName() + ".");
+}
+
+void FileSaver::saveCopyAs (const juce::File& source, const juce::File& chosen, const juce::String& extension,
+                            std::function<void (bool)> done)
+{
+    if (chosen == juce::File())
+        return;
+
+    const auto save = [source, done] (const juce::File& target)
+    {
+        const auto saved = copyOver (source, target);
+        if (!saved)
+            showSaveFailed (target);
+        if (done)
+            done (saved);
+    };
+
+    if (chosen.getFileExtension().isEmpty() && extension.isNotEmpty())
+    {
+        const auto completed = chosen.withFileExtension (extension);
+        if (completed.exists())
+        {
+            askToReplace (completed,
+                          [save, completed, done] (bool replace)
+                          {
+                              if (replace)
+                                  save (completed);
+                              else if (done)
+                                  done (false);
+                          });
+            return;
+        }
+        save (completed);
+        return;
+    }
+
+    save (chosen);
+}
+} // namespace vesk::ui

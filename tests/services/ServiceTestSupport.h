@@ -1,0 +1,17 @@
+#pragma once
+
+#include "services/LocalServer.h"
+#include "services/ServiceEndpoints.h"
+
+// The maker's addresses, with the manifest, the ping and the crash upload aimed at a local server and
+// time-outs short enough for tests.
+inline vesk::ServiceEndpoints endpointsAt (const LocalServer& server)
+{
+    auto e = vesk::ServiceEndpoints::builtIn();
+    e.manifestUrl = server.url ("/latest.json");
+    e.telemetryUrl = server.url ("/telemetry");
+    e.crashUrl = server.url ("/crash");
+    e.connectTimeoutMs = 1000;
+    e.requestLimitMs = 1500;
+    return e;
+}

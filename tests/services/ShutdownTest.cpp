@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "services/BackgroundServices.h"
+#include "services/ServiceTestSupport.h"
+#include "services/Telemetry.h"
+
+#include <cstdlib>
+
+namespace
+{
+juce::StringArray threadNames()
+{
+    juce::StringArray names;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        names.add (task.getChildFile ("comm").loadFileAsString().trim());
+    return names;
+}
+} // namespace
+
+// Run only as the child of the test below: sends a ping to a server that never answers and, with the
+// request out, runs the framework's shutdown of its shared objects, as a host unloading the module does.
+TEST (ServiceShutdownChild, DISABLED_PingHeldAtShutdown)
+{
+    auto endpoints = vesk::ServiceEndpoints::builtIn(); // the full 30 s limit: only shutdown may end it
+    endpoints.telemetryUrl = juce::SystemStats::getEnvironmentVariable ("BRENNIK_TEST_SILENT_URL", {});
+    ASSERT_TRUE (endpoints.telemetryUrl.isNotEmpty());
+    vesk::telemetry::sendPingAsync ("id", "1.21.0", "host", "VST3", endpoints);
+    EXPECT_EQ (vesk::BackgroundServices::getInstance()->busyWorkers(), 1);
+    juce::Thread::sleep (500);
+    EXPECT_TRUE (threadNames().contains ("brennik-service"));
+
+    const auto started = juce::Time::getMillisecondCounter();
+    juce::DeletedAtShutdown::deleteAll();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    EXPECT_FALSE (threadNames().contains ("brennik-service")) << threadNames().joinIntoString (",");
+    EXPECT_FALSE (threadNames().contains ("brennik-request")) << threadNames().joinIntoString (",");
+}
+
+TEST (ServiceShutdown, FrameworkShutdownReturnsWithAPingHeld)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/telemetry", LocalServer::route (200, "", "silent"));
+
+    ::setenv ("BRENNIK_TEST_SILENT_URL", server.url ("/telemetry").toRawUTF8(), 1);
+    juce::ChildProcess child;
+    const auto self = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName();
+    ASSERT_TRUE (child.start (
+        juce::StringArray{self, "--gtest_also_run_disabled_tests", "--gtest_filter=ServiceShutdownChild.*"}));
+    ::unsetenv ("BRENNIK_TEST_SILENT_URL");
+
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (20000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+    EXPECT_TRUE (server.waitFor (
+        [] (const juce::Array<juce::var>& events)
+        { return events.size() == 2 && events[1]["event"].toString() == "closed" && events[1]["by"] == "client"; },
+        3000));
+}

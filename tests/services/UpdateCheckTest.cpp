@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include "services/ManifestSigning.h"
+#include "services/ServiceTestSupport.h"
+#include "services/UpdateCheck.h"
+
+using vesk::UpdateCheck;
+
+namespace
+{
+const char* const kGoodManifest = R"({"version": "1.22.0",
+    "download": "https://quenlow.com/brennik/download",
+    "notes": "https://download.quenlow.com/notes/1.22.0",
+    "installers": {"linux": {"url": "https://download.quenlow.com/releases/brennik-1.22.0.run",
+                             "sha256": "ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef0123456789",
+                             "bytes": 1234}}})";
+
+UpdateCheck::Result runCheck (UpdateCheck& checker, const juce::String& version = "1.21.0")
+{
+    std::optional<UpdateCheck::Result> got;
+    checker.check (version, [&got] (UpdateCheck::Result r) { got = r; });
+    EXPECT_TRUE (pumpMessagesUntil ([&got] { return got.has_value(); }, 10000));
+    return got.value_or (UpdateCheck::Result{});
+}
+} // namespace
+
+TEST (UpdateCheck, IsNewerTable)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"1.21.0", "1.21", false}, {"1.21", "1.21.0", false}, {"1.21.0.1", "1.21", true},
+        {"1.2.10", "1.2.9", true}, {"2", "10", false},        {" V2.0 ", "1.9.9", true},
+        {"v2.0", "1.9.9", true},   {"vV2", "1.9", true},      {"1.0-beta", "1.0", false},
+        {"", "", false},           {"1.+2", "1.1", true},     {"1.+2", "1.2", false},
+        {"1..2", "1.0.1", true},   {"1.-1", "1.0", false},    {"99999999999999999999", "1", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateCheck::isNewer (c.a, c.b), c.newer) << c.a << " vs " << c.b;
+}
+
+TEST (UpdateCheck, CanonicalTextTable)
+{
+    struct Case
+    {
+        const char* json;
+        const char* canonical;
+    };
+    const Case cases[] = {
+        {R"({"version":"1.2","download":"d","notes":"n"})", "v=1.2\ndownload=d\nnotes=n"},
+        {R"({})", "v=\ndownload=\nnotes="},
+        {R"({"version":"2","installers":{"mac":{"url":"m","sha256":"M"},"linux":{"url":"l","sha256":"L","bytes":5000000000},
+             "Linux":{"url":"u"}}})",
+         "v=2\ndownload=\nnotes=\nLinux=u||\nlinux=l|L|5000000000\nmac=m|M|"},
+        {R"({"installers":{"name":7}})", "v=\ndownload=\nnotes=\nname=||"},
+        {R"({"installers":{"name":{}}})", "v=\ndownload=\nnotes=\nname=||"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateCheck::manifestCanonical (juce::JSON::parse (c.json)), juce::String (c.canonical)) << c.json;
+}
+
+TEST (UpdateCheck, AmbiguousManifestsAreRefused)
+{
+    struct Case
+    {
+        const char* json;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kGoodManifest, true},
+        {R"({"version":"1.2"})", true},
+        {R"({"version":1.2})", false},
+        {R"({"version":"1.2\nnotes=x"})", false},
+        {R"({"notes":"a\u0007b"})", false},
+        {R"({"download":["x"]})", false},
+        {R"({"installers":[]})", false},
+        {R"({"installers":{"linux":"x"}})", false},
+        {R"({"installers":{"li=nux":{"url":"u"}}})", false},
+        {R"({"installers":{"linux":{"url":"u|v"}}})", false},
+        {R"({"installers":{"linux":{"sha256":"a|"}}})", false},
+        {R"({"installers":{"linux":{"url":5}}})", false},
+        {R"({"installers":{"linux":{"bytes":-1}}})", false},
+        {R"({"installers":{"linux":{"bytes":1.5}}})", false},
+        {R"({"installers":{"linux":{"bytes":"12"}}})", false},
+        {R"({"installers":{"linux":{"bytes":0}}})", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateCheck::canonicalIsUnambiguous (juce::JSON::parse (c.json)), c.accepted) << c.json;
+}
+
+TEST (UpdateCheck, SignatureTable)
+{
+    const auto& key = testKeyPair();
+    const juce::String text = "v=1.22.0\ndownload=\nnotes=";
+    const auto good = opensslSignature (key, text);
+    ASSERT_EQ (good.length(), 512);
+
+    juce::BigInteger n;
+    n.parseString (key.publicKeyText.fromFirstOccurrenceOf (",", false, false), 16);
+    auto nPlusOne = n;
+    nPlusOne += 1;
+
+    const auto& smallExponent = testKeyPair (2048, 3);
+    const auto& shortKey = testKeyPair (1024, 65537);
+
+    struct Case
+    {
+        juce::String name, text, signature, key;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"openssl-signed", text, good, key.publicKeyText, true},
+        {"upper-case hex", text, good.toUpperCase(), key.publicKeyText, true},
+        {"one character changed", "v=1.22.1\ndownload=\nnotes=", good, key.publicKeyText, false},
+        {"empty", text, "", key.publicKeyText, false},
+        {"zero", text, "0", key.publicKeyText, false},
+        {"not hex", text, good.replaceSection (10, 1, "g"), key.publicKeyText, false},
+        {"s = n", text, n.toString (16), key.publicKeyText, false},
+        {"s = n + 1", text, nPlusOne.toString (16), key.publicKeyText, false},
+        {"e = 3 key", text, opensslSignature (smallExponent, text), smallExponent.publicKeyText, false},
+        {"1024-bit key", text, opensslSignature (shortKey, text), shortKey.publicKeyText, false},
+        {"SHA-1 block", text, opensslSignature (key, text, "sha1"), key.publicKeyText, false},
+        {"other key", text, good, smallExponent.publicKeyText, false},
+        {"key text without comma", text, good, "10001", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateCheck::verifyManifestSignature (c.text, c.signature, c.key), c.valid) << c.name;
+}
+
+TEST (UpdateCheck, BuiltInKeyIsA2048BitKeyWithExponent65537)
+{
+    const auto key = UpdateCheck::manifestPublicKey();
+    EXPECT_TRUE (key.startsWith ("10001,"));
+    juce::BigInteger n;
+    n.parseString (key.fromFirstOccurrenceOf (",", false, false), 16);
+    EXPECT_EQ (n.getHighestBit(), 2047);
+}
+
+TEST (UpdateCheck, ManifestRules)
+{
+    const auto& key = testKeyPair();
+    const auto endpoints = vesk::ServiceEndpoints::builtIn();
+
+    const auto good =
+        UpdateCheck::readManifest (signedManifest (kGoodManifest, key), "1.21.0", endpoints, key.publicKeyText);
+    EXPECT_TRUE (good.ok);
+    EXPECT_TRUE (good.updateAvailable);
+    EXPECT_EQ (good.latestVersion, "1.22.0");
+    EXPECT_EQ (good.downloadUrl, "https://quenlow.com/brennik/download");
+    EXPECT_EQ (good.notesUrl, "https://download.quenlow.com/notes/1.22.0");
+    EXPECT_EQ (good.installerUrl, "https://download.quenlow.com/releases/brennik-1.22.0.run");
+    EXPECT_EQ (good.installerSha256, "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
+    EXPECT_EQ (good.installerBytes, 1234);
+
+    const auto current =
+        UpdateCheck::readManifest (signedManifest (kGoodManifest, key), "1.22.0", endpoints, key.publicKeyText);
+    EXPECT_TRUE (current.ok);
+    EXPECT_FALSE (current.updateAvailable);
+
+    // Each change is signed, so only the rule under test empties fields.
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool installerKept, downloadKept, notesKept;
+    };
+    const Case cases[] = {
+        {"0123456789\"", "012345678\"", false, true, true},
+        {"0123456789\"", "01234567890\"", false, true, true},
+        {"https://download.quenlow.com/releases/", "https://download.quenlow.com/other/", false, true, true},
+        {"https://download.quenlow.com/releases/", "http://download.quenlow.com/releases/", false, true, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com.evil.example/x", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/a b", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/$(x)", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/a`b", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/a'b", true, false, true},
+        {"https://quenlow.com/brennik/download", "https://quenlow.com/a\\\\b", true, false, true},
+        {"https://download.quenlow.com/notes/1.22.0", "file:///etc/passwd", true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        const auto json = juce::String (kGoodManifest).replace (c.from, c.to);
+        const auto r = UpdateCheck::readManifest (signedManifest (json, key), "1.21.0", endpoints, key.publicKeyText);
+        EXPECT_TRUE (r.ok) << c.to;
+        EXPECT_EQ (r.installerUrl.isNotEmpty(), c.installerKept) << c.to;
+        EXPECT_EQ (r.installerSha256.isNotEmpty(), c.installerKept) << c.to;
+        EXPECT_EQ (r.installerBytes, 1234) << c.to;
+        EXPECT_EQ (r.downloadUrl.isNotEmpty(), c.downloadKept) << c.to;
+        EXPECT_EQ (r.notesUrl.isNotEmpty(), c.notesKept) << c.to;
+    }
+
+    // Unsigned: the version stands, every address goes.
+    const auto unsigned_ = UpdateCheck::readManifest (kGoodManifest, "1.21.0", endpoints, key.publicKeyText);
+    EXPECT_TRUE (unsigned_.ok);
+    EXPECT_TRUE (unsigned_.updateAvailable);
+    EXPECT_EQ (unsigned_.installerBytes, 1234);
+    EXPECT_TRUE (unsigned_.downloadUrl.isEmpty() && unsigned_.notesUrl.isEmpty() && unsigned_.installerUrl.isEmpty() &&
+                 unsigned_.installerSha256.isEmpty());
+
+    EXPECT_FALSE (UpdateCheck::readManifest ("[1]", "1.0", endpoints, key.publicKeyText).ok);
+    EXPECT_FALSE (UpdateCheck::readManifest (R"({"version":""})", "1.0", endpoints, key.publicKeyText).ok);
+
+    const auto nested = [] (int depth)
+    {
+        return "{\"version\":\"2\",\"x\":" + juce::String::repeatedString ("[", depth - 1) +
+               juce::String::repeatedString ("]", depth - 1) + "}";
+    };
+    EXPECT_TRUE (UpdateCheck::readManifest (nested (16), "1.0", endpoints, key.publicKeyText).ok);
+    EXPECT_FALSE (UpdateCheck::readManifest (nested (17), "1.0", endpoints, key.publicKeyText).ok);
+    EXPECT_FALSE (UpdateCheck::readManifest (nested (100000), "1.0", endpoints, key.publicKeyText).ok);
+}
+
+TEST (UpdateCheck, PageRuleTable)
+{
+    const auto e = vesk::ServiceEndpoints::builtIn();
+    struct Case
+    {
+        juce::String page;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://quenlow.com/brennik/", true},
+        {"https://download.quenlow.com/notes/1.22.0?a=1&b=2#x", true},
+        {"https://quenlow.com/", true},
+        {"https://quenlow.com", false},
+        {"https://quenlow.com.example/", false},
+        {"HTTPS://quenlow.com/", false},
+        {"http://quenlow.com/", false},
+        {"https://quenlow.com/a\"b", false},
+        {"https://quenlow.com/a'b", false},
+        {"https://quenlow.com/a\\b", false},
+        {"https://quenlow.com/$HOME", false},
+        {"https://quenlow.com/`id`", false},
+        {"https://quenlow.com/a\tb", false},
+        {"https://quenlow.com/a\nb", false},
+        {juce::String ("https://quenlow.com/a") + juce::String::charToString (0x7f), false},
+        {juce::String ("https://quenlow.com/a") + juce::String::charToString (0x85), false},
+        {juce::String ("https://quenlow.com/a") + juce::String::charToString (0x2003), false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateCheck::isAcceptablePage (c.page, e), c.accepted) << c.page;
+}
+
+TEST (UpdateCheck, AgainstALocalServer)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    const auto& key = testKeyPair();
+    UpdateCheck checker (endpointsAt (server), key.publicKeyText);
+
+    server.setRoute ("/latest.json", LocalServer::route (200, signedManifest (kGoodManifest, key)));
+    const auto good = runCheck (checker);
+    EXPECT_TRUE (good.ok && good.updateAvailable);
+    EXPECT_EQ (good.installerUrl, "https://download.quenlow.com/releases/brennik-1.22.0.run");
+
+    const auto requests = server.requests();
+    ASSERT_EQ (requests.size(), 1);
+    EXPECT_EQ (requests[0]["method"].toString(), "GET");
+    EXPECT_EQ (requests[0]["path"].toString(), "/latest.json");
+    juce::StringArray names;
+    for (const auto& h : *requests[0]["headers"].getArray())
+        names.add (h[0].toString().toLowerCase());
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (","), "accept,host,user-agent");
+
+    server.setRoute ("/latest.json", LocalServer::route (200, kGoodManifest));
+    const auto badSignature = runCheck (checker);
+    EXPECT_TRUE (badSignature.ok);
+    EXPECT_EQ (badSignature.latestVersion, "1.22.0");
+    EXPECT_TRUE (badSignature.downloadUrl.isEmpty() && badSignature.notesUrl.isEmpty() &&
+                 badSignature.installerUrl.isEmpty());
+
+    struct Failing
+    {
+        int status;
+        juce::String body;
+    };
+    const Failing failing[] = {
+        {404, signedManifest (kGoodManifest, key)},
+        {500, signedManifest (kGoodManifest, key)},
+        {201, signedManifest (kGoodManifest, key)},
+        {200, "not json at all"},
+        {200, "{\"version\":\"2\",\"pad\":\"" + juce::String::repeatedString ("x", 70000) + "\"}"},
+        {200, "{\"version\":\"2\",\"x\":" + juce::String::repeatedString ("[", 40) +
+                  juce::String::repeatedString ("]", 40) + "}"},
+    };
+    for (const auto& f : failing)
+    {
+        server.setRoute ("/latest.json", LocalServer::route (f.status, f.body));
+        EXPECT_FALSE (runCheck (checker).ok) << f.status << " " << f.body.substring (0, 40);
+    }
+}
+
+TEST (UpdateCheck, RedirectIsNotFollowed)
+{
+    LocalServer server, elsewhere ("127.0.0.2");
+    ASSERT_TRUE (server.isRunning() && elsewhere.isRunning());
+    const auto& key = testKeyPair();
+    elsewhere.setRoute ("/latest.json", LocalServer::route (200, signedManifest (kGoodManifest, key)));
+
+    auto redirect = LocalServer::route (302, "");
+    auto* headers = new juce::DynamicObject();
+    headers->setProperty ("Location", elsewhere.url ("/latest.json"));
+    redirect.getDynamicObject()->setProperty ("headers", juce::var (headers));
+    server.setRoute ("/latest.json", redirect);
+
+    UpdateCheck checker (endpointsAt (server), key.publicKeyText);
+    EXPECT_FALSE (runCheck (checker).ok);
+    EXPECT_EQ (server.requests().size(), 1);
+    juce::Thread::sleep (100);
+    EXPECT_EQ (elsewhere.requests().size(), 0);
+}
+
+TEST (UpdateCheck, SilentAndTricklingServersEndInAFailedCheck)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+
+    // The connection's own time-outs would not end these before 8 s; the request's limit must.
+    auto endpoints = endpointsAt (server);
+    endpoints.connectTimeoutMs = 8000;
+    UpdateCheck checker (endpoints, testKeyPair().publicKeyText);
+
+    for (const auto* mode : {"silent", "trickle"})
+    {
+        auto route = LocalServer::route (200, "", mode);
+        route.getDynamicObject()->setProperty ("chunk", 100); // 2 kB/s, fast enough for the stream's own checks
+        server.setRoute ("/latest.json", route);
+
+        const auto started = juce::Time::getMillisecondCounter();
+        EXPECT_FALSE (runCheck (checker).ok) << mode;
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4000u) << mode;
+        EXPECT_TRUE (server.waitFor (
+            [] (const juce::Array<juce::var>& events)
+            { return events.getLast()["event"].toString() == "closed" && events.getLast()["by"] == "client"; },
+            3000))
+            << mode;
+    }
+}
+
+TEST (UpdateCheck, DestroyedDuringAHeldRequestDeliversNothingAndCloses)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/latest.json", LocalServer::route (200, "", "silent"));
+    auto endpoints = endpointsAt (server);
+    endpoints.connectTimeoutMs = 8000;
+    endpoints.requestLimitMs = 30000;
+
+    bool delivered = false, secondDelivered = false;
+    auto checker = std::make_unique<UpdateCheck> (endpoints, testKeyPair().publicKeyText);
+    checker->check ("1.21.0", [&delivered] (UpdateCheck::Result) { delivered = true; });
+    checker->check ("1.21.0", [&secondDelivered] (UpdateCheck::Result) { secondDelivered = true; });
+    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, 5000));
+
+    const auto started = juce::Time::getMillisecondCounter();
+    checker.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    EXPECT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& events)
+                                 { return events.size() == 2 && events[1]["by"].toString() == "client"; },
+                                 3000));
+
+    pumpMessagesUntil ([] { return false; }, 200);
+    EXPECT_FALSE (delivered);
+    EXPECT_FALSE (secondDelivered);
+    EXPECT_EQ (server.requests().size(), 1);
+}
+
+TEST (UpdateCheck, AResultPostedBeforeDestructionIsDropped)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/latest.json", LocalServer::route (200, kGoodManifest));
+
+    bool delivered = false;
+    auto checker = std::make_unique<UpdateCheck> (endpointsAt (server), testKeyPair().publicKeyText);
+    checker->check ("1.21.0", [&delivered] (UpdateCheck::Result) { delivered = true; });
+    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, 5000));
+    juce::Thread::sleep (300); // the result is posted, not yet delivered
+    checker.reset();
+    pumpMessagesUntil ([] { return false; }, 200);
+    EXPECT_FALSE (delivered);
+}
+
+TEST (UpdateCheck, ASecondCheckWhileOneRunsIsDropped)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/latest.json", LocalServer::route (200, kGoodManifest));
+    UpdateCheck checker (endpointsAt (server), testKeyPair().publicKeyText);
+
+    int first = 0, second = 0;
+    checker.check ("1.21.0", [&first] (UpdateCheck::Result) { ++first; });
+    checker.check ("1.21.0", [&second] (UpdateCheck::Result) { ++second; });
+    pumpMessagesUntil ([&first] { return first > 0; }, 5000);
+    pumpMessagesUntil ([] { return false; }, 100);
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (second, 0);
+}

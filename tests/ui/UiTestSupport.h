@@ -1,0 +1,70 @@
+#pragma once
+
+#include "processor/BrennikProcessor.h"
+#include "ui/BrennikEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace uitest
+{
+// Runs what the message queue holds now, bounded.
+inline void pumpMessages (int limit = 200)
+{
+    for (int i = 0; i < limit && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+// Marks the first-launch prompts and the tour as seen, so they never cover the editor.
+inline void seedLaunchSettings()
+{
+    BrennikEditor::writeSetting ("telemetryConsentSeen", "1");
+    BrennikEditor::writeSetting ("tourSeen", "1");
+}
+
+// Removes the settings file; the next test starts from defaults.
+inline void clearSettings()
+{
+    BrennikEditor::getSettingsFile().deleteFile();
+}
+
+inline void setParameter (BrennikProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+// A processor with its editor, both owned here; the editor goes first.
+struct EditorFixture
+{
+    EditorFixture()
+    {
+        clearSettings();
+        seedLaunchSettings();
+    }
+    ~EditorFixture() { close(); }
+
+    BrennikEditor& open()
+    {
+        editor.reset (static_cast<BrennikEditor*> (processor.createEditor()));
+        pumpMessages();
+        return *editor;
+    }
+
+    void close()
+    {
+        editor.reset();
+        pumpMessages();
+    }
+
+    BrennikProcessor processor;
+    std::unique_ptr<BrennikEditor> editor;
+};
+} // namespace uitest

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "HostedEditor.h"
+#include "Vst3TestHost.h"
+
+#include <gtest/gtest.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// Runs what the host's message queue holds now, bounded.
+inline void runHostMessages()
+{
+    for (int i = 0; i < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+// Brennik.vst3 with its editor open in a top-level window at the screen's top left, as a host
+// shows it.
+struct Vst3Window
+{
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    explicit Vst3Window (const juce::String& uiScale)
+    {
+        hosted::seedSettings (uiScale);
+        juce::String error;
+        instance = vst3test::loadBrennik (sampleRate, blockSize, error);
+        if (instance == nullptr)
+        {
+            ADD_FAILURE() << error;
+            return;
+        }
+        editor.reset (instance->createEditorIfNeeded());
+        if (editor == nullptr)
+            return;
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        hosted::waitFor ([] { return false; }, runHostMessages, 1500);
+    }
+
+    ~Vst3Window()
+    {
+        editor.reset();
+        runHostMessages();
+        if (prepared)
+            instance->releaseResources();
+        instance.reset();
+    }
+
+    unsigned long window() const { return (unsigned long)(juce::pointer_sized_uint)editor->getPeer()->getNativeHandle(); }
+
+    juce::AudioProcessorParameter& parameter (const char* id) const { return *vst3test::findParameter (*instance, id); }
+    float value (const char* id) const { return parameter (id).getValue(); }
+    float vrc6() const { return value ("vrc6Enabled"); }
+
+    // Renders a held note, then releases it: the left channel while held.
+    std::vector<float> renderNote (int key, int numBlocks)
+    {
+        if (! prepared)
+        {
+            instance->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+            instance->prepareToPlay (sampleRate, blockSize);
+            prepared = true;
+        }
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8)110), 0);
+        const auto out = vst3test::render (*instance, blockSize, numBlocks, midi);
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+        vst3test::render (*instance, blockSize, 1, off);
+        return {out.getReadPointer (0), out.getReadPointer (0) + out.getNumSamples()};
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    bool prepared = false;
+};
