@@ -1137,7 +1137,8 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             if (event != lastEvent)
                 end = juce::jmin (end, (*event).samplePosition);
         }
-        if (chipRunsEnabled)
+        // A single sample costs less through the per-sample path, which gives the same output.
+        if (end - n > 1)
             apu.processBlock (chipRun.data(), end - n);
         else
             apu.processIndividual (chipRun.data());
