@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <limits>
+#include <cstdint>
+#include <cstring>
 
 // Small per-sample helpers shared by the chip's tone voices.
 namespace vesk::channelmath
@@ -195,11 +196,15 @@ public:
     {
     }
 
+    // Compared bit for bit: -0 and +0 can map to zeros of different sign.
     float operator() (float x)
     {
-        if (!(x == lastIn))
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        if (bits != lastIn || !valid)
         {
-            lastIn = x;
+            lastIn = bits;
+            valid = true;
             lastOut = map (x);
         }
         return lastOut;
@@ -207,7 +212,8 @@ public:
 
 private:
     Map map;
-    float lastIn = std::numeric_limits<float>::quiet_NaN();
+    std::uint32_t lastIn = 0;
+    bool valid = false;
     float lastOut = 0.0f;
 };
 

@@ -32,6 +32,9 @@ const std::map<std::pair<std::string, int>, uint64_t> recordedHashes = {
     {{"vrc6", 44100}, 0x06e80156cf713190ull},
     {{"vrc6", 48000}, 0x5e6f4e9462d18d97ull},
     {{"vrc6", 96000}, 0xf36f70320f632087ull},
+    {{"quiet vrc6", 44100}, 0x7b2daa74ea6e107dull},
+    {{"quiet vrc6", 48000}, 0x741f53b8d4ae41a5ull},
+    {{"quiet vrc6", 96000}, 0xd8fd5133e2194615ull},
 };
 
 constexpr double rates[] = {44100.0, 48000.0, 96000.0};

@@ -293,6 +293,23 @@ inline std::vector<Scenario> all()
                          return e;
                      }});
 
+    list.push_back ({"quiet vrc6", 0.3,
+                     [] (double rate)
+                     {
+                         std::vector<Event> e;
+                         e.push_back ({0, [] (vesk::Apu& apu)
+                                       {
+                                           apu.vrc6Enabled = true;
+                                           apu.vrc6Pulse1.volume = 0;
+                                           apu.vrc6Pulse1.noteOn (440.0f);
+                                           apu.vrc6Pulse2Mix = 0.0f;
+                                           apu.vrc6Pulse2.noteOn (523.25f);
+                                       }});
+                         e.push_back ({at (rate, 0.1), [] (vesk::Apu& apu) { apu.masterVolume = -0.5f; }});
+                         e.push_back ({at (rate, 0.2), [] (vesk::Apu& apu) { apu.vrc6Pulse1.volume = 4; }});
+                         return e;
+                     }});
+
     return list;
 }
 
