@@ -195,8 +195,14 @@ static_assert (sizeof (kCachedParamIds) / sizeof (kCachedParamIds[0]) == 127, "1
 
 //==============================================================================
 BrennikProcessor::BrennikProcessor()
+    : BrennikProcessor (juce::File())
+{
+}
+
+BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
+    , presetManager (appDataFolder)
     , midiVoiceManager (&apu)
     , modernVoiceManager (modernEngine)
 {
@@ -358,6 +364,16 @@ int BrennikProcessor::getNumPrograms()
 int BrennikProcessor::getCurrentProgram()
 {
     return currentProgram.indexForHost (presetManager);
+}
+
+int BrennikProcessor::findCurrentProgram()
+{
+    return currentProgram.find (presetManager);
+}
+
+void BrennikProcessor::pointCurrentProgramAt (int index)
+{
+    currentProgram.select (presetManager, index);
 }
 
 void BrennikProcessor::setCurrentProgram (int index)

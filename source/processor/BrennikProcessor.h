@@ -33,6 +33,8 @@ public:
     static constexpr int fadeInLength = 1024;
 
     BrennikProcessor();
+    // A processor whose user preset library lives in appDataFolder (the user's own when empty).
+    explicit BrennikProcessor (const juce::File& appDataFolder);
     ~BrennikProcessor() override;
 
     const juce::String getName() const override;
@@ -57,6 +59,14 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The current program's index in the list as it is now, or -1 once it was deleted; the host
+    // is still given a valid index (getCurrentProgram).
+    int findCurrentProgram();
+
+    // Makes the preset at index the current program without applying it, for a preset renamed or
+    // moved in the library while it was current.
+    void pointCurrentProgramAt (int index);
 
     // Makes the routing now set on the split-channel parameters the default for presets without
     // their own split map (and for the saved state).

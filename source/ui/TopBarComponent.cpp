@@ -3,7 +3,10 @@
 #include "processor/BrennikProcessor.h"
 #include "processor/StepDataWriteWindow.h"
 #include "ui/BrennikUi.h"
+#include "ui/MidiRoutingPanel.h"
 #include "ui/Platform.h"
+#include "ui/PresetBrowser.h"
+#include "ui/VgmImportDialog.h"
 
 #include <tuple>
 
@@ -70,7 +73,7 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     // Preset selection.
     presetBox.setTooltip ("Select preset (Left/Right arrows to navigate)");
     presetBox.favoritesProvider = [this] { return processor.presetManager.getFavoriteIndices(); };
-    presetBox.onBrowse = [] {};
+    presetBox.onBrowse = [this] { openPresetBrowser(); };
     populatePresets();
     presetBox.onChange = [this] { selectPreset (presetBox.getSelectedId() - 1); };
     addAndMakeVisible (presetBox);
@@ -213,6 +216,7 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     starButton.onClick = [this] { toggleFavourite(); };
     addAndMakeVisible (starButton);
 
+    wireLibraryActions();
     applyColours();
     startTimerHz (4);
 }
@@ -254,6 +258,7 @@ void TopBarComponent::applyColours()
 TopBarComponent::~TopBarComponent()
 {
     stopTimer();
+    closeLibraryWindows();
 }
 
 //==============================================================================
@@ -422,7 +427,7 @@ void TopBarComponent::mouseDoubleClick (const juce::MouseEvent&)
 //==============================================================================
 void TopBarComponent::timerCallback()
 {
-    const int p = processor.getCurrentProgram();
+    const int p = processor.findCurrentProgram();
     if (presetBox.getSelectedId() != p + 1)
     {
         presetBox.setSelectedId (p + 1, juce::dontSendNotification);
@@ -502,10 +507,14 @@ void TopBarComponent::setDirtyMark (int itemId, bool dirty)
 void TopBarComponent::toggleFavourite()
 {
     auto& presets = processor.presetManager;
-    const int i = processor.getCurrentProgram();
+    const int i = processor.findCurrentProgram();
+    if (i < 0)
+        return;
     presets.setFavorite (i, !presets.isFavorite (i));
     starButton.starred = presets.isFavorite (i);
     starButton.repaint();
+    if (presetBrowser != nullptr)
+        presetBrowser->rebuild();
 }
 
 //==============================================================================
@@ -543,7 +552,7 @@ void TopBarComponent::populatePresets()
 
     presetBox.currentEngineMode = juce::jmax (engineBox.getSelectedId(), 1) - 1;
     refreshUserCategories();
-    presetBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
+    presetBox.setSelectedId (processor.findCurrentProgram() + 1, juce::dontSendNotification);
 }
 
 void TopBarComponent::refreshUserCategories()

@@ -93,6 +93,22 @@ juce::Image Screen::grab (unsigned long window, int width, int height)
     return image;
 }
 
+juce::Colour Screen::pixel (unsigned long window, int x, int y)
+{
+    return grab (window, x + 1, y + 1).getPixelAt (x, y);
+}
+
+void Screen::pressKey (unsigned long keysym, const std::function<void()>& idle)
+{
+    auto* d = impl->display;
+    const auto code = XKeysymToKeycode (d, (KeySym)keysym);
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XFlush (d);
+    waitFor ([] { return false; }, idle, 60);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    XFlush (d);
+}
+
 void Screen::moveTo (unsigned long window, int x, int y, const std::function<void()>& idle)
 {
     auto* d = impl->display;

@@ -12,6 +12,14 @@ namespace hosted
 constexpr int vrc6SwitchX = 305;
 constexpr int vrc6SwitchY = 48;
 
+// The top bar's Browse and Random buttons, and a point of the preset browser's panel left of its
+// folder list, in the editor's own units.
+constexpr int browseButtonX = 722;
+constexpr int randomButtonX = 802;
+constexpr int libraryButtonsY = 18;
+constexpr int browserPanelX = 179;
+constexpr int browserPanelY = 490;
+
 // Writes the settings file a first-time user would have once the launch prompts were answered,
 // with "uiScale" when it is not empty.
 void seedSettings (const juce::String& uiScale);
@@ -31,11 +39,17 @@ public:
     // The window's pixels as they are on the screen, children included.
     juce::Image grab (unsigned long window, int width, int height);
 
+    // One pixel of the window as it is on the screen.
+    juce::Colour pixel (unsigned long window, int x, int y);
+
     // A left click at a point of the window.
     void click (unsigned long window, int x, int y, const std::function<void()>& idle);
 
     // A left-button drag from a point of the window by (dx, dy), in small steps.
     void drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle);
+
+    // A press and release of the key with this X keysym, sent to where the keyboard focus is.
+    void pressKey (unsigned long keysym, const std::function<void()>& idle);
 
 private:
     void moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
