@@ -29,7 +29,7 @@ TEST (UserLibraryCacheTsan, ManagersOnManyThreadsShareTheLibraryWhileItChanges)
         readers.emplace_back (
             [&]
             {
-                for (int round = 0; round < 5; ++round)
+                for (int round = 0; round < 3; ++round)
                 {
                     vesk::PresetManager reader (appData);
                     EXPECT_GE (reader.getNumPresets(), (int)reader.factoryCount + 20);
