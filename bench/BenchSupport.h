@@ -1,5 +1,6 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -17,6 +18,13 @@ inline double minOf (const std::vector<double>& v)
 inline double maxOf (const std::vector<double>& v)
 {
     return *std::max_element (v.begin(), v.end());
+}
+
+// Five repetitions reported as mean, median, spread, min and max: for a benchmark pinned to one core of a machine
+// that others share.
+inline void repeatedWithSpread (benchmark::internal::Benchmark* b)
+{
+    b->Repetitions (5)->ReportAggregatesOnly (true)->ComputeStatistics ("min", minOf)->ComputeStatistics ("max", maxOf);
 }
 
 // Points the user's folders at a fresh temporary home for its lifetime, so the real library is neither read nor

@@ -106,10 +106,7 @@ void BM_ApuProcessBlock (benchmark::State& state)
     reportRate (state);
 }
 
-using benchsupport::maxOf;
-using benchsupport::minOf;
-
-BENCHMARK (BM_ApuProcessIndividual)->MinTime (1.0)->ComputeStatistics ("min", minOf)->ComputeStatistics ("max", maxOf);
-BENCHMARK (BM_ApuProcessBlock)->MinTime (1.0)->ComputeStatistics ("min", minOf)->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_ApuProcessIndividual)->MinTime (1.0)->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_ApuProcessBlock)->MinTime (1.0)->Apply (benchsupport::repeatedWithSpread);
 
 } // namespace

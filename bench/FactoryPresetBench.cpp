@@ -77,15 +77,9 @@ void BM_FactoryPresetsAsPlayed (benchmark::State& state)
     }
 }
 
-using benchsupport::maxOf;
-using benchsupport::minOf;
-
 // The framework is initialised once for the parameter tree's timer, and left standing at exit, when its
 // shutdown would race the benchmark library's own teardown.
 const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 } // namespace
 
-BENCHMARK (BM_FactoryPresetsAsPlayed)
-    ->Unit (benchmark::kMillisecond)
-    ->ComputeStatistics ("min", minOf)
-    ->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_FactoryPresetsAsPlayed)->Unit (benchmark::kMillisecond)->Apply (benchsupport::repeatedWithSpread);

@@ -110,31 +110,17 @@ void BM_CreateAndPrepareWith200UserPresets (benchmark::State& state)
     createAndPrepare (state, 200);
 }
 
-using benchsupport::maxOf;
-using benchsupport::minOf;
-
 // The framework is initialised once for the parameter tree's timer and the message thread, and left
 // standing at exit, when its shutdown would race the benchmark library's own teardown.
 const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 } // namespace
 
-BENCHMARK (BM_ClassicEightChannelsEffectsOff)
-    ->Unit (benchmark::kMicrosecond)
-    ->ComputeStatistics ("min", minOf)
-    ->ComputeStatistics ("max", maxOf);
-BENCHMARK (BM_ClassicEightChannelsAllEffects)
-    ->Unit (benchmark::kMicrosecond)
-    ->ComputeStatistics ("min", minOf)
-    ->ComputeStatistics ("max", maxOf);
-BENCHMARK (BM_ModernSixteenVoicesEffectsOn)
-    ->Unit (benchmark::kMicrosecond)
-    ->ComputeStatistics ("min", minOf)
-    ->ComputeStatistics ("max", maxOf);
+BENCHMARK (BM_ClassicEightChannelsEffectsOff)->Unit (benchmark::kMicrosecond)->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_ClassicEightChannelsAllEffects)->Unit (benchmark::kMicrosecond)->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_ModernSixteenVoicesEffectsOn)->Unit (benchmark::kMicrosecond)->Apply (benchsupport::repeatedWithSpread);
 BENCHMARK (BM_CreateAndPrepareEmptyUserFolder)
     ->Unit (benchmark::kMillisecond)
-    ->ComputeStatistics ("min", minOf)
-    ->ComputeStatistics ("max", maxOf);
+    ->Apply (benchsupport::repeatedWithSpread);
 BENCHMARK (BM_CreateAndPrepareWith200UserPresets)
     ->Unit (benchmark::kMillisecond)
-    ->ComputeStatistics ("min", minOf)
-    ->ComputeStatistics ("max", maxOf);
+    ->Apply (benchsupport::repeatedWithSpread);
