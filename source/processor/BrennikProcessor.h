@@ -155,6 +155,12 @@ private:
     std::array<float, 4> masterDcState{};
     std::array<float, numChannels> channelDcIn{};
     std::array<float, numChannels> channelDcOut{};
+    // The Classic chip's outputs for a run of samples, eight per sample: the block loop renders the chip in runs
+    // between the samples where anything changes it.
+    static constexpr int chipRunLength = 512;
+    std::array<float, chipRunLength * numChannels> chipRun{};
+    // Off, the chip renders one sample at a time through processIndividual: the reference for the runs.
+    bool chipRunsEnabled = true;
 
     // Raw parameter values read on the audio thread, cached once by the constructor.
     enum CachedParam
