@@ -46,6 +46,9 @@ TEST (SeqSnapshot, SeqPattern)
     processor.channelActive[0] = true;
     vesk::BarTestAccess::tick (grid);
     uitest::pumpMessages();
+    // Other test processes share the X screen and may have taken the focus while messages ran.
+    grid.grabKeyboardFocus();
+    ASSERT_TRUE (grid.hasKeyboardFocus (false));
 
     const auto image = snapshot::render (editor);
     EXPECT_TRUE (snapshot::write ("seq-pattern", image));
