@@ -70,8 +70,7 @@ void ModulationBarWholeRepaint (benchmark::State& state)
 
 void ModulationBarIdleTickAllLit (benchmark::State& state)
 {
-    paintTicks<vesk::ModulationBarComponent> (state, {"lfoEnabled", "portaEnabled", "arpEnabled", "dpcmEnabled"},
-                                              true);
+    paintTicks<vesk::ModulationBarComponent> (state, {"lfoEnabled", "portaEnabled", "arpEnabled", "dpcmEnabled"}, true);
 }
 } // namespace
 

@@ -1,8 +1,11 @@
 // Classic chip throughput: every voice sounding, rendered through the mixer at 48 kHz.
 #include "engine/Apu.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -52,12 +55,24 @@ void startAllVoices (vesk::Apu& apu, const std::vector<uint8_t>& dpcmBytes)
     apu.vrc6Saw.noteOn (220.0f);
 }
 
+std::vector<uint8_t> dpcmTestBytes()
+{
+    std::vector<uint8_t> bytes (4096);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t> ((i * 37u) ^ (i >> 3));
+    return bytes;
+}
+
+void reportRate (benchmark::State& state)
+{
+    const auto samples = static_cast<double> (state.iterations()) * kBlock;
+    state.counters["samples_per_second"] = benchmark::Counter (samples, benchmark::Counter::kIsRate);
+    state.counters["realtime_x_at_48k"] = benchmark::Counter (samples / kSampleRate, benchmark::Counter::kIsRate);
+}
+
 void BM_ApuProcessIndividual (benchmark::State& state)
 {
-    std::vector<uint8_t> dpcmBytes (4096);
-    for (size_t i = 0; i < dpcmBytes.size(); ++i)
-        dpcmBytes[i] = static_cast<uint8_t> ((i * 37u) ^ (i >> 3));
-
+    const auto dpcmBytes = dpcmTestBytes();
     vesk::Apu apu;
     startAllVoices (apu, dpcmBytes);
 
@@ -71,12 +86,27 @@ void BM_ApuProcessIndividual (benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-
-    const auto samples = static_cast<double> (state.iterations()) * kBlock;
-    state.counters["samples_per_second"] = benchmark::Counter (samples, benchmark::Counter::kIsRate);
-    state.counters["realtime_x_at_48k"] = benchmark::Counter (samples / kSampleRate, benchmark::Counter::kIsRate);
+    reportRate (state);
 }
 
-BENCHMARK (BM_ApuProcessIndividual)->MinTime (1.0);
+// The block path, as the processor's audio loop uses it.
+void BM_ApuProcessBlock (benchmark::State& state)
+{
+    const auto dpcmBytes = dpcmTestBytes();
+    vesk::Apu apu;
+    startAllVoices (apu, dpcmBytes);
+
+    std::vector<float> out (static_cast<size_t> (kBlock * vesk::Apu::numOutputs));
+    for (auto _ : state)
+    {
+        apu.processBlock (out.data(), kBlock);
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+    reportRate (state);
+}
+
+BENCHMARK (BM_ApuProcessIndividual)->MinTime (1.0)->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_ApuProcessBlock)->MinTime (1.0)->Apply (benchsupport::repeatedWithSpread);
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "processor/BrennikProcessor.h"
 #include "ui/BrennikEditor.h"
 
+#include "FreshHome.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -15,16 +17,8 @@ namespace
 {
 struct Session
 {
-    Session()
-    {
-        // The editor reads its settings below HOME: keep the user's own out of the figures.
-        std::string home = "/tmp/brennik-bench-XXXXXX";
-        if (mkdtemp (home.data()) != nullptr)
-        {
-            setenv ("HOME", home.c_str(), 1);
-            setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        }
-    }
+    // The editor reads its settings below HOME.
+    Session() { useFreshHome(); }
 
     juce::ScopedJuceInitialiser_GUI juce;
     BrennikProcessor processor;

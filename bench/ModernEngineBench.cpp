@@ -2,6 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -15,8 +18,9 @@ void playChord (vesk::ModernEngine& engine)
         engine.noteOn (48 + i * 2, 0.9f, 130.81f * (float)(1 << (i / 6)) * (1.0f + 0.1f * (float)(i % 6)), 0);
 }
 
-void setUpEngine (vesk::ModernEngine& engine, int unison)
+void setUpEngine (vesk::ModernEngine& engine, int unison, bool wideLanes)
 {
+    engine.voices.useWideLanes (wideLanes);
     engine.setSampleRate (sampleRate);
     engine.reset();
     engine.setMaxVoices (16);
@@ -43,14 +47,14 @@ void report (benchmark::State& state, const vesk::ModernEngine& engine)
     state.counters["realtime_x"] =
         benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
     state.SetLabel (std::to_string (engine.getHeldVoiceCount()) + " voices, unison " +
-                    std::to_string (state.range (0)));
+                    std::to_string (state.range (0)) + (engine.voices.usesWideLanes() ? ", AVX2" : ", SSE2"));
 }
 
 // Settled envelopes: the filter's tangent and exponential are not recomputed.
 void renderModern (benchmark::State& state)
 {
     vesk::ModernEngine engine;
-    setUpEngine (engine, (int)state.range (0));
+    setUpEngine (engine, (int)state.range (0), state.range (1) != 0);
     float block[blockSize];
     for (auto _ : state)
     {
@@ -65,7 +69,7 @@ void renderModern (benchmark::State& state)
 void renderModernRetriggered (benchmark::State& state)
 {
     vesk::ModernEngine engine;
-    setUpEngine (engine, (int)state.range (0));
+    setUpEngine (engine, (int)state.range (0), state.range (1) != 0);
     float block[blockSize];
     int blocks = 0;
     for (auto _ : state)
@@ -78,7 +82,16 @@ void renderModernRetriggered (benchmark::State& state)
     }
     report (state, engine);
 }
+
+// Several repetitions with their min, median and max: the machine may be busy with other work.
+void repeated (benchmark::internal::Benchmark* b)
+{
+    // Unison 1 and 7, in sets of four lanes (SSE2) and of eight (AVX2, where the processor has it).
+    b->ArgsProduct ({{1, 7}, {0, 1}})->Unit (benchmark::kMicrosecond)->Repetitions (5);
+    b->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
+    b->ComputeStatistics ("max", [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); });
+}
 } // namespace
 
-BENCHMARK (renderModern)->Arg (1)->Arg (7)->Unit (benchmark::kMicrosecond);
-BENCHMARK (renderModernRetriggered)->Arg (1)->Arg (7)->Unit (benchmark::kMicrosecond);
+BENCHMARK (renderModern)->Apply (repeated);
+BENCHMARK (renderModernRetriggered)->Apply (repeated);

@@ -1,9 +1,19 @@
 #include "ProcessorSetup.h"
 #include "processor/BrennikProcessor.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
+
+// Reaches the processor's Modern engine to choose its lane width.
+struct BrennikProcessorTestAccess
+{
+    static auto& modernEngine (BrennikProcessor& p) { return p.modernEngine; }
+};
 
 namespace
 {
@@ -59,9 +69,13 @@ void BM_ClassicEightChannelsAllEffects (benchmark::State& state)
     classicAllChannels (state, true);
 }
 
+// Argument 1: the Modern voices in sets of eight lanes (AVX2, where the processor has it); 0: sets of four (SSE2).
 void BM_ModernSixteenVoicesEffectsOn (benchmark::State& state)
 {
     BrennikProcessor p;
+    auto& voices = BrennikProcessorTestAccess::modernEngine (p).voices;
+    voices.useWideLanes (state.range (0) != 0);
+    state.SetLabel (voices.usesWideLanes() ? "AVX2" : "SSE2");
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
     setParam (p, "engineMode", 1.0f);
@@ -80,11 +94,7 @@ void BM_ModernSixteenVoicesEffectsOn (benchmark::State& state)
 // The user's folders are redirected to a temporary home, so the real library is neither read nor touched.
 void createAndPrepare (benchmark::State& state, int userPresets)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("brennik-bench-home", {}, false);
-    home.createDirectory();
-    const juce::String realHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const benchsupport::ScopedTemporaryHome home;
     {
         BrennikProcessor seed; // the first instance also builds the process-wide drum samples
         for (int i = 0; i < userPresets; ++i)
@@ -99,9 +109,6 @@ void createAndPrepare (benchmark::State& state, int userPresets)
         benchmark::DoNotOptimize (p.get());
     }
     state.counters["userPresets"] = (double)userPresets;
-
-    setenv ("HOME", realHome.toRawUTF8(), 1);
-    home.deleteRecursively();
 }
 
 void BM_CreateAndPrepareEmptyUserFolder (benchmark::State& state)
@@ -118,8 +125,16 @@ void BM_CreateAndPrepareWith200UserPresets (benchmark::State& state)
 const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 } // namespace
 
-BENCHMARK (BM_ClassicEightChannelsEffectsOff)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ClassicEightChannelsAllEffects)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ModernSixteenVoicesEffectsOn)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_CreateAndPrepareEmptyUserFolder)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_CreateAndPrepareWith200UserPresets)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ClassicEightChannelsEffectsOff)->Unit (benchmark::kMicrosecond)->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_ClassicEightChannelsAllEffects)->Unit (benchmark::kMicrosecond)->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_ModernSixteenVoicesEffectsOn)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMicrosecond)
+    ->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_CreateAndPrepareEmptyUserFolder)
+    ->Unit (benchmark::kMillisecond)
+    ->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_CreateAndPrepareWith200UserPresets)
+    ->Unit (benchmark::kMillisecond)
+    ->Apply (benchsupport::repeatedWithSpread);

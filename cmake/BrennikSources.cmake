@@ -58,6 +58,10 @@ set(BRENNIK_JUCE_DEFINITIONS
 # include paths and definitions visible to the tests and the CLAP wrapper that link it.
 function(brennik_add_shared_code target)
     target_sources(${target} PRIVATE ${BRENNIK_SOURCES})
+    # The eight-lane Modern voice kernel, chosen at run time on processors with AVX2. No
+    # contraction into fused multiply-adds: every lane width must give the same results.
+    set_source_files_properties("${BRENNIK_ROOT_DIR}/source/engine/ModernVoiceLanesAvx2.cpp"
+        TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
     target_include_directories(${target} PUBLIC "${BRENNIK_ROOT_DIR}/source")
     target_compile_definitions(${target} PUBLIC ${BRENNIK_JUCE_DEFINITIONS})
     target_compile_options(${target} PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)

@@ -41,4 +41,14 @@ for src in "${sources[@]}"; do
     fi
 done
 echo "fuzz: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+
+# The ui suite once under AddressSanitizer (the shared code of this tree is instrumented).
+cmake --build "$build" --parallel "$(nproc)" --target brennik_ui_asan_tests
+ui_status=0
+(cd "$build" && ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 xvfb-run -a -s "-screen 0 3840x2400x24" \
+    ./tests/brennik_ui_asan_tests >"$build/ui-asan.log" 2>&1) || ui_status=$?
+tail -n 3 "$build/ui-asan.log"
+if [ "$ui_status" -ne 0 ]; then
+    grep -A 30 -m 1 "ERROR: AddressSanitizer\|FAILED" "$build/ui-asan.log" || true
+fi
+[ "$failed" -eq 0 ] && [ "$ui_status" -eq 0 ]

@@ -160,8 +160,19 @@ juce::File renderPatchToWav (juce::AudioProcessor& live, const RenderProcessorFa
 
 juce::File renderPatchToWav (BrennikProcessor& processor, const juce::String& name, ExportStatus* status)
 {
+    // The private processor plays the live state and needs no user library: reading a large one
+    // would cost more than the render itself.
     return renderPatchToWav (
-        processor, [] { return std::unique_ptr<juce::AudioProcessor> (createPluginFilter()); }, name, status);
+        processor,
+        []
+        {
+            // Without the private export folder nothing can be written anyway; the user's own
+            // library then stands in rather than a folder made somewhere unplanned.
+            const auto folder = exportDirectory();
+            const auto emptyLibrary = folder != juce::File() ? folder.getChildFile ("render-library") : juce::File();
+            return std::unique_ptr<juce::AudioProcessor> (new BrennikProcessor (emptyLibrary));
+        },
+        name, status);
 }
 
 } // namespace vesk

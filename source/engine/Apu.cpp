@@ -2,6 +2,8 @@
 
 #include "engine/ChannelMath.h"
 
+#include <tuple>
+
 namespace vesk
 {
 
@@ -104,6 +106,84 @@ void Apu::processIndividual (float* out)
     out[5] = vrc6[0] * volume;
     out[6] = vrc6[1] * volume;
     out[7] = vrc6[2] * volume;
+}
+
+namespace
+{
+template <typename Map> channelmath::LevelCache<Map> levelCache (Map map)
+{
+    return channelmath::LevelCache<Map> (map);
+}
+} // namespace
+
+template <typename Levels> void Apu::renderVoices (float* out, int numSamples, Levels& levels)
+{
+    constexpr int stride = numOutputs;
+    pulse1.renderBlock (out + 0, stride, numSamples, std::get<0> (levels));
+    pulse2.renderBlock (out + 1, stride, numSamples, std::get<1> (levels));
+    triangle.renderBlock (out + 2, stride, numSamples, std::get<2> (levels));
+    noise.renderBlock (out + 3, stride, numSamples, std::get<3> (levels));
+    dpcm.renderBlock (out + 4, stride, numSamples, dpcmOutputs.data());
+    if (vrc6Enabled)
+    {
+        vrc6Pulse1.renderBlock (out + 5, stride, numSamples, std::get<4> (levels));
+        vrc6Pulse2.renderBlock (out + 6, stride, numSamples, std::get<5> (levels));
+        vrc6Saw.renderBlock (out + 7, stride, numSamples, std::get<6> (levels));
+    }
+    else
+    {
+        const float silent = 0.0f * masterVolume;
+        for (int ch = 5; ch < numOutputs; ++ch)
+            channelmath::fillStrided (out + ch, stride, numSamples, silent);
+    }
+}
+
+void Apu::prepareDpcmOutputs()
+{
+    if (dpcmOutputsGain == mixer.dpcmGain && dpcmOutputsVolume == masterVolume)
+        return;
+    dpcmOutputsGain = mixer.dpcmGain;
+    dpcmOutputsVolume = masterVolume;
+    for (size_t level = 0; level < dpcmOutputs.size(); ++level)
+        dpcmOutputs[level] = mixer.dpcmLevel (dpcmLevels[level]) * masterVolume;
+}
+
+void Apu::processBlock (float* out, int numSamples)
+{
+    mixer.prepareCurves();
+    prepareDpcmOutputs();
+    const float volume = masterVolume;
+    const ApuMixer& m = mixer;
+    const float p1Mix = vrc6Pulse1Mix, p2Mix = vrc6Pulse2Mix, sawMix = vrc6SawMix;
+    auto levels = std::make_tuple (levelCache ([&m, volume] (float x) { return m.pulse1Level (x) * volume; }),
+                                   levelCache ([&m, volume] (float x) { return m.pulse2Level (x) * volume; }),
+                                   levelCache ([&m, volume] (float x) { return m.triangleLevel (x) * volume; }),
+                                   levelCache ([&m, volume] (float x) { return m.noiseLevel (x) * volume; }),
+                                   levelCache ([p1Mix, volume] (float x) { return x * p1Mix * 0.2f * volume; }),
+                                   levelCache ([p2Mix, volume] (float x) { return x * p2Mix * 0.2f * volume; }),
+                                   levelCache ([sawMix, volume] (float x) { return x * sawMix * 0.22f * volume; }));
+
+    int pos = 0;
+    while (pos < numSamples)
+    {
+        // Each sample's frame clock comes before the sample; a run lasts until the next sample that clocks.
+        frameAccumulator += frameStep;
+        while (frameAccumulator >= 1.0)
+        {
+            frameAccumulator -= 1.0;
+            clockFrameSequencer();
+        }
+        int end = pos + 1;
+        for (; end < numSamples; ++end)
+        {
+            const double next = frameAccumulator + frameStep;
+            if (next >= 1.0)
+                break;
+            frameAccumulator = next;
+        }
+        renderVoices (out + pos * numOutputs, end - pos, levels);
+        pos = end;
+    }
 }
 
 } // namespace vesk

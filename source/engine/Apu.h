@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "engine/ApuMixer.h"
 #include "engine/DpcmChannel.h"
 #include "engine/NoiseChannel.h"
@@ -24,6 +26,9 @@ public:
     void setSampleRate (double sr);
     void setRegion (bool isNtsc);
     void processIndividual (float* out);
+    // numSamples samples, eight outputs each in channel order (out[n * numOutputs + channel]); the same output as
+    // numSamples calls of processIndividual. Renders each voice in runs between the frame clocks.
+    void processBlock (float* out, int numSamples);
 
     PulseChannel pulse1{0};
     PulseChannel pulse2{1};
@@ -48,6 +53,13 @@ public:
 private:
     double frameRate() const { return ntsc ? 240.0 : 200.0; }
     void clockFrameSequencer();
+    template <typename Levels> void renderVoices (float* out, int numSamples, Levels& levels);
+    void prepareDpcmOutputs();
+
+    // The DPCM voice's output for every counter level at the gain and volume they were built for.
+    std::array<float, 256> dpcmOutputs{};
+    float dpcmOutputsGain = 0.0f;
+    float dpcmOutputsVolume = -1.0f;
 };
 
 } // namespace vesk

@@ -62,6 +62,23 @@ public:
         out[3] = tnd (truncateClamped (n * noiseGain * 2.0f, 202.0f));
     }
 
+    // Per-voice levels for the block path, one voice at a time; the same arithmetic as mixIndividual, lane by lane.
+    // prepareCurves must have run since the gains last changed.
+    void prepareCurves()
+    {
+        if (curveGains != std::array<float, 4>{pulse1Gain, pulse2Gain, triangleGain, dpcmGain})
+            refreshCurves();
+    }
+    float pulse1Level (float x) const { return pulse1Curve[bipolarIndex (x, 15.0f)]; }
+    float pulse2Level (float x) const { return pulse2Curve[bipolarIndex (x, 15.0f)]; }
+    float triangleLevel (float x) const { return triangleCurve[bipolarIndex (x, 15.0f)]; }
+    float dpcmLevel (float x) const { return dpcmCurve[bipolarIndex (x, 127.0f)]; }
+    float noiseLevel (float x) const
+    {
+        const float n = _mm_cvtss_f32 (clampToVector (x * 15.0f, 15.0f));
+        return tnd (truncateClamped (n * noiseGain * 2.0f, 202.0f));
+    }
+
     float pulse1Gain = 1.0f;
     float pulse2Gain = 1.0f;
     float triangleGain = 1.0f;
@@ -84,6 +101,11 @@ private:
     static int truncateClamped (float v, float maxValue)
     {
         return _mm_cvttss_si32 (_mm_add_ss (clampToVector (v, maxValue), _mm_set_ss (truncationMargin)));
+    }
+
+    static std::size_t bipolarIndex (float x, float maxLevel)
+    {
+        return static_cast<std::size_t> (truncateClamped ((x + 1.0f) * 0.5f * maxLevel, maxLevel));
     }
 
     static float pulse (int index) { return getMixerTables()[static_cast<std::size_t> (index)] * 4.0f; }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // Small per-sample helpers shared by the chip's tone voices.
 namespace vesk::channelmath
@@ -140,6 +142,130 @@ inline void advanceSquarePhase (double& phase, double increment, float& duty, fl
             pendingDuty = -1.0f;
         }
     }
+}
+
+// The block path of a square voice whose gate has settled: n samples, each level (s x volume x gate) written stride
+// apart, where s is the square with its band-limited edges as squareSample gives it. Runs on the flat parts of the
+// wave hold one level and only move the phase; like squareSample's, they end a few steps short of the next edge.
+template <typename Level>
+void renderSettledSquare (double& phase, double increment, float& duty, float& pendingDuty, float volume, float gate,
+                          float* out, int stride, int n, Level& level)
+{
+    const float dt = static_cast<float> (increment);
+    const double inverse = 1.0 / increment;
+    const float highLevel = level (1.0f * volume * gate);
+    const float lowLevel = level (-1.0f * volume * gate);
+    double p = phase;
+    int i = 0;
+    while (i < n)
+    {
+        const float t = static_cast<float> (p);
+        const bool high = t < duty;
+        const float s = high ? 1.0f : -1.0f;
+        const float u = high ? t - duty + 1.0f : t - duty;
+        if (edgeDistance (t, u) >= dt)
+        {
+            // One sample fewer than squareSample would count, for the rounding of the reciprocal.
+            const double ahead = ((high ? static_cast<double> (duty) : 1.0) - 3.0 * increment - p) * inverse - 1.0;
+            const int run = std::min (n - i, 1 + (ahead > 0.0 ? static_cast<int> (std::min (ahead, 1.0e6)) : 0));
+            const float v = high ? highLevel : lowLevel;
+            // The run ends short of the next edge, so the phase cannot wrap inside it.
+            for (int k = 0; k < run; ++k, ++i)
+            {
+                out[i * stride] = v;
+                p += increment;
+            }
+        }
+        else
+        {
+            out[i * stride] = level (blepEdges (s, t, u, dt) * volume * gate);
+            advanceSquarePhase (p, increment, duty, pendingDuty);
+            ++i;
+        }
+    }
+    phase = p;
+}
+
+// Maps a voice's raw samples to its output levels for the block path, recomputing only when the raw sample changed:
+// most voices hold one value for many samples.
+template <typename Map> class LevelCache
+{
+public:
+    explicit LevelCache (Map m)
+        : map (m)
+    {
+    }
+
+    // Compared bit for bit: -0 and +0 can map to zeros of different sign.
+    float operator() (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        if (bits != lastIn || !valid)
+        {
+            lastIn = bits;
+            valid = true;
+            lastOut = map (x);
+        }
+        return lastOut;
+    }
+
+private:
+    Map map;
+    std::uint32_t lastIn = 0;
+    bool valid = false;
+    float lastOut = 0.0f;
+};
+
+// Writes value into n entries spaced stride apart.
+inline void fillStrided (float* out, int stride, int n, float value)
+{
+    for (int i = 0; i < n; ++i)
+        out[i * stride] = value;
+}
+
+// The block path of a voice without runs of its own: n samples through process(), spaced stride apart.
+template <typename Voice, typename Level>
+void renderEachSample (Voice& voice, float* out, int stride, int n, Level& level)
+{
+    for (int i = 0; i < n; ++i)
+        out[i * stride] = level (voice.process());
+}
+
+// The block path of a voice that stays silent for the whole block (no phase step, or off with its gate closed):
+// fills the block with the silent level and returns true, leaving the voice as process() would.
+template <typename Level>
+bool renderSilence (double increment, bool active, float& gate, float* out, int stride, int n, Level& level)
+{
+    if (increment > 0.0 && (active || gate > 0.0001f))
+        return false;
+    if (increment > 0.0 && n > 0)
+        gate = 0.0f;
+    fillStrided (out, stride, n, level (0.0f));
+    return true;
+}
+
+// True when the one-pole gate would not move this sample: once settled, it stays put while its target does.
+inline bool gateSettled (float gate, float target, float coeff);
+
+// The start of a gated voice's block path: the whole block when the voice stays silent, else the samples while its
+// gate still moves, through process(). Returns the samples done; when fewer than n, the voice sounds with its gate
+// settled.
+template <typename Voice, typename Level>
+int renderUntilSettled (Voice& voice, bool active, float* out, int stride, int n, Level& level)
+{
+    if (renderSilence (voice.phaseIncrement, active, voice.gate, out, stride, n, level))
+        return n;
+    int i = 0;
+    while (i < n && !(active && gateSettled (voice.gate, 1.0f, voice.gateCoeff)))
+        out[(i++) * stride] = level (voice.process());
+    return i;
+}
+
+// True when the one-pole gate would not move this sample: once settled, it stays put while its target does.
+inline bool gateSettled (float gate, float target, float coeff)
+{
+    return gate + (target - gate) * coeff == gate;
 }
 
 } // namespace vesk::channelmath

@@ -51,6 +51,29 @@ public:
         return dpcmLevels[outputLevel];
     }
 
+    // n samples written stride apart, each the entry of outputs (256 entries) at the output level; the same
+    // levels as n calls of process().
+    void renderBlock (float* out, int stride, int n, const float* outputs)
+    {
+        int i = 0;
+        if (playing && sampleSize > 0)
+        {
+            // The state lives in locals for the loop, so that it stays in registers.
+            auto s = bitState();
+            if (phaseIncrement < 1.0)
+                i = renderBitsBranchFree (s, out, stride, n, outputs);
+            for (; i < n && s.playing; ++i)
+            {
+                s.phase += phaseIncrement;
+                if (s.phase >= 1.0)
+                    clockBits (s);
+                out[i * stride] = outputs[s.outputLevel];
+            }
+            setBitState (s);
+        }
+        channelmath::fillStrided (out + i * stride, stride, n - i, outputs[outputLevel]);
+    }
+
     double sampleRate = 44100.0;
     double phase = 0.0;
     double phaseIncrement = 0.0;
@@ -65,50 +88,124 @@ public:
     bool loop = false;
 
 private:
-    void clockBits();
+    struct BitState
+    {
+        double phase;
+        size_t readPosition;
+        int bitsRemaining;
+        uint8_t shiftRegister;
+        uint8_t outputLevel;
+        bool playing;
+    };
+
+    BitState bitState() const { return {phase, readPosition, bitsRemaining, shiftRegister, outputLevel, playing}; }
+    void setBitState (const BitState& s)
+    {
+        phase = s.phase;
+        readPosition = s.readPosition;
+        bitsRemaining = s.bitsRemaining;
+        shiftRegister = s.shiftRegister;
+        outputLevel = s.outputLevel;
+        playing = s.playing;
+    }
+    void clockBits()
+    {
+        auto s = bitState();
+        clockBits (s);
+        setBitState (s);
+    }
+    void clockBits (BitState& s) const;
+    int renderBitsBranchFree (BitState& s, float* out, int stride, int n, const float* outputs) const;
 };
 
-inline void DpcmChannel::clockBits()
+inline void DpcmChannel::clockBits (BitState& s) const
 {
-    while (phase >= 1.0)
+    while (s.phase >= 1.0)
     {
-        phase -= 1.0;
+        s.phase -= 1.0;
         uint8_t source = 0;
-        if (bitsRemaining > 0)
+        if (s.bitsRemaining > 0)
         {
-            source = shiftRegister;
-            --bitsRemaining;
+            source = s.shiftRegister;
+            --s.bitsRemaining;
         }
         else
         {
-            if (readPosition < sampleSize)
+            if (s.readPosition < sampleSize)
             {
-                source = sampleData[readPosition++];
+                source = sampleData[s.readPosition++];
             }
             else if (loop)
             {
                 source = sampleData[0];
-                readPosition = 1;
+                s.readPosition = 1;
             }
             else
             {
-                playing = false;
+                s.playing = false;
                 break;
             }
-            bitsRemaining = 7;
+            s.bitsRemaining = 7;
         }
 
-        if ((source & 1u) != 0)
-        {
-            if (outputLevel <= 125)
-                outputLevel = static_cast<uint8_t> (outputLevel + 2);
-        }
-        else if (outputLevel >= 2)
-        {
-            outputLevel = static_cast<uint8_t> (outputLevel - 2);
-        }
-        shiftRegister = static_cast<uint8_t> (source >> 1);
+        // Branch-free: the delta bits are as good as random.
+        const bool up = (source & 1u) != 0;
+        const bool moves = up ? s.outputLevel <= 125 : s.outputLevel >= 2;
+        const auto moved = static_cast<uint8_t> (up ? s.outputLevel + 2 : s.outputLevel - 2);
+        s.outputLevel = moves ? moved : s.outputLevel;
+        s.shiftRegister = static_cast<uint8_t> (source >> 1);
     }
+}
+
+// The block loop for at most one bit per sample. Which samples clock a bit, and which way the bits go, is as good as
+// random, so both are taken without branches; only fetching the next byte branches. The same steps as clockBits.
+// Returns the samples rendered: n, or fewer when a one-shot sample ended (that sample included).
+inline int DpcmChannel::renderBitsBranchFree (BitState& s, float* out, int stride, int n, const float* outputs) const
+{
+    double p = s.phase;
+    int bits = s.bitsRemaining;
+    unsigned shift = s.shiftRegister;
+    unsigned level = s.outputLevel;
+    size_t position = s.readPosition;
+    int i = 0;
+    while (i < n)
+    {
+        p += phaseIncrement;
+        // Flags as 0 or 1 in integer arithmetic, which the compiler keeps free of branches.
+        const int clocked = p >= 1.0 ? 1 : 0;
+        p -= static_cast<double> (clocked);
+        if ((clocked & (bits == 0 ? 1 : 0)) != 0)
+        {
+            if (position < sampleSize)
+            {
+                shift = sampleData[position++];
+            }
+            else if (loop)
+            {
+                shift = sampleData[0];
+                position = 1;
+            }
+            else
+            {
+                s.playing = false;
+                out[(i++) * stride] = outputs[level];
+                break;
+            }
+            bits = 8;
+        }
+        bits -= clocked;
+        const int up = static_cast<int> (shift & 1u);
+        const int moves = clocked & ((up & (level <= 125 ? 1 : 0)) | ((up ^ 1) & (level >= 2 ? 1 : 0)));
+        level = static_cast<unsigned> (static_cast<int> (level) + moves * (4 * up - 2));
+        shift >>= clocked;
+        out[(i++) * stride] = outputs[level];
+    }
+    s.phase = p;
+    s.bitsRemaining = bits;
+    s.shiftRegister = static_cast<uint8_t> (shift);
+    s.outputLevel = static_cast<uint8_t> (level);
+    s.readPosition = position;
+    return i;
 }
 
 } // namespace vesk

@@ -288,33 +288,14 @@ float ModernEngine::process() noexcept
     const float total = pendingPitchMultiplier * pitchBendMultiplier;
     if (!(total == appliedPitchMultiplier))
     {
-        const double m = (double)total;
-        for (int i = 0; i < maxVoices; ++i)
-        {
-            ModernVoice& v = voices[i];
-            if (v.isIdle())
-                continue;
-            for (int k = 0; k < v.unisonCount; ++k)
-                v.oscA[k].pitchMultiplier = v.oscB[k].pitchMultiplier = m;
-        }
+        voices.setPitchMultiplier (maxVoices, (double)total);
         appliedPitchMultiplier = total;
     }
     pendingPitchMultiplier = 1.0f;
 
-    float mix[numVoices];
-    int active[numVoices];
-    int count = 0;
-    for (int i = 0; i < maxVoices; ++i)
-    {
-        if (voices[i].isIdle())
-            continue;
-        mix[count] = voices[i].beginSample();
-        active[count++] = i;
-    }
-    float sum = 0.0f;
-    for (int j = 0; j < count; ++j)
-        sum += voices[active[j]].finishSample (mix[j]);
-    if (count > 0)
+    bool sounded = false;
+    float sum = voices.render (maxVoices, sounded);
+    if (sounded)
         sum /= std::sqrt ((float)maxVoices);
     return sum * masterVolume;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ModernVoice.h"
+#include "engine/ModernVoiceBank.h"
 
 namespace vesk
 {
@@ -12,7 +12,7 @@ class ModernEngine
 public:
     static constexpr int numVoices = 16;
 
-    ModernVoice voices[numVoices];
+    ModernVoiceBank voices;
     int voiceMidiChannel[numVoices] = {};
     int maxVoices = 8;
     float masterVolume = 0.8f;

@@ -76,14 +76,14 @@ public:
 
     float process() noexcept;
 
-    // The two halves of process() for a voice that is not idle: everything up to the
-    // oscillator mix (returned), then drive, filter and amplitude. The engine runs each
-    // half over all its voices in turn, so independent voices overlap in the pipeline.
-    float beginSample() noexcept;
-    float finishSample (float x) noexcept;
-
     // tanh within 3e-7, for the drive stage (the library's tanhf costs several times more).
     static float fastTanh (float x) noexcept;
+
+    // The frequency of unison copy k of `count` for a slot tuned to hz.
+    static float unisonFrequency (float hz, int k, int count, const float* ratios) noexcept
+    {
+        return count == 1 ? hz : hz * ratios[k];
+    }
 
     // One unison copy's contribution: oscillator outputs a and b, b's level bLevel.
     static float crossMix (int mode, float amount, float a, float b, float bLevel) noexcept
@@ -101,16 +101,11 @@ public:
     }
 
 private:
+    template <int> friend class ModernVoiceLanes;
+
     void refreshDetuneRatios() noexcept;
-    float renderOscillators() noexcept;
-    void prepareCopyB (int k, int mode, float a) noexcept;
-    float cutoffFactor (float exponent) noexcept;
 
     float unisonNorm = 1.0f; // 1 / sqrt(unisonCount), kept with the detune ratios
-    // The last cutoff exponent and its power of two, so the exponential is only
-    // recomputed while an envelope or modulation moves it.
-    float lastCutoffExponent = -1.0e30f;
-    float lastCutoffFactor = 0.0f;
 };
 
 } // namespace vesk

@@ -32,6 +32,8 @@ public:
     void clockQuarterFrame() { envelope.clock(); }
     void clockHalfFrame() { length.clock(); }
     float process();
+    // n samples, each mapped through level and written stride apart; the same output as n calls of process().
+    template <typename Level> void renderBlock (float* out, int stride, int n, Level& level);
 
     double sampleRate = 44100.0;
     double phase = 0.0;
@@ -84,6 +86,34 @@ inline float NoiseChannel::process()
     gate += ((active ? 1.0f : 0.0f) - gate) * gateCoeff;
     // The tiny offset keeps the output clear of denormal values.
     return gate * bit * channelmath::volumeScale[envelope.output() & 15u] + 1e-25f;
+}
+
+template <typename Level> void NoiseChannel::renderBlock (float* out, int stride, int n, Level& level)
+{
+    const bool active = noteActive && length.counter != 0;
+    int i = channelmath::renderUntilSettled (*this, active, out, stride, n, level);
+    if (i < n && phaseIncrement < 1.0)
+    {
+        // With the gate settled the level follows the register's low bit alone.
+        const float loud = level (gate * 1.0f * channelmath::volumeScale[envelope.output() & 15u] + 1e-25f);
+        const float quiet = level (gate * 0.0f * channelmath::volumeScale[envelope.output() & 15u] + 1e-25f);
+        const unsigned tap = shortMode ? 6u : 1u;
+        double p = phase;
+        unsigned r = shiftRegister;
+        for (; i < n; ++i)
+        {
+            out[i * stride] = (r & 1u) == 0 ? loud : quiet;
+            p += phaseIncrement;
+            if (p >= 1.0)
+            {
+                p -= 1.0;
+                r = (r >> 1) | (((r ^ (r >> tap)) & 1u) << 14);
+            }
+        }
+        phase = p;
+        shiftRegister = static_cast<uint16_t> (r);
+    }
+    channelmath::renderEachSample (*this, out + i * stride, stride, n - i, level);
 }
 
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include "engine/LengthCounter.h"
 #include "engine/SweepUnit.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -30,6 +31,8 @@ public:
     void clockQuarterFrame() { envelope.clock(); }
     void clockHalfFrame();
     float process();
+    // n samples, each mapped through level and written stride apart; the same output as n calls of process().
+    template <typename Level> void renderBlock (float* out, int stride, int n, Level& level);
 
     double sampleRate = 44100.0;
     float frequency = 440.0f;
@@ -69,6 +72,20 @@ inline float PulseChannel::process()
 
     gate += ((active ? 1.0f : 0.0f) - gate) * gateCoeff;
     return s * channelmath::volumeScale[envelope.output() & 15u] * gate;
+}
+
+template <typename Level> void PulseChannel::renderBlock (float* out, int stride, int n, Level& level)
+{
+    // Whether the voice sounds only changes with the frame units and the owner's settings, never inside a block.
+    const bool active = noteActive && length.counter != 0 && !sweep.isMuting (timerPeriod);
+    const int i = channelmath::renderUntilSettled (*this, active, out, stride, n, level);
+    if (i < n)
+    {
+        flatSamples = 0;
+        channelmath::renderSettledSquare (phase, phaseIncrement, duty, pendingDuty,
+                                          channelmath::volumeScale[envelope.output() & 15u], gate, out + i * stride,
+                                          stride, n - i, level);
+    }
 }
 
 } // namespace vesk

@@ -43,6 +43,8 @@ public:
     void clockQuarterFrame() { linear.clock(); }
     void clockHalfFrame() { length.clock(); }
     float process();
+    // n samples, each mapped through level and written stride apart; the same output as n calls of process().
+    template <typename Level> void renderBlock (float* out, int stride, int n, Level& level);
 
     double sampleRate = 44100.0;
     float frequency = 440.0f;
@@ -75,6 +77,33 @@ inline float TriangleChannel::process()
 
     const auto k = static_cast<unsigned> (phase * 32.0) & 31u;
     return gate * triangleLevels[k];
+}
+
+template <typename Level> void TriangleChannel::renderBlock (float* out, int stride, int n, Level& level)
+{
+    const bool active = noteActive && length.counter != 0 && linear.counter != 0;
+    int i = channelmath::renderUntilSettled (*this, active, out, stride, n, level);
+    if (i >= n)
+        return;
+
+    // With the gate settled only the phase moves: the gate update is left out. Over longer runs each of the 32
+    // steps has its level looked up in a table, in shorter ones mapped as it comes.
+    const float g = gate;
+    float levels[32];
+    const bool table = n - i >= 32;
+    if (table)
+        for (size_t k = 0; k < 32; ++k)
+            levels[k] = level (g * triangleLevels[k]);
+    double p = phase;
+    for (; i < n; ++i)
+    {
+        p += phaseIncrement;
+        if (p >= 1.0)
+            p -= std::floor (p);
+        const auto k = static_cast<unsigned> (p * 32.0) & 31u;
+        out[i * stride] = table ? levels[k] : level (g * triangleLevels[k]);
+    }
+    phase = p;
 }
 
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "engine/ChannelMath.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vesk
@@ -18,6 +19,8 @@ public:
     void noteOn (float hz);
     void noteOff() { noteActive = false; }
     float process();
+    // n samples, each mapped through level and written stride apart; the same output as n calls of process().
+    template <typename Level> void renderBlock (float* out, int stride, int n, Level& level);
 
     double sampleRate = 44100.0;
     float frequency = 440.0f;
@@ -53,6 +56,18 @@ inline float Vrc6PulseChannel::process()
 
     gate += ((noteActive ? 1.0f : 0.0f) - gate) * gateCoeff;
     return s * channelmath::volumeScale[volume & 15u] * gate;
+}
+
+template <typename Level> void Vrc6PulseChannel::renderBlock (float* out, int stride, int n, Level& level)
+{
+    const int i = channelmath::renderUntilSettled (*this, noteActive, out, stride, n, level);
+    if (i < n)
+    {
+        flatSamples = 0;
+        channelmath::renderSettledSquare (phase, phaseIncrement, duty, pendingDuty,
+                                          channelmath::volumeScale[volume & 15u], gate, out + i * stride, stride, n - i,
+                                          level);
+    }
 }
 
 } // namespace vesk

@@ -22,6 +22,8 @@ public:
     void noteOn (float hz);
     void noteOff() { noteActive = false; }
     float process();
+    // n samples, each mapped through level and written stride apart; the same output as n calls of process().
+    template <typename Level> void renderBlock (float* out, int stride, int n, Level& level);
 
     double sampleRate = 44100.0;
     float frequency = 440.0f;
@@ -33,6 +35,25 @@ public:
     bool noteActive = false;
     float gate = 0.0f;
     float gateCoeff = 1.0f;
+
+private:
+    // The accumulator steps due at phase p, leaving p below 1.
+    void takeSteps (double& p, int& st, uint8_t& acc) const
+    {
+        while (p >= 1.0)
+        {
+            p -= 1.0;
+            if (++st > 13)
+            {
+                st = 0;
+                acc = 0;
+            }
+            else if ((st & 1) != 0 && st != 13)
+            {
+                acc = static_cast<uint8_t> (acc + rate);
+            }
+        }
+    }
 };
 
 inline float Vrc6SawChannel::process()
@@ -47,22 +68,38 @@ inline float Vrc6SawChannel::process()
     }
 
     phase += phaseIncrement * 14.0;
-    while (phase >= 1.0)
-    {
-        phase -= 1.0;
-        if (++step > 13)
-        {
-            step = 0;
-            accumulator = 0;
-        }
-        else if ((step & 1) != 0 && step != 13)
-        {
-            accumulator = static_cast<uint8_t> (accumulator + rate);
-        }
-    }
+    takeSteps (phase, step, accumulator);
 
     gate += ((noteActive ? 1.0f : 0.0f) - gate) * gateCoeff;
     return gate * sawLevels[accumulator >> 3];
+}
+
+template <typename Level> void Vrc6SawChannel::renderBlock (float* out, int stride, int n, Level& level)
+{
+    int i = channelmath::renderUntilSettled (*this, noteActive, out, stride, n, level);
+    if (i < n)
+    {
+        // With the gate settled the level changes only at accumulator steps.
+        const float g = gate;
+        const double increment = phaseIncrement * 14.0;
+        double p = phase;
+        int st = step;
+        uint8_t acc = accumulator;
+        float v = level (g * sawLevels[acc >> 3]);
+        for (; i < n; ++i)
+        {
+            p += increment;
+            if (p >= 1.0)
+            {
+                takeSteps (p, st, acc);
+                v = level (g * sawLevels[acc >> 3]);
+            }
+            out[i * stride] = v;
+        }
+        phase = p;
+        step = st;
+        accumulator = acc;
+    }
 }
 
 } // namespace vesk

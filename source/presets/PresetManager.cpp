@@ -3,6 +3,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetPaths.h"
 #include "presets/PresetXml.h"
+#include "presets/UserLibraryCache.h"
 #include "presets/XmlFileIO.h"
 
 #include <algorithm>
@@ -482,12 +483,23 @@ void PresetManager::loadUserPresets()
 
     const auto root = getUserPresetDirectory();
     std::vector<Entry> entries;
+    std::vector<juce::File> files;
     for (const auto& found : juce::RangedDirectoryIterator (root, true, "*.xml", juce::File::findFiles,
                                                             juce::File::FollowSymlinks::noCycles))
     {
         const auto file = found.getFile();
         const auto parent = file.getParentDirectory();
         entries.push_back ({file, parent == root ? juce::String() : relativePath (parent, root)});
+        files.push_back (file);
+    }
+
+    // Another instance, or an earlier reload, may have read these very files already. The stamps are taken before
+    // reading, so a file that changes meanwhile is read again next time.
+    auto stamps = UserLibraryCache::stampsOf (files);
+    if (const auto cached = UserLibraryCache::find (root, stamps))
+    {
+        presets.insert (presets.end(), cached->begin(), cached->end());
+        return;
     }
 
     // Top folder first, then groups, then stems, each ignoring case; exact text breaks ties so
@@ -502,6 +514,7 @@ void PresetManager::loadUserPresets()
         order.emplace_back (rank (entries[i]), i);
     std::sort (order.begin(), order.end());
 
+    auto loaded = std::make_shared<UserLibraryCache::Presets>();
     for (const auto& ranked : order)
     {
         const auto& entry = entries[ranked.second];
@@ -509,13 +522,18 @@ void PresetManager::loadUserPresets()
         {
             preset->file = entry.file;
             preset->group = entry.group;
-            presets.push_back (std::move (*preset));
+            loaded->push_back (std::move (*preset));
         }
     }
+    presets.insert (presets.end(), loaded->begin(), loaded->end());
+    UserLibraryCache::store (root, std::move (stamps), std::move (loaded));
 }
 
 void PresetManager::refreshUserPresets()
 {
+    // Reloads follow this process's own changes to the folder, which it therefore reads in full: a file rewritten
+    // within one tick of the file system's clock, at the same size, could otherwise keep its stamp.
+    UserLibraryCache::forget (getUserPresetDirectory());
     presets.erase (presets.begin() + (std::ptrdiff_t)std::min (factoryCount, presets.size()), presets.end());
     loadUserPresets();
 }

@@ -195,8 +195,14 @@ static_assert (sizeof (kCachedParamIds) / sizeof (kCachedParamIds[0]) == 127, "1
 
 //==============================================================================
 BrennikProcessor::BrennikProcessor()
+    : BrennikProcessor (juce::File())
+{
+}
+
+BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "Parameters", vesk::createParameterLayout())
+    , presetManager (appDataFolder)
     , midiVoiceManager (&apu)
     , modernVoiceManager (modernEngine)
 {
@@ -358,6 +364,16 @@ int BrennikProcessor::getNumPrograms()
 int BrennikProcessor::getCurrentProgram()
 {
     return currentProgram.indexForHost (presetManager);
+}
+
+int BrennikProcessor::findCurrentProgram()
+{
+    return currentProgram.find (presetManager);
+}
+
+void BrennikProcessor::pointCurrentProgramAt (int index)
+{
+    currentProgram.select (presetManager, index);
 }
 
 void BrennikProcessor::setCurrentProgram (int index)
@@ -1063,7 +1079,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     auto event = midiMessages.cbegin();
     const auto lastEvent = midiMessages.cend();
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < numSamples;)
     {
         for (; event != lastEvent && (*event).samplePosition <= n; ++event)
         {
@@ -1113,23 +1129,49 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             dc[1] = y;
             writeScope (y);
             left[n] = y;
+            ++n;
+            continue;
         }
-        else
+
+        if (glidesEnabled)
+            midiVoiceManager.tickPortamento();
+        if (multiplier != 1.0f || lastPitchMultiplier != 1.0f)
+            midiVoiceManager.applyPitchMultiplier (multiplier);
+        lastPitchMultiplier = multiplier;
+
+        if (seqPlayback[0].enabled || !classicStepCleared)
+            runClassicStep();
+
+        // Up to the next event the chip runs on its own unless something above works on it every sample; the
+        // chip then renders the whole run at once.
+        int end = n + 1;
+        const bool stepsEverySample = arpeggiator.enabled || arpNote >= 0 || lfo.enabled || lfo.modWheel > 0.0f ||
+                                      glidesEnabled || seqPlayback[0].enabled || !classicStepCleared;
+        if (chipRunsEnabled && !stepsEverySample)
         {
-            if (glidesEnabled)
-                midiVoiceManager.tickPortamento();
-            if (multiplier != 1.0f || lastPitchMultiplier != 1.0f)
-                midiVoiceManager.applyPitchMultiplier (multiplier);
-            lastPitchMultiplier = multiplier;
+            end = juce::jmin (numSamples, n + chipRunLength);
+            if (event != lastEvent)
+                end = juce::jmin (end, (*event).samplePosition);
+        }
+        // A single sample costs less through the per-sample path, which gives the same output.
+        if (end - n > 1)
+            apu.processBlock (chipRun.data(), end - n);
+        else
+            apu.processIndividual (chipRun.data());
 
-            if (seqPlayback[0].enabled || !classicStepCleared)
-                runClassicStep();
-
-            float x[numChannels];
-            apu.processIndividual (x);
-
-            const __m128 gainStep = _mm_set1_ps (gainCoeff);
-            const __m128 dcFeedback = _mm_set1_ps (0.999f);
+        const __m128 gainStep = _mm_set1_ps (gainCoeff);
+        const __m128 dcFeedback = _mm_set1_ps (0.999f);
+        // Settled step gains stay put bit for bit while their targets do, which they do within a run.
+        bool gainsSettled = true;
+        for (size_t half = 0; half < 2; ++half)
+        {
+            const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
+            const __m128 next = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
+            const __m128i same = _mm_cmpeq_epi32 (_mm_castps_si128 (next), _mm_castps_si128 (gains[half]));
+            gainsSettled = gainsSettled && _mm_movemask_epi8 (same) == 0xffff;
+        }
+        for (const float* x = chipRun.data(); n < end; ++n, x += numChannels)
+        {
             // The left and right sums run side by side in the two low lanes, each channel by channel in order.
             __m128 sums = _mm_setzero_ps();
             for (size_t half = 0; half < 2; ++half)
@@ -1138,8 +1180,11 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 const __m128 y = _mm_add_ps (_mm_sub_ps (in, dcIn[half]), _mm_mul_ps (dcFeedback, dcOut[half]));
                 dcIn[half] = in;
                 dcOut[half] = y;
-                const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
-                gains[half] = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
+                if (!gainsSettled)
+                {
+                    const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
+                    gains[half] = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
+                }
                 const __m128 c = _mm_mul_ps (y, gains[half]);
                 const __m128 toLeft = _mm_mul_ps (c, toLeftGain[half]);
                 const __m128 toRight = _mm_mul_ps (c, toRightGain[half]);

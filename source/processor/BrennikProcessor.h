@@ -33,6 +33,8 @@ public:
     static constexpr int fadeInLength = 1024;
 
     BrennikProcessor();
+    // A processor whose user preset library lives in appDataFolder (the user's own when empty).
+    explicit BrennikProcessor (const juce::File& appDataFolder);
     ~BrennikProcessor() override;
 
     const juce::String getName() const override;
@@ -57,6 +59,14 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The current program's index in the list as it is now, or -1 once it was deleted; the host
+    // is still given a valid index (getCurrentProgram).
+    int findCurrentProgram();
+
+    // Makes the preset at index the current program without applying it, for a preset renamed or
+    // moved in the library while it was current.
+    void pointCurrentProgramAt (int index);
 
     // Makes the routing now set on the split-channel parameters the default for presets without
     // their own split map (and for the saved state).
@@ -145,6 +155,12 @@ private:
     std::array<float, 4> masterDcState{};
     std::array<float, numChannels> channelDcIn{};
     std::array<float, numChannels> channelDcOut{};
+    // The Classic chip's outputs for a run of samples, eight per sample: the block loop renders the chip in runs
+    // between the samples where anything changes it.
+    static constexpr int chipRunLength = 512;
+    std::array<float, chipRunLength * numChannels> chipRun{};
+    // Off, the chip renders one sample at a time through processIndividual: the reference for the runs.
+    bool chipRunsEnabled = true;
 
     // Raw parameter values read on the audio thread, cached once by the constructor.
     enum CachedParam

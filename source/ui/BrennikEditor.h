@@ -2,11 +2,15 @@
 
 #include "ui/BrennikLookAndFeel.h"
 #include "ui/ChannelStripArea.h"
+#include "ui/CrashPromptComponent.h"
 #include "ui/EffectsBarComponent.h"
+#include "ui/KeyShortcuts.h"
 #include "ui/ModernPanelComponent.h"
 #include "ui/ModulationBarComponent.h"
 #include "ui/SeqPanelComponent.h"
+#include "ui/TelemetryConsentComponent.h"
 #include "ui/TopBarComponent.h"
+#include "ui/TourOverlay.h"
 #include "ui/WaveformDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,11 +26,60 @@ public:
     static constexpr int designHeight = 980;
     static constexpr int tabRadioGroup = 1001;
 
+    // The running version, as the launch steps and the services name it.
+    static constexpr const char* version = "1.21.0";
+
+    // Launch steps, in milliseconds after the editor was built.
+    static constexpr int crashOfferDelayMs = 2500;
+    static constexpr int consentDelayMs = 2650;
+    static constexpr int tourDelayMs = 2800;
+    static constexpr int updateStepDelayMs = 3600;
+
+    // Seconds that must pass between two automatic update checks (20 hours).
+    static constexpr juce::int64 updateIntervalSeconds = 72000;
+
+    // The octave and velocity toast over the keyboard's left edge: shown by each change, faded out
+    // 1100 ms after the last.
+    class KbToast : public juce::Component, private juce::Timer
+    {
+    public:
+        static constexpr int showMs = 1100;
+        static constexpr int fadeMs = 250;
+
+        void paint (juce::Graphics&) override;
+        void show (const juce::String& newText);
+
+        juce::String text;
+
+    private:
+        void timerCallback() override;
+    };
+
     explicit BrennikEditor (BrennikProcessor&);
     ~BrennikEditor() override;
 
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType) override;
     void resized() override;
+
+    // Rewrites the toast from the octave and velocity and shows it.
+    void updateKbInfo();
+
+    // Opens the guided tour unless one is open.
+    void startTour();
+
+    // The launch steps (scheduled by the constructor).
+    void maybeOfferCrashReports();
+    void maybeAskTelemetryConsent();
+    void maybeStartFirstRunTour();
+    void runLaunchUpdateAndWhatsNew();
+    void maybeSendTelemetry();
+
+    // Whether an automatic update check is due: a stored time at least 20 hours back, none, an
+    // unreadable one, or one in the future (a clock that was set ahead).
+    static bool updateCheckDue (const juce::String& lastCheck, juce::int64 nowSeconds);
 
     // The host's display scale. The editor's own UI scale multiplies it.
     void setScaleFactor (float newHostScale) override;
@@ -70,9 +123,24 @@ public:
     bool isModern = false;
     int kbOctave = 0;
     float kbVelocity = 0.8f;
+    KbToast kbToast;
     float currentScale = 1.0f;
 
+    std::unique_ptr<vesk::CrashPromptComponent> crashPrompt;
+    std::unique_ptr<vesk::TelemetryConsentComponent> consentPrompt;
+    std::unique_ptr<vesk::ui::TourOverlay> tourOverlay;
+
 private:
+    void scheduleLaunchSteps();
+    void openPrompt (juce::Component& prompt);
+    void runShortcut (const vesk::ui::KeyShortcuts::Command&);
+    void toggleParameter (const char* id);
+    void setParameter (const char* id, float normalised);
+    void shiftOctave (int delta);
+    void shiftVelocity (float delta);
+    void focusNextChannel (bool backwards);
+    std::vector<vesk::ui::TourOverlay::Step> editorTourSteps();
+
     void applyTransformScale();
 
     void installTopBarCallbacks();

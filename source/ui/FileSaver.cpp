@@ -27,7 +27,7 @@ bool FileSaver::copyOver (const juce::File& source, const juce::File& target)
 void FileSaver::askToReplace (const juce::File& target, std::function<void (bool)> answer)
 {
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
                                       .withTitle ("Replace File?")
                                       .withMessage (target.getFileName().quoted() + " already exists. Replace it?")
                                       .withButton ("Replace")

@@ -1,5 +1,7 @@
 #include "ui/Platform.h"
 
+#include "services/ProcessLauncher.h"
+
 #include <atomic>
 
 namespace vesk::ui
@@ -59,6 +61,13 @@ public:
     {
         return juce::DragAndDropContainer::performExternalDragDropOfFiles (files, canMoveFiles, source,
                                                                            std::move (finished));
+    }
+
+    void reveal (const juce::File& fileOrFolder) override
+    {
+        const auto folder = fileOrFolder.isDirectory() ? fileOrFolder : fileOrFolder.getParentDirectory();
+        if (folder.isDirectory())
+            ProcessLauncher::openWithDesktop (folder.getFullPathName());
     }
 
 private:

@@ -41,6 +41,11 @@ public:
     virtual bool dragFilesOut (const juce::StringArray& files, bool canMoveFiles, juce::Component* source,
                                std::function<void()> finished) = 0;
 
+    // Shows a file or folder in the desktop's file manager: a folder is opened itself, a file's
+    // folder otherwise. The path is handed to the opener as one argument, never through a shell;
+    // without an opener nothing happens.
+    virtual void reveal (const juce::File& fileOrFolder) = 0;
+
     // The platform in use: the desktop's unless a stand-in was installed.
     static Platform& get();
 

@@ -9,27 +9,40 @@ PresetComboBox::~PresetComboBox() = default;
 namespace
 {
 // Adds the items of the listed indices, sorted by item text, to menu; true when one is the selection.
-bool addItemsSorted (juce::PopupMenu& menu, std::vector<int> indices, const juce::ComboBox& box, int numItems,
-                     int selectedId)
+bool addItemsSorted (juce::PopupMenu& menu, std::vector<int> indices, const juce::StringArray& texts, int selectedId)
 {
+    const int numItems = texts.size();
+    indices.erase (
+        std::remove_if (indices.begin(), indices.end(), [numItems] (int e) { return e < 0 || e >= numItems; }),
+        indices.end());
     std::stable_sort (indices.begin(), indices.end(),
-                      [&] (int a, int b) { return box.getItemText (a).compareIgnoreCase (box.getItemText (b)) < 0; });
+                      [&] (int a, int b) { return texts[a].compareIgnoreCase (texts[b]) < 0; });
     bool ticked = false;
     for (int e : indices)
     {
-        if (e < 0 || e >= numItems)
-            continue;
         const bool isSelected = e + 1 == selectedId;
-        menu.addItem (e + 1, box.getItemText (e), true, isSelected);
+        menu.addItem (e + 1, texts[e], true, isSelected);
         ticked = ticked || isSelected;
     }
     return ticked;
+}
+
+// The text of every item by index, read in one pass (the box looks each index up from the start).
+juce::StringArray itemTexts (juce::ComboBox& box)
+{
+    juce::StringArray texts;
+    texts.ensureStorageAllocated (box.getNumItems());
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+        if (const auto& item = it.getItem(); item.itemID != 0)
+            texts.add (item.text);
+    return texts;
 }
 } // namespace
 
 juce::PopupMenu PresetComboBox::buildMenu()
 {
-    const int numItems = getNumItems();
+    const auto texts = itemTexts (*this);
+    const int numItems = texts.size();
     const int selectedId = getSelectedId();
     juce::PopupMenu menu;
 
@@ -38,7 +51,7 @@ juce::PopupMenu PresetComboBox::buildMenu()
         for (int e = 0; e < numItems; ++e)
             all[(size_t)e] = e;
         juce::PopupMenu sub;
-        addItemsSorted (sub, std::move (all), *this, numItems, selectedId);
+        addItemsSorted (sub, std::move (all), texts, selectedId);
         menu.addSubMenu ("All", sub, true, nullptr, false);
     }
 
@@ -48,7 +61,7 @@ juce::PopupMenu PresetComboBox::buildMenu()
         if (!favourites.empty())
         {
             juce::PopupMenu sub;
-            const bool ticked = addItemsSorted (sub, std::move (favourites), *this, numItems, selectedId);
+            const bool ticked = addItemsSorted (sub, std::move (favourites), texts, selectedId);
             menu.addSubMenu ("Favorites", sub, true, nullptr, ticked);
         }
     }
@@ -64,7 +77,7 @@ juce::PopupMenu PresetComboBox::buildMenu()
             if (category.engineMode != mode || category.ids.empty())
                 continue;
             juce::PopupMenu sub;
-            const bool ticked = addItemsSorted (sub, category.ids, *this, numItems, selectedId);
+            const bool ticked = addItemsSorted (sub, category.ids, texts, selectedId);
             section.addSubMenu (category.name, sub, true, nullptr, ticked);
             sectionTicked = sectionTicked || ticked;
         }
@@ -92,7 +105,7 @@ juce::PopupMenu PresetComboBox::buildMenu()
             if (category.group.isEmpty())
             {
                 hasUngrouped = true;
-                if (addItemsSorted (ungrouped, category.ids, *this, numItems, selectedId))
+                if (addItemsSorted (ungrouped, category.ids, texts, selectedId))
                     ungroupedTicked = true;
                 continue;
             }
@@ -112,11 +125,11 @@ juce::PopupMenu PresetComboBox::buildMenu()
             if (childName.isNotEmpty())
             {
                 juce::PopupMenu sub;
-                const bool ticked = addItemsSorted (sub, category.ids, *this, numItems, selectedId);
+                const bool ticked = addItemsSorted (sub, category.ids, texts, selectedId);
                 parent->menu.addSubMenu (childName, sub, true, nullptr, ticked);
                 parent->ticked = parent->ticked || ticked;
             }
-            else if (addItemsSorted (parent->menu, category.ids, *this, numItems, selectedId))
+            else if (addItemsSorted (parent->menu, category.ids, texts, selectedId))
             {
                 parent->ticked = true;
             }

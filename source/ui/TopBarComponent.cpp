@@ -3,7 +3,10 @@
 #include "processor/BrennikProcessor.h"
 #include "processor/StepDataWriteWindow.h"
 #include "ui/BrennikUi.h"
+#include "ui/MidiRoutingPanel.h"
 #include "ui/Platform.h"
+#include "ui/PresetBrowser.h"
+#include "ui/VgmImportDialog.h"
 
 #include <tuple>
 
@@ -70,7 +73,7 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     // Preset selection.
     presetBox.setTooltip ("Select preset (Left/Right arrows to navigate)");
     presetBox.favoritesProvider = [this] { return processor.presetManager.getFavoriteIndices(); };
-    presetBox.onBrowse = [] {};
+    presetBox.onBrowse = [this] { openPresetBrowser(); };
     populatePresets();
     presetBox.onChange = [this] { selectPreset (presetBox.getSelectedId() - 1); };
     addAndMakeVisible (presetBox);
@@ -199,11 +202,22 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
 
     // Help, version, updates and browse.
     addButton (helpButton, "Help", "Manual & tour");
+    helpButton.onClick = [this]
+    {
+        const SafePointer<TopBarComponent> self (this);
+        buildHelpMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&helpButton),
+                                       [self] (int result)
+                                       {
+                                           if (self != nullptr)
+                                               self->handleHelpMenuResult (result);
+                                       });
+    };
     versionLabel.setText ("v1.21.0", juce::dontSendNotification);
     versionLabel.setJustificationType (juce::Justification::centredRight);
     versionLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (versionLabel);
     addButton (updatesButton, "Updates", {});
+    updatesButton.onClick = [this] { checkForUpdates(); };
     addButton (browseButton, "Browse", {});
 
     // Favourite star.
@@ -213,6 +227,7 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     starButton.onClick = [this] { toggleFavourite(); };
     addAndMakeVisible (starButton);
 
+    wireLibraryActions();
     applyColours();
     startTimerHz (4);
 }
@@ -254,6 +269,9 @@ void TopBarComponent::applyColours()
 TopBarComponent::~TopBarComponent()
 {
     stopTimer();
+    closeLibraryWindows();
+    manualOverlay.reset();
+    updateDialog.reset();
 }
 
 //==============================================================================
@@ -422,7 +440,7 @@ void TopBarComponent::mouseDoubleClick (const juce::MouseEvent&)
 //==============================================================================
 void TopBarComponent::timerCallback()
 {
-    const int p = processor.getCurrentProgram();
+    const int p = processor.findCurrentProgram();
     if (presetBox.getSelectedId() != p + 1)
     {
         presetBox.setSelectedId (p + 1, juce::dontSendNotification);
@@ -502,10 +520,14 @@ void TopBarComponent::setDirtyMark (int itemId, bool dirty)
 void TopBarComponent::toggleFavourite()
 {
     auto& presets = processor.presetManager;
-    const int i = processor.getCurrentProgram();
+    const int i = processor.findCurrentProgram();
+    if (i < 0)
+        return;
     presets.setFavorite (i, !presets.isFavorite (i));
     starButton.starred = presets.isFavorite (i);
     starButton.repaint();
+    if (presetBrowser != nullptr)
+        presetBrowser->rebuild();
 }
 
 //==============================================================================
@@ -543,7 +565,7 @@ void TopBarComponent::populatePresets()
 
     presetBox.currentEngineMode = juce::jmax (engineBox.getSelectedId(), 1) - 1;
     refreshUserCategories();
-    presetBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
+    presetBox.setSelectedId (processor.findCurrentProgram() + 1, juce::dontSendNotification);
 }
 
 void TopBarComponent::refreshUserCategories()

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "chipimport/VgmImporter.h"
+#include "services/UpdateCheck.h"
+#include "services/UpdateDialog.h"
+#include "ui/ManualComponent.h"
 #include "ui/PresetComboBox.h"
+#include "ui/TourOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,11 +13,19 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class BrennikProcessor;
 
 namespace vesk
 {
+class PresetBrowser;
+class VgmImportDialog;
+namespace ui
+{
+class MidiRoutingPanel;
+}
+
 // The strip across the top of the editor: preset choice and library actions, A/B, hold and panic,
 // engine, region and MIDI choices, help, updates, UI scale, the master knobs and the favourite star.
 // A 4 Hz timer keeps its controls in step with the processor.
@@ -41,7 +54,12 @@ public:
     public:
         using juce::TextButton::TextButton;
 
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
         std::function<juce::File()> fileProvider;
+        bool dragStarted = false;
     };
 
     static constexpr std::array<float, 4> scales{1.0f, 1.25f, 1.5f, 2.0f};
@@ -67,6 +85,39 @@ public:
     void refreshABButtons();
 
     void setDirtyMark (int itemId, bool dirty);
+
+    // Library actions, the WAV bounce, the routing call-out, the CC map and the overlays.
+    void showSaveDialog();
+    void chooseImportFile();
+    void importFile (const juce::File&);
+    void chooseExportFile();
+    void confirmDeleteCurrent();
+    void randomizePatch();
+    void mutatePatch();
+    juce::String bounceName() const;
+    // The current program's stored name; empty when there is none (it was deleted).
+    juce::String currentProgramName() const;
+    void bounceWav();
+    void showRoutingPanel();
+    void showCcMap();
+    static juce::String ccMapText (juce::AudioProcessorValueTreeState&);
+    void openPresetBrowser();
+    void openVgmImportDialog (VgmImporter::Scan scan);
+    // The editor that overlays are laid over, or null when there is none.
+    juce::Component* overlayHost();
+
+    // Help menu, manual and updates. The overlays lie over the whole editor; the top bar owns them.
+    juce::PopupMenu buildHelpMenu() const;
+    void handleHelpMenuResult (int itemId);
+    void openManual();
+    void openUpdateDialog();
+    // The Updates button: opens the update dialog and checks.
+    void checkForUpdates();
+    // The editor's launch check: shows a dialog only when an update exists.
+    void autoCheckForUpdates();
+
+    // The tour's steps over the top bar's controls, their areas in the host's coordinates.
+    std::vector<ui::TourOverlay::Step> buildTourSteps (juce::Component& host);
 
     std::function<void (bool)> onVrc6Changed;
     std::function<void()> onPresetChanged;
@@ -127,9 +178,24 @@ public:
     bool lastVrc6Enabled = false;
     int lastEngineId = -1;
 
+    std::unique_ptr<VgmImportDialog> importDialog;
+    std::unique_ptr<PresetBrowser> presetBrowser;
+    std::unique_ptr<ui::MidiRoutingPanel> routingPanel;
+    std::unique_ptr<juce::CallOutBox> routingCallOut;
+    // Alert windows opened here; those still open close with the top bar.
+    std::vector<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
+    std::shared_ptr<juce::FileChooser> fileChooser;
+    UpdateCheck updateCheck;
+    std::unique_ptr<UpdateDialog> updateDialog;
+    std::unique_ptr<ManualComponent> manualOverlay;
+
 private:
     void applyColours();
     void toggleFavourite();
+    void wireLibraryActions();
+    void closeLibraryWindows();
+    void writePreset (const juce::String& name, const juce::String& group, bool includeRouting);
+    void keepDialog (juce::AlertWindow*);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBarComponent)
 };

@@ -99,7 +99,9 @@ TEST (PinnedEngineValues, FmDepthIsHalfTheAmountTimesOscillatorA)
             auto a = voice.oscA[0];
             const float expected = amount * a.process() * 0.5f;
             voice.process();
-            ASSERT_EQ (voice.oscB[0].phaseOffset, expected) << "sample " << n;
+            // The voice renders its oscillators in vector lanes, which may round the last bit
+            // differently from the scalar oscillator copied here.
+            ASSERT_NEAR (voice.oscB[0].phaseOffset, expected, 1e-6f) << "sample " << n;
             largest = std::max (largest, std::abs (expected));
         }
         EXPECT_GT (largest, 0.1f * amount);

@@ -153,6 +153,32 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
     EXPECT_EQ (total, 0);
 }
 
+TEST (RealtimeSafety, ClassicChipRunsNeverAllocate)
+{
+    // Without LFO, arpeggiator, glides or steps the chip renders whole runs between events.
+    ProcessorHarness h (48000.0, 512);
+    h.set ("midiMode", 3.0f);
+    for (const char* id : {"p2Enabled", "triEnabled", "noiseEnabled", "dpcmEnabled", "dpcmLoop", "vrc6Enabled"})
+        h.set (id, 1.0f);
+    h.render();
+
+    juce::Random random (77);
+    long total = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block == 200)
+            for (const char* id : {"bcEnabled", "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled"})
+                h.set (id, 1.0f);
+        const int at = random.nextInt (512);
+        if (block % 4 == 0)
+            h.noteOn (36 + random.nextInt (48), 1, 100, at);
+        else if (block % 4 == 2)
+            h.noteOff (36 + random.nextInt (48), 1, at);
+        total += allocationsDuring (h);
+    }
+    EXPECT_EQ (total, 0);
+}
+
 TEST (RealtimeSafety, ControllerBurstPostsOneDrainMessage)
 {
     ProcessorHarness h;

@@ -24,6 +24,9 @@ public:
     juce::Array<juce::var> events() const;
     juce::Array<juce::var> requests() const;
 
+    // The JSON-lines file the server logs to, for a child process that needs to watch it.
+    juce::File logPath() const { return logFile; }
+
     // Polls the log until test is true or timeoutMs passed.
     bool waitFor (const std::function<bool (const juce::Array<juce::var>&)>& test, int timeoutMs) const;
 

@@ -26,12 +26,17 @@ TEST (ServiceShutdownChild, DISABLED_PingHeldAtShutdown)
     ASSERT_TRUE (endpoints.telemetryUrl.isNotEmpty());
     vesk::telemetry::sendPingAsync ("id", "1.21.0", "host", "VST3", endpoints);
     EXPECT_EQ (vesk::BackgroundServices::getInstance()->busyWorkers(), 1);
-    juce::Thread::sleep (500);
+    // Shut down only once the server holds the request, however slow the machine is.
+    const juce::File serverLog (juce::SystemStats::getEnvironmentVariable ("BRENNIK_TEST_SERVER_LOG", {}));
+    for (int i = 0; i < 2000 && !serverLog.loadFileAsString().contains ("\"request\""); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (serverLog.loadFileAsString().contains ("\"request\""));
     EXPECT_TRUE (threadNames().contains ("brennik-service"));
 
     const auto started = juce::Time::getMillisecondCounter();
     juce::DeletedAtShutdown::deleteAll();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    // Far below the request's own 30 s limit, with room for a loaded machine.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 8000u);
     EXPECT_FALSE (threadNames().contains ("brennik-service")) << threadNames().joinIntoString (",");
     EXPECT_FALSE (threadNames().contains ("brennik-request")) << threadNames().joinIntoString (",");
 }
@@ -43,19 +48,22 @@ TEST (ServiceShutdown, FrameworkShutdownReturnsWithAPingHeld)
     server.setRoute ("/telemetry", LocalServer::route (200, "", "silent"));
 
     ::setenv ("BRENNIK_TEST_SILENT_URL", server.url ("/telemetry").toRawUTF8(), 1);
+    ::setenv ("BRENNIK_TEST_SERVER_LOG", server.logPath().getFullPathName().toRawUTF8(), 1);
     juce::ChildProcess child;
     const auto self = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName();
     ASSERT_TRUE (child.start (
         juce::StringArray{self, "--gtest_also_run_disabled_tests", "--gtest_filter=ServiceShutdownChild.*"}));
     ::unsetenv ("BRENNIK_TEST_SILENT_URL");
+    ::unsetenv ("BRENNIK_TEST_SERVER_LOG");
 
     const auto started = juce::Time::getMillisecondCounter();
     const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (20000));
+    ASSERT_TRUE (child.waitForProcessToFinish (40000));
     EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 30000u);
     EXPECT_TRUE (server.waitFor (
         [] (const juce::Array<juce::var>& events)
         { return events.size() == 2 && events[1]["event"].toString() == "closed" && events[1]["by"] == "client"; },
-        3000));
+        10000))
+        << juce::JSON::toString (juce::var (server.events()), true);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AudioLoop.h"
+#include "AudioThread.h"
 #include "processor/BrennikProcessor.h"
 #include "ui/SeqPanelComponent.h"
 
@@ -44,8 +44,15 @@ TEST (GridEditHandover, GridEditsAgainstARestoreAndTheAudioThreadHaveNoRace)
     juce::Image canvas (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
 
     std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0};
-    std::thread audio = tsantest::startAudioLoop (processor, stop, blocks);
+    tsantest::AudioThread audio (
+        processor,
+        [] (int i, juce::MidiBuffer& midi)
+        {
+            if (i % 16 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)100), 0);
+            if (i % 16 == 8)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (i - 8) % 24, (juce::uint8)0), 3);
+        });
 
     std::thread host (
         [&]
@@ -59,7 +66,7 @@ TEST (GridEditHandover, GridEditsAgainstARestoreAndTheAudioThreadHaveNoRace)
         });
 
     int sum = 0;
-    for (int i = 0; blocks.load() < 2000 || i < 400; ++i)
+    for (int i = 0; audio.blocksDone() < 2000 || i < 400; ++i)
     {
         grid.channelButtons[(size_t)(i / 16 % 8)].onClick();
         grid.laneButtons[(size_t)(i / 8 % 3)].onClick();
@@ -81,7 +88,7 @@ TEST (GridEditHandover, GridEditsAgainstARestoreAndTheAudioThreadHaveNoRace)
         std::this_thread::yield();
     }
     stop = true;
-    audio.join();
+    audio.stop();
     host.join();
     EXPECT_GT (sum, 0);
     EXPECT_EQ (processor.stepSeqGeneration.load() % 2, 0);

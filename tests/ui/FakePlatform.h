@@ -68,7 +68,10 @@ public:
         return dragsStart;
     }
 
+    void reveal (const juce::File& f) override { revealed.push_back (f); }
+
     std::optional<juce::Rectangle<int>> area;
+    std::vector<juce::File> revealed;
     bool fullScreen = false;
     juce::String chooserTitle, chooserPatterns;
     juce::File chooserStart;

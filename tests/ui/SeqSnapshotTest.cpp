@@ -44,6 +44,9 @@ TEST (SeqSnapshot, SeqPattern)
     processor.channelActive[0] = true;
     vesk::BarTestAccess::tick (grid);
     uitest::pumpMessages();
+    // Other test processes share the X screen and may have taken the focus while messages ran.
+    grid.grabKeyboardFocus();
+    ASSERT_TRUE (grid.hasKeyboardFocus (false));
 
     // Test programs running beside this one take the X server's keyboard focus now and then; the
     // grid holds it from here to the picture, which is painted without handling any event.

@@ -22,11 +22,13 @@ inline void pumpMessages (int limit = 200)
     }
 }
 
-// Marks the first-launch prompts and the tour as seen, so they never cover the editor.
+// Marks the first-launch prompts and the tour as seen, so they never cover the editor, and the
+// automatic update check as just done, so an editor left open sends nothing out.
 inline void seedLaunchSettings()
 {
     BrennikEditor::writeSetting ("telemetryConsentSeen", "1");
     BrennikEditor::writeSetting ("tourSeen", "1");
+    BrennikEditor::writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis() / 1000));
 }
 
 // Removes the settings file; the next test starts from defaults.

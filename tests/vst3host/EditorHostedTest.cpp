@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #if BRENNIK_HAS_CLAP
 #include "ClapEventList.h"
 #include "ClapPlayer.h"
 #include "ClapTestHost.h"
+#include "ClapWindow.h"
 #endif
 
 namespace
@@ -21,6 +24,26 @@ void expectEditorPainted (const juce::Image& image, int scale)
     const auto missing = hosted::editorLooksOpen (
         [&] (int x, int y) { return image.getPixelAt (x * scale + scale / 2, y * scale + scale / 2); });
     EXPECT_TRUE (missing.isEmpty()) << missing;
+}
+
+// A click on Browse lays the browser's panel over the editor; Escape takes it away again.
+void expectBrowseAndEscape (hosted::Screen& screen, unsigned long window, const std::function<void()>& idle)
+{
+    const juce::Colour surfaceElev (0xff383838);
+    const auto panelShown = [&]
+    { return screen.pixel (window, hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; };
+    ASSERT_FALSE (panelShown());
+    ASSERT_TRUE (screen.click (window, hosted::browseButtonX, hosted::libraryButtonsY, idle))
+        << "Browse is on the screen, under no other window";
+    ASSERT_TRUE (hosted::waitFor (panelShown, idle)) << "the browser opens";
+    // A window of another test program may hold the keyboard focus for a moment: press again
+    // until the panel goes.
+    const auto escapeCloses = [&]
+    {
+        screen.pressKey (XK_Escape, idle);
+        return hosted::waitFor ([&] { return !panelShown(); }, idle, 1500);
+    };
+    EXPECT_TRUE (hosted::waitFor (escapeCloses, idle)) << "Escape closes it";
 }
 
 void vst3ClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* picture)
@@ -60,6 +83,40 @@ TEST (HostedEditor, Vst3OpensAtTheStoredScale)
     vst3ClickTurnsVrc6On ("2", 2, nullptr);
 }
 
+TEST (HostedEditor, Vst3BrowseOpensTheBrowserAndEscapeClosesIt)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    Vst3Window host ({});
+    ASSERT_NE (host.editor, nullptr);
+    const auto missing = host.waitUntilShown (screen);
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
+    expectBrowseAndEscape (screen, host.window(), runHostMessages);
+}
+
+TEST (HostedEditor, Vst3RandomChangesParametersTheHostSees)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    Vst3Window host ({});
+    ASSERT_NE (host.editor, nullptr);
+    const auto missing = host.waitUntilShown (screen);
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
+    const auto values = [&]
+    {
+        std::vector<float> all;
+        for (auto* p : host.instance->getParameters())
+            all.push_back (p->getValue());
+        return all;
+    };
+    const auto before = values();
+    ASSERT_TRUE (screen.click (host.window(), hosted::randomButtonX, hosted::libraryButtonsY, runHostMessages))
+        << "Random is on the screen, under no other window";
+    EXPECT_TRUE (hosted::waitFor ([&] { return values() != before; }, runHostMessages));
+}
+
 #if BRENNIK_HAS_CLAP
 namespace
 {
@@ -75,27 +132,17 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     hosted::seedSettings (uiScale);
 
-    vesk::test::ClapTestHost host;
-    ASSERT_TRUE (host.load (BRENNIK_CLAP_PATH)) << host.error;
-    const auto* plugin = host.createPlugin();
-    ASSERT_NE (plugin, nullptr);
-    const auto* gui = host.extension<clap::PluginGui> (plugin, clap::extGui);
-    const auto* params = host.extension<clap::PluginParams> (plugin, clap::extParams);
-    const auto idle = [&] { host.runTimers (plugin, 1); };
-
-    ASSERT_TRUE (gui->create (plugin, clap::windowApiX11, false));
-    std::uint32_t width = 0, height = 0;
-    ASSERT_TRUE (gui->getSize (plugin, &width, &height));
+    ClapWindow clapWindow (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (clapWindow.isOpen());
+    const auto* plugin = clapWindow.plugin;
+    const auto* params = clapWindow.params;
+    const auto window = clapWindow.window;
+    const auto width = clapWindow.width, height = clapWindow.height;
+    const auto idle = clapWindow.idle;
     EXPECT_EQ (width, 1280u * (unsigned)scale);
     EXPECT_EQ (height, 980u * (unsigned)scale);
 
-    const auto window = screen.createWindow ((int)width, (int)height);
-    clap::Window parent{};
-    parent.api = clap::windowApiX11;
-    parent.x11 = window;
-    ASSERT_TRUE (gui->setParent (plugin, &parent));
-    EXPECT_TRUE (gui->show (plugin));
-    const auto missing = screen.waitUntilEditorShows (window, scale, idle);
+    const auto missing = clapWindow.waitUntilShown();
     ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
 
     const auto image = screen.grab (window, (int)width, (int)height);
@@ -111,12 +158,9 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
     ASSERT_TRUE (screen.click (window, at.x * scale, at.y * scale, idle))
         << "the point is on the screen, under no other window";
     double reported = -1.0;
-    vesk::test::ClapEventList in, out;
     const auto reachedHost = [&]
     {
-        out.clear();
-        params->flush (plugin, &in.input, &out.output);
-        for (const auto& [id, v] : out.paramValues())
+        for (const auto& [id, v] : clapWindow.flushed())
             if (id == switchId)
                 reported = v;
         return reported == 1.0;
@@ -124,12 +168,6 @@ void clapClickTurnsOn (const juce::String& uiScale, int scale, const char* pictu
     EXPECT_TRUE (hosted::waitFor (reachedHost, idle)) << "the host saw " << reported;
     EXPECT_TRUE (params->getValue (plugin, switchId, &value));
     EXPECT_EQ (value, 1.0);
-
-    gui->hide (plugin);
-    gui->destroy (plugin);
-    host.runTimers (plugin, 3);
-    screen.destroyWindow (window);
-    plugin->destroy (plugin);
 }
 } // namespace
 
@@ -147,5 +185,43 @@ TEST (HostedEditor, ClapCrushHeaderPressReachesTheHost)
 TEST (HostedEditor, ClapOpensAtTheStoredScale)
 {
     clapClickTurnsOn ("2", 2, nullptr, "vrc6Enabled", {hosted::vrc6SwitchX, hosted::vrc6SwitchY});
+}
+
+TEST (HostedEditor, ClapBrowseOpensTheBrowserAndEscapeClosesIt)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    hosted::seedSettings ({});
+    ClapWindow w (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (w.isOpen());
+    const auto missing = w.waitUntilShown();
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
+    expectBrowseAndEscape (screen, w.window, w.idle);
+}
+
+TEST (HostedEditor, ClapRandomChangesParametersTheHostSees)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    hosted::seedSettings ({});
+    ClapWindow w (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (w.isOpen());
+    const auto missing = w.waitUntilShown();
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
+    w.flushed();
+    const auto before = w.values();
+    ASSERT_TRUE (screen.click (w.window, hosted::randomButtonX, hosted::libraryButtonsY, w.idle))
+        << "Random is on the screen, under no other window";
+    size_t reported = 0;
+    EXPECT_TRUE (hosted::waitFor (
+        [&]
+        {
+            reported += w.flushed().size();
+            return reported > 0 && w.values() != before;
+        },
+        w.idle))
+        << reported << " changes reported to the host";
 }
 #endif

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +29,8 @@ void seedSettings (const juce::String& uiScale)
     juce::XmlElement root ("BrennikSettings");
     root.setAttribute ("telemetryConsentSeen", "1");
     root.setAttribute ("tourSeen", "1");
+    // The automatic update check and usage ping as just done: an editor left open sends nothing.
+    root.setAttribute ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis() / 1000));
     if (uiScale.isNotEmpty())
         root.setAttribute ("uiScale", uiScale);
     const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -35,6 +38,14 @@ void seedSettings (const juce::String& uiScale)
                           .getChildFile ("ui-settings.xml");
     file.getParentDirectory().createDirectory();
     root.writeTo (file);
+}
+
+void clearSettings()
+{
+    juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Brennik")
+        .getChildFile ("ui-settings.xml")
+        .deleteFile();
 }
 
 juce::String editorLooksOpen (const std::function<juce::Colour (int, int)>& at)
@@ -53,6 +64,9 @@ juce::String editorLooksOpen (const std::function<juce::Colour (int, int)>& at)
 struct Screen::Impl
 {
     Display* display = nullptr;
+    // Where the last click landed, for the keys typed after it.
+    unsigned long clickedWindow = 0;
+    int clickedX = 0, clickedY = 0;
 };
 
 Screen::Screen()
@@ -177,11 +191,17 @@ void Screen::button (bool down, const std::function<void()>& idle)
 
 bool Screen::click (unsigned long window, int x, int y, const std::function<void()>& idle)
 {
+    // A pointer already resting on the spot makes no motion, and a window that has seen none may
+    // not take the press: arrive from a few pixels away.
+    moveTo (window, x + 3, y + 3, idle);
     if (!moveTo (window, x, y, idle))
         return false;
     button (true, idle);
     button (false, idle);
     park();
+    impl->clickedWindow = window;
+    impl->clickedX = x;
+    impl->clickedY = y;
     return true;
 }
 
@@ -196,6 +216,72 @@ bool Screen::drag (unsigned long window, int x, int y, int dx, int dy, const std
     button (false, idle);
     park();
     return true;
+}
+
+void Screen::pressKey (unsigned long keysym, const std::function<void()>& idle)
+{
+    key (keysym, false, idle);
+}
+
+void Screen::typeKey (const char* keySymbol, bool withCtrl, const std::function<void()>& idle)
+{
+    key (XStringToKeysym (keySymbol), withCtrl, idle);
+}
+
+void Screen::key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle)
+{
+    auto* d = impl->display;
+    // With no window manager, a focused window that goes away (another test program's) hands the
+    // keyboard focus to whatever is under the pointer: the key goes down with the pointer back on
+    // the spot last clicked, without raising anything over a dialog the keys may be meant for.
+    if (impl->clickedWindow != 0)
+    {
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        XTranslateCoordinates (d, impl->clickedWindow, DefaultRootWindow (d), impl->clickedX, impl->clickedY, &rootX,
+                               &rootY, &child);
+        XTestFakeMotionEvent (d, -1, rootX, rootY, CurrentTime);
+        XSync (d, False);
+    }
+    const auto ctrl = XKeysymToKeycode (d, XK_Control_L);
+    const auto code = XKeysymToKeycode (d, (KeySym)keysym);
+    if (withCtrl)
+        XTestFakeKeyEvent (d, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XFlush (d);
+    waitFor ([] { return false; }, idle, 60);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    if (withCtrl)
+        XTestFakeKeyEvent (d, ctrl, False, CurrentTime);
+    XFlush (d);
+    waitFor ([] { return false; }, idle, 60);
+    park();
+}
+
+bool Screen::hasWindowTitled (const juce::String& title)
+{
+    auto* d = impl->display;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    bool found = false;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            XWindowAttributes attributes{};
+            XTextProperty name{};
+            // The framework names its windows in UTF-8, which XFetchName does not return.
+            if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+                XGetWMName (d, children[i], &name) != 0 && name.value != nullptr)
+            {
+                found = title == juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int)name.nitems);
+                XFree (name.value);
+            }
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    return found;
 }
 
 bool waitFor (const std::function<bool()>& done, const std::function<void()>& idle, int timeoutMs)

@@ -16,9 +16,20 @@ constexpr int vrc6SwitchY = 48;
 // programs load the machine at the same time, so this is a bound, not an expected delay.
 constexpr int patienceMs = 10000;
 
-// Writes the settings file a first-time user would have once the launch prompts were answered,
-// with "uiScale" when it is not empty.
+// The top bar's Browse and Random buttons, and a point of the preset browser's panel left of its
+// folder list, in the editor's own units.
+constexpr int browseButtonX = 722;
+constexpr int randomButtonX = 802;
+constexpr int libraryButtonsY = 18;
+constexpr int browserPanelX = 179;
+constexpr int browserPanelY = 490;
+
+// Writes the settings file a first-time user would have once the launch prompts were answered
+// and the day's update check was made, with "uiScale" when it is not empty.
 void seedSettings (const juce::String& uiScale);
+
+// Removes the settings file, as on a first launch.
+void clearSettings();
 
 // What a freshly opened editor at its FX tab shows at a few points (the top bar, the FX tab, a
 // white key), read through `at` in the editor's own units: an empty text when all of it is there,
@@ -54,10 +65,22 @@ public:
     // A left-button drag from a point of the window by (dx, dy), in small steps; false like click.
     bool drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle);
 
+    // A press and release of the key with this X keysym, sent to where the keyboard focus is, with
+    // the pointer resting on the spot last clicked while the key is down.
+    void pressKey (unsigned long keysym, const std::function<void()>& idle);
+
+    // The same for a key named by its X key symbol name (such as "bracketright"), with Ctrl held
+    // when asked.
+    void typeKey (const char* keySymbol, bool withCtrl, const std::function<void()>& idle);
+
+    // Whether a top-level window with this title is on the screen.
+    bool hasWindowTitled (const juce::String& title);
+
 private:
     bool moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
     void button (bool down, const std::function<void()>& idle);
     void park();
+    void key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle);
 
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -25,9 +25,19 @@ struct Vst3Window
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
 
-    explicit Vst3Window (const juce::String& uiScale)
+    enum class Settings
     {
-        hosted::seedSettings (uiScale);
+        answered,   // the launch prompts answered and the tour seen, with the scale given
+        firstLaunch, // no settings file, as before the editor's first opening
+        asLeft       // as an earlier opening left them
+    };
+
+    explicit Vst3Window (const juce::String& uiScale, Settings settings = Settings::answered)
+    {
+        if (settings == Settings::firstLaunch)
+            hosted::clearSettings();
+        else if (settings == Settings::answered)
+            hosted::seedSettings (uiScale);
         juce::String error;
         instance = vst3test::loadBrennik (sampleRate, blockSize, error);
         if (instance == nullptr)
@@ -36,6 +46,7 @@ struct Vst3Window
             return;
         }
         editor.reset (instance->createEditorIfNeeded());
+        openedMs = juce::Time::getMillisecondCounterHiRes();
         if (editor == nullptr)
             return;
         editor->setTopLeftPosition (0, 0);
@@ -88,4 +99,5 @@ struct Vst3Window
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool prepared = false;
+    double openedMs = 0.0; // when the editor was made
 };

@@ -1,0 +1,85 @@
+// What a user feels: every factory preset played as a musician would (its natural note, or a four-note chord
+// for the sustained ensemble sounds), in 512-sample blocks at 48 kHz. Reports the cost of one block for the
+// cheapest preset, the median preset and the most expensive one.
+#include "processor/BrennikProcessor.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int timedBlocks = 16;
+
+std::vector<int> notesFor (const juce::String& category)
+{
+    if (category == "Pad" || category == "Ensemble" || category == "Atmosphere")
+        return {60, 64, 67, 71};
+    if (category == "Bass")
+        return {36};
+    if (category == "Percussion")
+        return {48};
+    return {60};
+}
+
+void BM_FactoryPresetsAsPlayed (benchmark::State& state)
+{
+    const benchsupport::ScopedTemporaryHome home;
+    {
+        BrennikProcessor p;
+        p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p.prepareToPlay (sampleRate, blockSize);
+        const int count = (int)p.presetManager.factoryCount;
+        std::vector<double> seconds ((size_t)count, 0.0);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (auto _ : state)
+        {
+            for (int preset = 0; preset < count; ++preset)
+            {
+                p.setCurrentProgram (preset);
+                juce::MidiBuffer silence;
+                p.processBlock (buffer, silence); // the program change's reset
+
+                juce::MidiBuffer notes;
+                for (int note : notesFor (p.presetManager.getPreset (preset)->category))
+                    notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
+
+                const auto start = std::chrono::steady_clock::now();
+                p.processBlock (buffer, notes);
+                for (int b = 1; b < timedBlocks; ++b)
+                {
+                    p.processBlock (buffer, silence);
+                    benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                }
+                seconds[(size_t)preset] +=
+                    std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+                juce::MidiBuffer off;
+                off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+                p.processBlock (buffer, off);
+            }
+        }
+
+        std::sort (seconds.begin(), seconds.end());
+        const double perBlock = 1.0e6 / ((double)state.iterations() * timedBlocks);
+        state.counters["cheapest_us"] = seconds.front() * perBlock;
+        state.counters["median_us"] = seconds[seconds.size() / 2] * perBlock;
+        state.counters["most_expensive_us"] = seconds.back() * perBlock;
+        state.counters["presets"] = (double)count;
+    }
+}
+
+// The framework is initialised once for the parameter tree's timer, and left standing at exit, when its
+// shutdown would race the benchmark library's own teardown.
+const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
+} // namespace
+
+BENCHMARK (BM_FactoryPresetsAsPlayed)->Unit (benchmark::kMillisecond)->Apply (benchsupport::repeatedWithSpread);

@@ -1,0 +1,15 @@
+// Compiled for AVX2 (see cmake/BrennikSources.cmake); run only where the processor has it.
+#include "engine/ModernVoiceLanes.h"
+
+#include "engine/Avx2Lanes.h"
+#include "engine/ModernLaneKernel.h"
+
+namespace vesk
+{
+
+template <> bool ModernVoiceLanes<8>::process (ModernVoiceLanes<8>* const* sets, int count, float* out) noexcept
+{
+    return ModernLaneKernel<Avx2Lanes>::process (sets, count, out);
+}
+
+} // namespace vesk

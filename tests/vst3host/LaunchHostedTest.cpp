@@ -1,0 +1,163 @@
+// The launch prompts and the keyboard shortcuts as hosts show them: Brennik.vst3 and Brennik.clap
+// opened on the X server the tests run on, read from the screen and typed at through XTEST.
+#include "HostedEditor.h"
+#include "Vst3Window.h"
+#include "ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#if BRENNIK_HAS_CLAP
+#include "ClapWindow.h"
+#endif
+
+namespace
+{
+const juce::Colour surface (0xff222222);
+const juce::Colour surfaceElev (0xff383838);
+const juce::Colour primary (0xffb82030);
+
+// The consent card at the design size: 520 x 200 in the middle of the editor, and its "No thanks".
+const juce::Rectangle<int> consentCard (380, 390, 520, 200);
+const juce::Point<int> noThanks (400 + 178 + 60, 390 + 146 + 17);
+
+// The tour's first card, below the top bar.
+const juce::Rectangle<int> firstTourCard (440, 156, 400, 172);
+
+// Waits for the consent card and checks it came after the launch delay, with its elevated
+// surface and the accent stripe along its top.
+void expectConsentCard (hosted::Screen& screen, unsigned long window, double openedMs,
+                        const std::function<void()>& idle, const char* picture)
+{
+    juce::Image image;
+    double shownAfterMs = 0.0;
+    const auto cardShown = [&]
+    {
+        image = screen.grab (window, 1280, 980);
+        shownAfterMs = juce::Time::getMillisecondCounterHiRes() - openedMs;
+        return snapshot::near (image.getPixelAt (consentCard.getCentreX(), consentCard.getY() + 1), primary) &&
+               snapshot::near (image.getPixelAt (consentCard.getRight() - 8, consentCard.getY() + 44), surfaceElev);
+    };
+    ASSERT_TRUE (hosted::waitFor (cardShown, idle)) << "no consent card";
+    EXPECT_GE (shownAfterMs, 2650.0) << "the card comes after the launch delay";
+    EXPECT_TRUE (snapshot::write (picture, image));
+}
+
+// Answers the consent card with "No thanks".
+void declineConsent (hosted::Screen& screen, unsigned long window, const std::function<void()>& idle)
+{
+    ASSERT_TRUE (screen.click (window, noThanks.x, noThanks.y, idle))
+        << "No thanks is on the screen, under no other window";
+    const auto cardGone = [&]
+    {
+        const auto stripe =
+            screen.grab (window, 1280, 980).getPixelAt (consentCard.getCentreX(), consentCard.getY() + 1);
+        return !snapshot::near (stripe, primary);
+    };
+    EXPECT_TRUE (hosted::waitFor (cardGone, idle)) << "the card stays after No thanks";
+}
+
+// The next opening shows the tour's first card.
+void expectTourCard (hosted::Screen& screen, unsigned long window, const std::function<void()>& idle)
+{
+    const auto shown = [&]
+    {
+        return snapshot::near (
+            screen.grab (window, 1280, 980).getPixelAt (firstTourCard.getRight() - 8, firstTourCard.getY() + 112),
+            surface);
+    };
+    EXPECT_TRUE (hosted::waitFor (shown, idle)) << "no tour at the second opening";
+}
+
+// The toast for "]" over the keyboard's left edge, and Ctrl+S opening the save dialog. The
+// click on the tab row's empty end gives the editor the keyboard focus, as a user's would.
+void expectKeysReachTheEditor (hosted::Screen& screen, unsigned long window, const std::function<void()>& idle)
+{
+    const juce::Point<int> toastEdge (10, 784 + 4 + 9);
+    const auto toastShown = [&] { return snapshot::near (screen.pixel (window, toastEdge.x, toastEdge.y), surface); };
+    EXPECT_FALSE (toastShown());
+
+    // A window of another test program may take the keyboard focus between the click and the key;
+    // the user would click and type again, and so does the test until the key shows its effect.
+    bool clicked = false;
+    const auto typeUntil = [&] (const char* keySymbol, bool withCtrl, const std::function<bool()>& shows)
+    {
+        return hosted::waitFor (
+            [&]
+            {
+                if (!screen.click (window, 700, 589, idle))
+                    return false;
+                clicked = true;
+                screen.typeKey (keySymbol, withCtrl, idle);
+                return hosted::waitFor (shows, idle, 1500);
+            },
+            idle);
+    };
+    EXPECT_TRUE (typeUntil ("bracketright", false, toastShown)) << "no toast over the keyboard";
+    ASSERT_TRUE (clicked) << "the tab row is on the screen, under no other window";
+
+    EXPECT_TRUE (typeUntil ("s", true, [&] { return screen.hasWindowTitled ("Save Preset"); })) << "no save dialog";
+    screen.typeKey ("Escape", false, idle);
+    hosted::waitFor ([&] { return !screen.hasWindowTitled ("Save Preset"); }, idle);
+}
+} // namespace
+
+// A first run asks for consent; after the answer the next opening shows the tour.
+TEST (HostedEditor, Vst3FirstLaunchAsksConsentThenShowsTheTour)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    {
+        Vst3Window host ({}, Vst3Window::Settings::firstLaunch);
+        ASSERT_NE (host.editor, nullptr);
+        expectConsentCard (screen, host.window(), host.openedMs, runHostMessages, "vst3-hosted-consent");
+        declineConsent (screen, host.window(), runHostMessages);
+    }
+    Vst3Window again ({}, Vst3Window::Settings::asLeft);
+    ASSERT_NE (again.editor, nullptr);
+    expectTourCard (screen, again.window(), runHostMessages);
+}
+
+TEST (HostedEditor, Vst3KeysShowTheToastAndSave)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    Vst3Window host ({});
+    ASSERT_NE (host.editor, nullptr);
+    const auto missing = host.waitUntilShown (screen);
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
+    expectKeysReachTheEditor (screen, host.window(), runHostMessages);
+}
+
+#if BRENNIK_HAS_CLAP
+TEST (HostedEditor, ClapFirstLaunchAsksConsentThenShowsTheTour)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    hosted::clearSettings();
+    {
+        ClapWindow clap (screen, BRENNIK_CLAP_PATH);
+        ASSERT_TRUE (clap.isOpen());
+        expectConsentCard (screen, clap.window, clap.openedMs, clap.idle, "clap-hosted-consent");
+        declineConsent (screen, clap.window, clap.idle);
+    }
+    ClapWindow again (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (again.isOpen());
+    expectTourCard (screen, again.window, again.idle);
+}
+
+TEST (HostedEditor, ClapKeysShowTheToastAndSave)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    hosted::seedSettings ({});
+    ClapWindow clap (screen, BRENNIK_CLAP_PATH);
+    ASSERT_TRUE (clap.isOpen());
+    const auto missing = clap.waitUntilShown();
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
+    expectKeysReachTheEditor (screen, clap.window, clap.idle);
+}
+#endif
