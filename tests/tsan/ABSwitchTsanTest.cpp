@@ -32,15 +32,7 @@ TEST (ABSwitchHandover, SwitchAndCopyAgainstTheAudioThreadHaveNoRace)
     processor.apvts.getParameter ("engineMode")->setValueNotifyingHost (1.0f);
 
     std::atomic<bool> stop{false};
-    tsantest::AudioThread audio (
-        processor,
-        [] (int i, juce::MidiBuffer& midi)
-        {
-            if (i % 16 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)100), 0);
-            if (i % 16 == 8)
-                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (i - 8) % 24, (juce::uint8)0), 3);
-        });
+    tsantest::AudioThread audio (processor, tsantest::notesOnChannelOne);
 
     std::thread stepWriter (
         [&]

@@ -47,4 +47,12 @@ private:
     std::atomic<int> blocks{0};
     std::thread thread;
 };
+// A note on channel 1 every 16 blocks, released 8 blocks later.
+inline void notesOnChannelOne (int i, juce::MidiBuffer& midi)
+{
+    if (i % 16 == 0)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)100), 0);
+    if (i % 16 == 8)
+        midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (i - 8) % 24, (juce::uint8)0), 3);
+}
 } // namespace tsantest
