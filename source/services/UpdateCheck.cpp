@@ -40,10 +40,12 @@ bool isSignedText (const juce::var& v)
     return v.isVoid() || (v.isString() && !hasControlCharacter (v.toString()));
 }
 
-// JSON nesting depth of a text, counted outside strings, so that nothing deeper reaches the recursive parser.
-bool nestingWithin (const juce::String& text, int maxDepth)
+// Whether the framework's JSON reader can take this text safely. It recurses once per nesting
+// level and gathers a number's digits in a 64-bit integer without checking for overflow, so the
+// nesting depth and the runs of digits outside strings are bounded before it sees the text.
+bool safeForJsonReader (const juce::String& text, int maxDepth, int maxDigits)
 {
-    int depth = 0;
+    int depth = 0, digits = 0;
     bool inString = false, escaped = false;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
@@ -56,8 +58,12 @@ bool nestingWithin (const juce::String& text, int maxDepth)
                 escaped = true;
             else if (c == '"')
                 inString = false;
+            continue;
         }
-        else if (c == '"')
+        digits = juce::CharacterFunctions::isDigit (c) ? digits + 1 : 0;
+        if (digits > maxDigits)
+            return false;
+        if (c == '"')
             inString = true;
         else if (c == '{' || c == '[')
         {
@@ -225,7 +231,7 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
                                                const ServiceEndpoints& endpoints, const juce::String& publicKeyText)
 {
     Result r;
-    if (!nestingWithin (body, maxManifestDepth))
+    if (!safeForJsonReader (body, maxManifestDepth, 18))
         return r;
 
     const auto manifest = juce::JSON::parse (body);

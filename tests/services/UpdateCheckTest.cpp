@@ -212,6 +212,15 @@ TEST (UpdateCheck, ManifestRules)
     EXPECT_TRUE (UpdateCheck::readManifest (nested (16), "1.0", endpoints, key.publicKeyText).ok);
     EXPECT_FALSE (UpdateCheck::readManifest (nested (17), "1.0", endpoints, key.publicKeyText).ok);
     EXPECT_FALSE (UpdateCheck::readManifest (nested (100000), "1.0", endpoints, key.publicKeyText).ok);
+
+    // Numbers the framework's reader would overflow on are refused before it sees them; long digit
+    // runs inside strings are only text.
+    EXPECT_FALSE (
+        UpdateCheck::readManifest (R"({"version":"2","x":6666666666666666666666})", "1.0", endpoints, key.publicKeyText)
+            .ok);
+    EXPECT_TRUE (
+        UpdateCheck::readManifest (R"({"version":"2","x":"6666666666666666666666"})", "1.0", endpoints, key.publicKeyText)
+            .ok);
 }
 
 TEST (UpdateCheck, PageRuleTable)
