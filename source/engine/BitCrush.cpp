@@ -36,6 +36,17 @@ void BitCrush::reset()
     holdCounter = 0.0f;
 }
 
+bool BitCrush::holdsSignal() const noexcept
+{
+    return std::any_of (std::begin (heldValues), std::end (heldValues),
+                        [] (float v) { return !(std::abs (v) < TailMeter::silenceFloor); });
+}
+
+void BitCrush::clearSignal() noexcept
+{
+    std::fill (std::begin (heldValues), std::end (heldValues), 0.0f);
+}
+
 void BitCrush::process (juce::AudioBuffer<float>& buffer)
 {
     if (!enabled)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TailMeter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace vesk
@@ -13,6 +15,10 @@ public:
     void prepare (double sampleRate, int maxBlockSize);
     void reset();
     void process (juce::AudioBuffer<float>& buffer);
+
+    // True while a held value lies at or above the silence floor.
+    bool holdsSignal() const noexcept;
+    void clearSignal() noexcept;
 
     bool enabled = false;
     float bitDepth = 16.0f;

@@ -34,10 +34,16 @@ void Chorus::prepare (double newSampleRate, int)
 
 void Chorus::reset()
 {
-    std::fill (std::begin (ringL), std::end (ringL), 0.0f);
-    std::fill (std::begin (ringR), std::end (ringR), 0.0f);
+    clearSignal();
     phase = 0.0;
     writeIndex = 0;
+}
+
+void Chorus::clearSignal() noexcept
+{
+    std::fill (std::begin (ringL), std::end (ringL), 0.0f);
+    std::fill (std::begin (ringR), std::end (ringR), 0.0f);
+    meter.clear();
 }
 
 void Chorus::process (juce::AudioBuffer<float>& buffer)
@@ -45,6 +51,9 @@ void Chorus::process (juce::AudioBuffer<float>& buffer)
     const int numSamples = buffer.getNumSamples();
     if (!enabled || buffer.getNumChannels() < 2 || numSamples < 1)
         return;
+
+    meter.endBlock (std::max (buffer.getMagnitude (0, 0, numSamples), buffer.getMagnitude (1, 0, numSamples)),
+                    numSamples);
 
     const float base = 0.007f * (float)sampleRate;
     const float swing = 3.0f * depth * 0.001f * (float)sampleRate;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TailMeter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace vesk
@@ -15,6 +17,11 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer);
 
+    // True while the rings may hold a value at or above the silence floor.
+    bool holdsSignal() const noexcept { return meter.holdsSignal (ringSize); }
+    // Clears the rings; the sweep runs on.
+    void clearSignal() noexcept;
+
     bool enabled = false;
     float rate = 0.5f;
     float depth = 0.25f;
@@ -24,5 +31,6 @@ public:
     float ringL[ringSize] = {};
     float ringR[ringSize] = {};
     int writeIndex = 0;
+    TailMeter meter;
 };
 } // namespace vesk

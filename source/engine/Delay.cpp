@@ -25,6 +25,7 @@ void Delay::prepare (double newSampleRate, int maxBlockSize)
     const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)std::max (maxBlockSize, 0), 1};
 
     const int maxDelay = (int)std::ceil (maxDelaySeconds * sampleRate);
+    lineLength = maxDelay + 2;
     for (auto* line : {&lineL, &lineR})
     {
         line->setMaximumDelayInSamples (maxDelay);
@@ -48,6 +49,7 @@ void Delay::reset()
     lineR.reset();
     dampL.reset();
     dampR.reset();
+    meter.clear();
 }
 
 void Delay::process (juce::AudioBuffer<float>& buffer)
@@ -68,6 +70,7 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
     const float wet = mix;
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    float peak = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -76,20 +79,26 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
         const float yR = lineR.popSample (0);
         const float fL = saturate (dampL.processSample (yL) * fb);
         const float fR = saturate (dampR.processSample (yR) * fb);
-        lineL.pushSample (0, inL + fR);
+        const float toL = inL + fR;
+        lineL.pushSample (0, toL);
         if (right != nullptr)
         {
             const float inR = right[i];
-            lineR.pushSample (0, inR + fL);
+            const float toR = inR + fL;
+            lineR.pushSample (0, toR);
             left[i] = inL + yL * wet;
             right[i] = inR + yR * wet;
+            peak = std::max ({peak, std::abs (toL), std::abs (toR)});
         }
         else
         {
-            lineR.pushSample (0, inL + fL);
+            const float toR = inL + fL;
+            lineR.pushSample (0, toR);
             left[i] = inL + yL * wet;
+            peak = std::max ({peak, std::abs (toL), std::abs (toR)});
         }
     }
+    meter.endBlock (peak, numSamples);
     dampL.snapToZero();
     dampR.snapToZero();
 }

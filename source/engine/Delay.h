@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TailMeter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -20,6 +22,10 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer);
 
+    // True while the lines may hold a value at or above the silence floor.
+    bool holdsSignal() const noexcept { return meter.holdsSignal (lineLength); }
+    void clearSignal() noexcept { reset(); }
+
     bool enabled = false;
     float timeMs = 375.0f;
     float feedback = 0.4f;
@@ -29,5 +35,8 @@ public:
     Line lineR{initialMaxDelaySamples};
     juce::dsp::IIR::Filter<float> dampL;
     juce::dsp::IIR::Filter<float> dampR;
+    // Samples a line keeps, counted generously.
+    int lineLength = initialMaxDelaySamples + 2;
+    TailMeter meter;
 };
 } // namespace vesk

@@ -49,6 +49,7 @@ void EffectsChain::reset()
     chorus.reset();
     delay.reset();
     reverb.reset();
+    silent = false;
 }
 
 void EffectsChain::updateFromParams (juce::AudioProcessorValueTreeState& apvts)
@@ -104,17 +105,70 @@ void EffectsChain::updateFromParams (juce::AudioProcessorValueTreeState& apvts)
     reverb.mix = v[rvMix];
 }
 
+bool EffectsChain::anyEnabled() const noexcept
+{
+    return bitCrush.enabled || filter.enabled || chorus.enabled || delay.enabled || reverb.enabled;
+}
+
+bool EffectsChain::enabledEffectsHoldSignal() const noexcept
+{
+    return (bitCrush.enabled && bitCrush.holdsSignal()) || (filter.enabled && filter.holdsSignal()) ||
+           (chorus.enabled && chorus.holdsSignal()) || (delay.enabled && delay.holdsSignal()) ||
+           (reverb.enabled && reverb.holdsSignal());
+}
+
+// A disabled effect's tail above the floor is kept for when it is enabled again.
+void EffectsChain::clearQuietTails() noexcept
+{
+    if (!bitCrush.holdsSignal())
+        bitCrush.clearSignal();
+    if (!filter.holdsSignal())
+        filter.clearSignal();
+    if (!chorus.holdsSignal())
+        chorus.clearSignal();
+    if (!delay.holdsSignal())
+        delay.clearSignal();
+    if (!reverb.holdsSignal())
+        reverb.clearSignal();
+}
+
 void EffectsChain::process (juce::AudioBuffer<float>& buffer)
 {
+    const int numSamples = buffer.getNumSamples();
+
+    // With every effect off the chain passes its input as it is.
+    bool quietInput = false;
+    if (!voicesSounding && anyEnabled())
+    {
+        float inputPeak = 0.0f;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            inputPeak = std::max (inputPeak, buffer.getMagnitude (c, 0, numSamples));
+        quietInput = inputPeak < TailMeter::silenceFloor;
+    }
+    // Once silent, what little still comes in is dropped so the cleared effects stay clear.
+    if (silent && quietInput)
+        buffer.clear();
+
     bitCrush.process (buffer);
     filter.process (buffer);
 
-    const int numSamples = buffer.getNumSamples();
     if (!inputIsStereo && buffer.getNumChannels() > 1 && numSamples > 0 && !buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
     chorus.process (buffer);
     delay.process (buffer);
     reverb.process (buffer);
+
+    if (quietInput && !enabledEffectsHoldSignal())
+    {
+        if (!silent)
+            clearQuietTails();
+        silent = true;
+        buffer.clear();
+    }
+    else
+    {
+        silent = false;
+    }
 }
 } // namespace vesk

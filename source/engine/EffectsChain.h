@@ -26,12 +26,23 @@ public:
     void updateFromParams (juce::AudioProcessorValueTreeState& apvts);
     void process (juce::AudioBuffer<float>& buffer);
 
+private:
+    bool anyEnabled() const noexcept;
+    bool enabledEffectsHoldSignal() const noexcept;
+    void clearQuietTails() noexcept;
+
+public:
     BitCrush bitCrush;
     Filter filter;
     Chorus chorus;
     Delay delay;
     Reverb reverb;
     bool inputIsStereo = false;
+    // Written by the owner before each process: false once no voice sounds. Then, as soon as
+    // the input and every enabled effect's tail lie below the silence floor, the chain clears
+    // what it holds and puts out exact zeros until the next sound.
+    bool voicesSounding = true;
+    bool silent = false;
     float cutoffScale = 1.0f;
     std::atomic<float>* paramValues[numParams] = {};
     bool paramsReady = false;

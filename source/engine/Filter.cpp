@@ -16,6 +16,17 @@ void Filter::prepare (double newSampleRate, int maxBlockSize)
 void Filter::reset()
 {
     svf.reset();
+    outputPeak = 0.0f;
+}
+
+bool Filter::holdsSignal() const noexcept
+{
+    return !(outputPeak < TailMeter::silenceFloor);
+}
+
+void Filter::clearSignal() noexcept
+{
+    reset();
 }
 
 void Filter::setType (int type)
@@ -56,5 +67,9 @@ void Filter::process (juce::AudioBuffer<float>& buffer)
             data[i] = svf.processSample (0, data[i]);
     }
     svf.snapToZero();
+
+    outputPeak = 0.0f;
+    for (int c = 0; c < std::min (buffer.getNumChannels(), numStateChannels); ++c)
+        outputPeak = std::max (outputPeak, buffer.getMagnitude (c, 0, numSamples));
 }
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TailMeter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -24,11 +26,17 @@ public:
     void setType (int type);
     void process (juce::AudioBuffer<float>& buffer);
 
+    // True while the last block the filter ran reached the silence floor: its memories
+    // follow its output.
+    bool holdsSignal() const noexcept;
+    void clearSignal() noexcept;
+
     bool enabled = false;
     float cutoff = 1000.0f;
     float resonance = 0.707f;
     bool coefficientsDirty = true;
     double sampleRate = 44100.0;
     juce::dsp::StateVariableTPTFilter<float> svf;
+    float outputPeak = 0.0f;
 };
 } // namespace vesk

@@ -7,13 +7,13 @@ namespace vesk
 void Reverb::prepare (double sampleRate, int)
 {
     if (isUsableSampleRate (sampleRate))
-        juceReverb.setSampleRate (sampleRate);
-    juceReverb.reset();
+        network.setSampleRate (sampleRate);
+    network.reset();
 }
 
 void Reverb::reset()
 {
-    juceReverb.reset();
+    network.reset();
 }
 
 void Reverb::process (juce::AudioBuffer<float>& buffer)
@@ -29,11 +29,11 @@ void Reverb::process (juce::AudioBuffer<float>& buffer)
     params.dryLevel = 1.0f - mix;
     params.width = width;
     params.freezeMode = 0.0f;
-    juceReverb.setParameters (params);
+    network.setParameters (params);
 
     if (numChannels >= 2)
-        juceReverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
+        network.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
     else
-        juceReverb.processMono (buffer.getWritePointer (0), buffer.getNumSamples());
+        network.processMono (buffer.getWritePointer (0), buffer.getNumSamples());
 }
 } // namespace vesk

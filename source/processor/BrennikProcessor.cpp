@@ -1241,6 +1241,10 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     effectsChain.inputIsStereo = !modern;
+    effectsChain.voicesSounding = modern
+                                      ? modernEngine.getHeldVoiceCount() > 0
+                                      : std::any_of (channelActive.begin(), channelActive.end(),
+                                                     [] (const auto& a) { return a.load (std::memory_order_relaxed); });
     effectsChain.process (buffer);
 
     for (int c = 0; c < numOutputs; ++c)

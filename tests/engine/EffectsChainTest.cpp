@@ -255,3 +255,86 @@ TEST (EffectsChain, NoNaNOrDenormalAtAnyParameterExtreme)
     }
 }
 } // namespace
+
+namespace
+{
+juce::AudioBuffer<float> silence (int samples = 512)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    buffer.clear();
+    return buffer;
+}
+
+// Feeds silence for the given number of blocks; returns the last block whose output is not
+// all zeros, or -1.
+int lastSoundingBlock (ChainFixture& f, int blocks)
+{
+    int last = -1;
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto buffer = silence();
+        f.run (buffer);
+        if (buffer.getMagnitude (0, 512) != 0.0f || buffer.getMagnitude (1, 512) != 0.0f)
+            last = b;
+    }
+    return last;
+}
+} // namespace
+
+TEST (EffectsChain, FallsSilentOnlyOnceNoVoiceSounds)
+{
+    for (const bool voices : {true, false})
+    {
+        ChainFixture f;
+        testsupport::switchOnAllEffects (f.host);
+        f.host.set ("chEnabled", 0.0f);
+        f.chain->voicesSounding = voices;
+        auto click = testsupport::impulse (2, 512, 0, 0.5f);
+        f.run (click);
+        const int last = lastSoundingBlock (f, 1000);
+        if (voices)
+        {
+            // The framework reverb's rounding keeps a faint cycle going for ever.
+            EXPECT_EQ (last, 999);
+            continue;
+        }
+        EXPECT_GT (last, 10);
+        EXPECT_LT (last, 900);
+        // Once silent it stays so, and the effects hold nothing.
+        for (int b = 0; b < 50; ++b)
+        {
+            auto buffer = silence();
+            f.run (buffer);
+            ASSERT_EQ (buffer.getMagnitude (0, 512) + buffer.getMagnitude (1, 512), 0.0f);
+        }
+        EXPECT_FALSE (f.chain->reverb.holdsSignal() || f.chain->delay.holdsSignal() ||
+                      f.chain->bitCrush.holdsSignal() || f.chain->filter.holdsSignal());
+    }
+}
+
+TEST (EffectsChain, DisabledReverbKeepsItsTailThroughTheSilence)
+{
+    ChainFixture f;
+    f.host.set ("rvEnabled", 1.0f);
+    f.host.set ("rvSize", 0.9f);
+    f.host.set ("dlEnabled", 1.0f);
+    f.chain->voicesSounding = false;
+    auto click = testsupport::impulse (2, 512, 0, 0.5f);
+    f.run (click);
+
+    // The reverb is switched off while its tail is loud; the delay's echoes die away.
+    f.host.set ("rvEnabled", 0.0f);
+    EXPECT_LT (lastSoundingBlock (f, 1000), 900);
+    EXPECT_TRUE (f.chain->reverb.holdsSignal());
+
+    // Switched on again, the kept tail resumes.
+    f.host.set ("rvEnabled", 1.0f);
+    float peak = 0.0f;
+    for (int b = 0; b < 4; ++b)
+    {
+        auto buffer = silence();
+        f.run (buffer);
+        peak = std::max (peak, buffer.getMagnitude (0, 512));
+    }
+    EXPECT_GT (peak, 1.0e-4f);
+}

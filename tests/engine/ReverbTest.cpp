@@ -40,7 +40,7 @@ TEST (Reverb, MixSetsDryAndWetLevels)
     {
         auto reverb = makeReverb (48000.0, c.mix);
         const auto response = impulseResponse (*reverb, 2, 24000);
-        const auto& params = reverb->juceReverb.getParameters();
+        const auto& params = reverb->network.getParameters();
         EXPECT_EQ (params.wetLevel, c.mix);
         EXPECT_EQ (params.dryLevel, 1.0f - c.mix);
         EXPECT_EQ (params.freezeMode, 0.0f);
