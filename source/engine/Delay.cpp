@@ -9,46 +9,60 @@ namespace vesk
 {
 namespace
 {
-// tanh from a single exponential, much cheaper than the library's tanhf and never more
-// than 2e-7 from the exact value. The clamp keeps the exponential finite (tanh (10) is 1
-// in single precision).
+// tanh as a ratio of an odd and an even polynomial, within 4e-7 of the exact value and
+// without an exponential. Beyond the clamp tanh is 1 in single precision.
 inline float saturate (float x) noexcept
 {
-    const float e = std::exp (2.0f * std::clamp (x, -10.0f, 10.0f));
-    return 1.0f - 2.0f / (e + 1.0f);
+    const float limit = 7.90531110763549805f;
+    x = std::clamp (x, -limit, limit);
+    const float x2 = x * x;
+    float p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 - 8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+    float q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+    return x * p / q;
+}
+
+inline float lowPass (const float* c, float* s, float x) noexcept
+{
+    const float out = c[0] * x + s[0];
+    s[0] = c[1] * x - c[3] * out + s[1];
+    s[1] = c[2] * x - c[4] * out;
+    return out;
 }
 } // namespace
 
-void Delay::prepare (double newSampleRate, int maxBlockSize)
+void Delay::prepare (double newSampleRate, int)
 {
     sampleRate = validSampleRate (newSampleRate, sampleRate);
-    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)std::max (maxBlockSize, 0), 1};
-
+    // Room for the longest delay and the sample the interpolation reads beyond it.
     const int maxDelay = (int)std::ceil (maxDelaySeconds * sampleRate);
-    lineLength = maxDelay + 2;
-    for (auto* line : {&lineL, &lineR})
-    {
-        line->setMaximumDelayInSamples (maxDelay);
-        line->prepare (spec);
-    }
+    const auto length = (size_t)std::max (4, maxDelay + 1);
+    lineL.assign (length, 0.0f);
+    lineR.assign (length, 0.0f);
 
     // Below 16 kHz an 8 kHz cutoff would sit at or above Nyquist and make the biquad
     // unstable, so the cutoff never exceeds 0.45 of the rate.
     const float cutoff = std::min (dampingCutoffHz, 0.45f * (float)sampleRate);
-    auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff);
-    dampL.coefficients = coefficients;
-    dampR.coefficients = coefficients;
-    dampL.prepare (spec);
-    dampR.prepare (spec);
+    const auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff);
+    std::copy_n (coefficients->getRawCoefficients(), 5, dampCoefficients);
     reset();
 }
 
 void Delay::reset()
 {
-    lineL.reset();
-    lineR.reset();
-    dampL.reset();
-    dampR.reset();
+    std::fill (lineL.begin(), lineL.end(), 0.0f);
+    std::fill (lineR.begin(), lineR.end(), 0.0f);
+    position = 0;
+    std::fill (std::begin (dampL), std::end (dampL), 0.0f);
+    std::fill (std::begin (dampR), std::end (dampR), 0.0f);
     meter.clear();
 }
 
@@ -62,44 +76,54 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
     if (numChannels < 1)
         return;
 
-    const auto d = (float)((double)timeMs * 0.001 * sampleRate);
-    lineL.setDelay (d);
-    lineR.setDelay (d);
+    const int length = (int)lineL.size();
+    const float d = juce::jlimit (0.0f, (float)(length - 1), (float)((double)timeMs * 0.001 * sampleRate));
+    const int whole = (int)std::floor (d);
+    const float fraction = d - (float)whole;
 
     const float fb = feedback;
     const float wet = mix;
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    float* const bufL = lineL.data();
+    float* const bufR = lineR.data();
+    int p = position;
     float peak = 0.0f;
+    const float c[5] = {dampCoefficients[0], dampCoefficients[1], dampCoefficients[2], dampCoefficients[3],
+                        dampCoefficients[4]};
+    float sL[2] = {dampL[0], dampL[1]};
+    float sR[2] = {dampR[0], dampR[1]};
 
     for (int i = 0; i < numSamples; ++i)
     {
+        int i1 = p + whole;
+        if (i1 >= length)
+            i1 -= length;
+        const int i2 = i1 + 1 == length ? 0 : i1 + 1;
+        const float yL = bufL[i1] + fraction * (bufL[i2] - bufL[i1]);
+        const float yR = bufR[i1] + fraction * (bufR[i2] - bufR[i1]);
+        const float fL = saturate (lowPass (c, sL, yL) * fb);
+        const float fR = saturate (lowPass (c, sR, yR) * fb);
+
         const float inL = left[i];
-        const float yL = lineL.popSample (0);
-        const float yR = lineR.popSample (0);
-        const float fL = saturate (dampL.processSample (yL) * fb);
-        const float fR = saturate (dampR.processSample (yR) * fb);
+        const float inR = right != nullptr ? right[i] : inL;
         const float toL = inL + fR;
-        lineL.pushSample (0, toL);
+        const float toR = inR + fL;
+        bufL[p] = toL;
+        bufR[p] = toR;
+        p = p == 0 ? length - 1 : p - 1;
+        peak = std::max ({peak, std::abs (toL), std::abs (toR)});
+
+        left[i] = inL + yL * wet;
         if (right != nullptr)
-        {
-            const float inR = right[i];
-            const float toR = inR + fL;
-            lineR.pushSample (0, toR);
-            left[i] = inL + yL * wet;
             right[i] = inR + yR * wet;
-            peak = std::max ({peak, std::abs (toL), std::abs (toR)});
-        }
-        else
-        {
-            const float toR = inL + fL;
-            lineR.pushSample (0, toR);
-            left[i] = inL + yL * wet;
-            peak = std::max ({peak, std::abs (toL), std::abs (toR)});
-        }
     }
+    position = p;
+    std::copy_n (sL, 2, dampL);
+    std::copy_n (sR, 2, dampR);
     meter.endBlock (peak, numSamples);
-    dampL.snapToZero();
-    dampR.snapToZero();
+    for (float* memory : {dampL, dampL + 1, dampR, dampR + 1})
+        if (!(*memory < -1.0e-8f || *memory > 1.0e-8f))
+            *memory = 0.0f;
 }
 } // namespace vesk

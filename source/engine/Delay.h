@@ -5,14 +5,15 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 namespace vesk
 {
-// Ping-pong echo: each line's damped, saturated feedback enters the other line.
+// Ping-pong echo: each line's damped, saturated feedback enters the other line. The lines
+// work as the framework's linearly interpolated delay line does, both on one position.
 class Delay
 {
 public:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-
     static constexpr int initialMaxDelaySamples = 96000;
     // Longest line, in seconds of the prepared rate.
     static constexpr double maxDelaySeconds = 2.05;
@@ -22,8 +23,10 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer);
 
+    int getMaximumDelayInSamples() const noexcept { return (int)lineL.size() - 1; }
+
     // True while the lines may hold a value at or above the silence floor.
-    bool holdsSignal() const noexcept { return meter.holdsSignal (lineLength); }
+    bool holdsSignal() const noexcept { return meter.holdsSignal ((int)lineL.size()); }
     void clearSignal() noexcept { reset(); }
 
     bool enabled = false;
@@ -31,12 +34,15 @@ public:
     float feedback = 0.4f;
     float mix = 0.3f;
     double sampleRate = 44100.0;
-    Line lineL{initialMaxDelaySamples};
-    Line lineR{initialMaxDelaySamples};
-    juce::dsp::IIR::Filter<float> dampL;
-    juce::dsp::IIR::Filter<float> dampR;
-    // Samples a line keeps, counted generously.
-    int lineLength = initialMaxDelaySamples + 2;
+    // Written backwards from `position`, as the framework's line is.
+    std::vector<float> lineL = std::vector<float> (initialMaxDelaySamples + 1);
+    std::vector<float> lineR = std::vector<float> (initialMaxDelaySamples + 1);
+    int position = 0;
+    // The low-pass on each line's output: the framework's biquad coefficients (b0, b1, b2,
+    // a1, a2) and, per line, its two memories, worked as the framework's filter works them.
+    float dampCoefficients[5] = {};
+    float dampL[2] = {};
+    float dampR[2] = {};
     TailMeter meter;
 };
 } // namespace vesk

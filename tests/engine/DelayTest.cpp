@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -93,7 +95,7 @@ TEST (Delay, MonoBufferFeedsBothLinesFromChannelZero)
 TEST (Delay, TwoSecondsFitsAtFortyEightKilohertz)
 {
     auto delay = makeDelay (48000.0, 2000.0f, 0.0f, 1.0f);
-    EXPECT_EQ (delay->lineL.getMaximumDelayInSamples(), 98400);
+    EXPECT_EQ (delay->getMaximumDelayInSamples(), 98400);
     juce::AudioBuffer<float> buffer (2, 100000);
     buffer.clear();
     buffer.setSample (0, 10, 1.0f);
@@ -144,12 +146,24 @@ TEST (Delay, FeedbackLoopStaysStableAtLowSampleRates)
     }
 }
 
-// The echo path as plainly defined, with the library tanh.
+using FrameworkLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+// The echo path as plainly defined, on the framework's delay line, with the library tanh or
+// with tanh taken from one exponential, as the delay once computed it.
 struct ReferenceDelay
 {
-    vesk::Delay::Line lineL{98400}, lineR{98400};
+    FrameworkLine lineL{98400}, lineR{98400};
     juce::dsp::IIR::Filter<float> dampL, dampR;
     float feedback, mix;
+    bool exponentialTanh = false;
+
+    static float tanhFromExponential (float x)
+    {
+        const float e = std::exp (2.0f * std::clamp (x, -10.0f, 10.0f));
+        return 1.0f - 2.0f / (e + 1.0f);
+    }
+
+    float saturate (float x) const { return exponentialTanh ? tanhFromExponential (x) : std::tanh (x); }
 
     ReferenceDelay (double sampleRate, float timeMs, float fb, float m)
         : feedback (fb)
@@ -168,8 +182,8 @@ struct ReferenceDelay
     void process (float& l, float& r)
     {
         const float yL = lineL.popSample (0), yR = lineR.popSample (0);
-        const float fL = std::tanh (dampL.processSample (yL) * feedback);
-        const float fR = std::tanh (dampR.processSample (yR) * feedback);
+        const float fL = saturate (dampL.processSample (yL) * feedback);
+        const float fR = saturate (dampR.processSample (yR) * feedback);
         lineL.pushSample (0, l + fR);
         lineR.pushSample (0, r + fL);
         l += yL * mix;
@@ -202,6 +216,55 @@ TEST (Delay, SaturatedFeedbackMatchesTheLibraryTanh)
     }
 }
 
+TEST (Delay, LongRunAtHighFeedbackStaysWithinAMillionthOfTheExponentialTanh)
+{
+    for (float amplitude : {0.5f, 2.0f})
+    {
+        auto delay = makeDelay (48000.0, 250.0f, 0.95f, 0.5f);
+        ReferenceDelay reference (48000.0, 250.0f, 0.95f, 0.5f);
+        reference.exponentialTanh = true;
+        float worstAtTheEnd = 0.0f;
+        const int blocks = 3000; // 30 s
+        for (int block = 0; block < blocks; ++block)
+        {
+            auto buffer = testsupport::noise (2, 480, amplitude, block);
+            auto expected = buffer;
+            delay->process (buffer);
+            for (int i = 0; i < 480; ++i)
+            {
+                float l = expected.getSample (0, i), r = expected.getSample (1, i);
+                reference.process (l, r);
+                if (block == blocks - 1)
+                    worstAtTheEnd = std::max ({worstAtTheEnd, std::abs (l - buffer.getSample (0, i)),
+                                               std::abs (r - buffer.getSample (1, i))});
+            }
+        }
+        EXPECT_LE (worstAtTheEnd, 1.0e-6f) << "amplitude " << amplitude;
+    }
+}
+
+TEST (Delay, WithoutFeedbackTheEchoIsTheFrameworkLinesToTheBit)
+{
+    for (float timeMs : {3.3f, 10.0f, 333.3f, 2000.0f})
+    {
+        auto delay = makeDelay (48000.0, timeMs, 0.0f, 0.7f);
+        ReferenceDelay reference (48000.0, timeMs, 0.0f, 0.7f);
+        for (int block = 0; block < 250; ++block)
+        {
+            auto buffer = testsupport::noise (2, 480, 1.0f, block);
+            auto expected = buffer;
+            delay->process (buffer);
+            for (int i = 0; i < 480; ++i)
+            {
+                float l = expected.getSample (0, i), r = expected.getSample (1, i);
+                reference.process (l, r);
+                ASSERT_EQ (l, buffer.getSample (0, i)) << timeMs << " ms, block " << block;
+                ASSERT_EQ (r, buffer.getSample (1, i)) << timeMs << " ms, block " << block;
+            }
+        }
+    }
+}
+
 TEST (Delay, UnusableSampleRateKeepsTheLastValidOne)
 {
     for (double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
@@ -209,7 +272,7 @@ TEST (Delay, UnusableSampleRateKeepsTheLastValidOne)
         auto delay = makeDelay (48000.0, 10.0f, 0.5f, 1.0f);
         delay->prepare (bad, 512);
         EXPECT_EQ (delay->sampleRate, 48000.0);
-        EXPECT_EQ (delay->lineL.getMaximumDelayInSamples(), 98400);
+        EXPECT_EQ (delay->getMaximumDelayInSamples(), 98400);
         auto buffer = testsupport::impulse (2, 1000, 0);
         delay->process (buffer);
         EXPECT_FLOAT_EQ (buffer.getSample (0, 480), 1.0f) << bad;
