@@ -1,5 +1,6 @@
 #include "engine/Delay.h"
 
+#include "engine/RationalTanh.h"
 #include "engine/SampleRate.h"
 
 #include <algorithm>
@@ -9,27 +10,6 @@ namespace vesk
 {
 namespace
 {
-// tanh as a ratio of an odd and an even polynomial, within 4e-7 of the exact value and
-// without an exponential. Beyond the clamp tanh is 1 in single precision.
-inline float saturate (float x) noexcept
-{
-    const float limit = 7.90531110763549805f;
-    x = std::clamp (x, -limit, limit);
-    const float x2 = x * x;
-    float p = -2.76076847742355e-16f;
-    p = p * x2 + 2.00018790482477e-13f;
-    p = p * x2 - 8.60467152213735e-11f;
-    p = p * x2 + 5.12229709037114e-08f;
-    p = p * x2 + 1.48572235717979e-05f;
-    p = p * x2 + 6.37261928875436e-04f;
-    p = p * x2 + 4.89352455891786e-03f;
-    float q = 1.19825839466702e-06f;
-    q = q * x2 + 1.18534705686654e-04f;
-    q = q * x2 + 2.26843463243900e-03f;
-    q = q * x2 + 4.89352518554385e-03f;
-    return x * p / q;
-}
-
 inline float lowPass (const float* c, float* s, float x) noexcept
 {
     const float out = c[0] * x + s[0];
@@ -102,8 +82,8 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
         const int i2 = i1 + 1 == length ? 0 : i1 + 1;
         const float yL = bufL[i1] + fraction * (bufL[i2] - bufL[i1]);
         const float yR = bufR[i1] + fraction * (bufR[i2] - bufR[i1]);
-        const float fL = saturate (lowPass (c, sL, yL) * fb);
-        const float fR = saturate (lowPass (c, sR, yR) * fb);
+        const float fL = rationalTanh (lowPass (c, sL, yL) * fb);
+        const float fR = rationalTanh (lowPass (c, sR, yR) * fb);
 
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
