@@ -2,6 +2,7 @@
 
 #include "services/ProcessLauncher.h"
 #include "ui/BrennikUi.h"
+#include "ui/MessageBoxes.h"
 
 namespace vesk
 {
@@ -214,10 +215,12 @@ void UpdateDialog::showInstallerStatus (const InstallerUpdate::Status& status)
     }
 }
 
-void UpdateDialog::openPage (const juce::String& address, const juce::String& fallback) const
+void UpdateDialog::openPage (const juce::String& address, const juce::String& fallback)
 {
     const auto e = endpoints();
-    ProcessLauncher::openWithDesktop (UpdateCheck::isAcceptablePage (address, e) ? address : fallback);
+    const auto page = UpdateCheck::isAcceptablePage (address, e) ? address : fallback;
+    if (!ProcessLauncher::openWithDesktop (page))
+        ui::MessageBoxes::showAddress (this, "Couldn't open the page", "Open this address in your web browser:", page);
 }
 
 void UpdateDialog::close()

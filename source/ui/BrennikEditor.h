@@ -70,6 +70,9 @@ public:
     // Opens the guided tour unless one is open.
     void startTour();
 
+    // The overlay in front (tour, prompt, browser, manual, import or update dialog), or null.
+    juce::Component* frontOverlay() const;
+
     // The launch steps (scheduled by the constructor).
     void maybeOfferCrashReports();
     void maybeAskTelemetryConsent();
