@@ -7,6 +7,7 @@
 #include "ui/KeyShortcuts.h"
 #include "ui/ModernPanelComponent.h"
 #include "ui/ModulationBarComponent.h"
+#include "ui/OnScreenKeyboard.h"
 #include "ui/SeqPanelComponent.h"
 #include "ui/TelemetryConsentComponent.h"
 #include "ui/TopBarComponent.h"
@@ -112,7 +113,7 @@ public:
     vesk::EffectsBarComponent effectsBar;
     vesk::ModulationBarComponent modulationBar;
     vesk::SeqPanelComponent seqPanel;
-    juce::MidiKeyboardComponent keyboard;
+    vesk::ui::OnScreenKeyboard keyboard;
 
 private:
     juce::TooltipWindow tooltipWindow;
