@@ -261,8 +261,9 @@ int UpdateDialog::bodyHeight() const
 
     juce::AttributedString s;
     s.append (text, bodyLabel.getFont(), juce::Colours::white);
+    // Wrapped as the label draws it: inside its border.
     juce::TextLayout layout;
-    layout.createLayout (s, 380.0f);
+    layout.createLayout (s, 380.0f - (float)bodyLabel.getBorderSize().getLeftAndRight());
     return (int)std::ceil (layout.getHeight()) + 6;
 }
 
