@@ -14,6 +14,36 @@ namespace vesk
 {
 namespace
 {
+// Reads through to another stream until a stop is asked for, then reads as if at its end.
+class StoppableInputStream : public juce::InputStream
+{
+public:
+    StoppableInputStream (juce::InputStream& source, std::function<bool()> stop)
+        : in (source)
+        , shouldStop (std::move (stop))
+    {
+    }
+
+    bool stopped() const { return wasStopped; }
+
+    juce::int64 getTotalLength() override { return in.getTotalLength(); }
+    bool isExhausted() override { return wasStopped || in.isExhausted(); }
+    juce::int64 getPosition() override { return in.getPosition(); }
+    bool setPosition (juce::int64 position) override { return in.setPosition (position); }
+
+    int read (void* dest, int bytes) override
+    {
+        if (!wasStopped && shouldStop != nullptr && shouldStop())
+            wasStopped = true;
+        return wasStopped ? 0 : in.read (dest, bytes);
+    }
+
+private:
+    juce::InputStream& in;
+    std::function<bool()> shouldStop;
+    bool wasStopped = false;
+};
+
 bool isSafeFileName (const juce::String& name)
 {
     return name.isNotEmpty() && name != "." && name != ".." &&
@@ -59,7 +89,12 @@ private:
         }
 
         postToOwner ([] (InstallerUpdate& u) { u.report ({1, 1.0, {}}); });
-        const auto digest = sha256OfFile (file);
+        const auto digest = sha256OfFile (file, [this] { return threadShouldExit(); });
+        if (threadShouldExit())
+        {
+            ::unlink (file.getFullPathName().toRawUTF8());
+            return;
+        }
         postToOwner ([digest] (InstallerUpdate& u) { u.downloadEnded (true, digest); });
     }
 
@@ -282,14 +317,17 @@ juce::String InstallerUpdate::installerFileName (const juce::String& installerUr
     return isSafeFileName (fallback) ? fallback : juce::String ("Brennik-installer");
 }
 
-juce::String InstallerUpdate::sha256OfFile (const juce::File& file)
+juce::String InstallerUpdate::sha256OfFile (const juce::File& file, std::function<bool()> shouldStop)
 {
     juce::FileInputStream in (file);
     if (in.failedToOpen())
         return {};
 
-    // The hash reads 64 bytes a call; a buffer keeps that from becoming a system call each.
+    // The hash reads 64 bytes a call; a buffer keeps that from becoming a system call each. The stop
+    // is asked for at each of those reads, so even a file at the size limit stops at once.
     juce::BufferedInputStream buffered (in, 1 << 20);
-    return juce::SHA256 (buffered).toHexString();
+    StoppableInputStream stoppable (buffered, std::move (shouldStop));
+    const auto digest = juce::SHA256 (stoppable).toHexString();
+    return stoppable.stopped() ? juce::String() : digest;
 }
 } // namespace vesk

@@ -51,8 +51,9 @@ public:
         "-" only (and is not "." or ".."), else "Brennik-<version>-installer" under the same rule. */
     static juce::String installerFileName (const juce::String& installerUrl, const juce::String& version);
 
-    /** The SHA-256 of a file's content as lower-case hexadecimal; empty when it cannot be read. */
-    static juce::String sha256OfFile (const juce::File& file);
+    /** The SHA-256 of a file's content as lower-case hexadecimal; empty when it cannot be read, or when
+        shouldStop, asked before each read, returns true. */
+    static juce::String sha256OfFile (const juce::File& file, std::function<bool()> shouldStop = {});
 
     static constexpr juce::int64 maxInstallerBytes = (juce::int64)512 * 1024 * 1024;
 

@@ -2,6 +2,7 @@
 
 #include "services/ProcessLauncher.h"
 #include "ui/BrennikUi.h"
+#include "ui/MessageBoxes.h"
 
 namespace vesk
 {
@@ -214,10 +215,12 @@ void UpdateDialog::showInstallerStatus (const InstallerUpdate::Status& status)
     }
 }
 
-void UpdateDialog::openPage (const juce::String& address, const juce::String& fallback) const
+void UpdateDialog::openPage (const juce::String& address, const juce::String& fallback)
 {
     const auto e = endpoints();
-    ProcessLauncher::openWithDesktop (UpdateCheck::isAcceptablePage (address, e) ? address : fallback);
+    const auto page = UpdateCheck::isAcceptablePage (address, e) ? address : fallback;
+    if (!ProcessLauncher::openWithDesktop (page))
+        ui::MessageBoxes::showAddress (this, "Couldn't open the page", "Open this address in your web browser:", page);
 }
 
 void UpdateDialog::close()
@@ -258,8 +261,9 @@ int UpdateDialog::bodyHeight() const
 
     juce::AttributedString s;
     s.append (text, bodyLabel.getFont(), juce::Colours::white);
+    // Wrapped as the label draws it: inside its border.
     juce::TextLayout layout;
-    layout.createLayout (s, 380.0f);
+    layout.createLayout (s, 380.0f - (float)bodyLabel.getBorderSize().getLeftAndRight());
     return (int)std::ceil (layout.getHeight()) + 6;
 }
 

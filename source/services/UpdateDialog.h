@@ -54,7 +54,7 @@ private:
     void showInstallerStatus (const InstallerUpdate::Status& status);
     int bodyHeight() const;
     void close();
-    void openPage (const juce::String& address, const juce::String& fallback) const;
+    void openPage (const juce::String& address, const juce::String& fallback);
     void offerDownloadPage();
     ServiceEndpoints endpoints() const;
 

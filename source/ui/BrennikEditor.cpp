@@ -2,12 +2,19 @@
 
 #include "presets/XmlFileIO.h"
 #include "processor/BrennikProcessor.h"
+#include "services/UpdateDialog.h"
 #include "ui/BrennikUi.h"
 #include "ui/EditorLayout.h"
 #include "ui/EditorScale.h"
+#include "ui/ManualComponent.h"
+#include "ui/MessageBoxes.h"
 #include "ui/OnlineServices.h"
 #include "ui/OverlayOwnership.h"
 #include "ui/Platform.h"
+#include "ui/PresetBrowser.h"
+#include "ui/VgmImportDialog.h"
+
+#include <algorithm>
 
 using vesk::ui::EditorScale;
 using vesk::ui::KeyShortcuts;
@@ -88,6 +95,8 @@ BrennikEditor::~BrennikEditor()
     tourOverlay.reset();
     consentPrompt.reset();
     crashPrompt.reset();
+    // Message boxes drawn in this editor's look go with it.
+    vesk::ui::MessageBoxes::closeAllDrawnWith (lookAndFeel);
     setLookAndFeel (nullptr);
 }
 
@@ -299,8 +308,31 @@ void BrennikEditor::resized()
 //==============================================================================
 // Keyboard shortcuts and the toast.
 
+juce::Component* BrennikEditor::frontOverlay() const
+{
+    const std::initializer_list<const juce::Component*> overlays{
+        tourOverlay.get(),         crashPrompt.get(),         consentPrompt.get(),       topBar.presetBrowser.get(),
+        topBar.importDialog.get(), topBar.updateDialog.get(), topBar.manualOverlay.get()};
+    for (int i = getNumChildComponents(); --i >= 0;)
+    {
+        auto* child = getChildComponent (i);
+        if (child->isVisible() && std::find (overlays.begin(), overlays.end(), child) != overlays.end())
+            return child;
+    }
+    return nullptr;
+}
+
 bool BrennikEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Over an overlay the keys are the overlay's, wherever the focus is (a preset loaded from the
+    // browser hands it to the editor): Escape closes it, and no shortcut changes the sound under it.
+    if (auto* overlay = frontOverlay())
+    {
+        if (overlay->keyPressed (key) || key.isKeyCode (juce::KeyPress::escapeKey))
+            return true;
+        return KeyShortcuts::match (key) ? true : keyboard.keyPressed (key);
+    }
+
     if (const auto command = KeyShortcuts::match (key))
     {
         runShortcut (*command);

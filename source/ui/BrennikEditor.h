@@ -7,6 +7,7 @@
 #include "ui/KeyShortcuts.h"
 #include "ui/ModernPanelComponent.h"
 #include "ui/ModulationBarComponent.h"
+#include "ui/OnScreenKeyboard.h"
 #include "ui/SeqPanelComponent.h"
 #include "ui/TelemetryConsentComponent.h"
 #include "ui/TopBarComponent.h"
@@ -70,6 +71,9 @@ public:
     // Opens the guided tour unless one is open.
     void startTour();
 
+    // The overlay in front (tour, prompt, browser, manual, import or update dialog), or null.
+    juce::Component* frontOverlay() const;
+
     // The launch steps (scheduled by the constructor).
     void maybeOfferCrashReports();
     void maybeAskTelemetryConsent();
@@ -109,7 +113,7 @@ public:
     vesk::EffectsBarComponent effectsBar;
     vesk::ModulationBarComponent modulationBar;
     vesk::SeqPanelComponent seqPanel;
-    juce::MidiKeyboardComponent keyboard;
+    vesk::ui::OnScreenKeyboard keyboard;
 
 private:
     juce::TooltipWindow tooltipWindow;

@@ -10,6 +10,9 @@ namespace
 {
 constexpr float menuTextHeight = 13.0f;
 
+// The font a juce::Label has until it is given one.
+constexpr float frameworkLabelHeight = 15.0f;
+
 juce::Point<float> pointOnCircle (juce::Point<float> centre, float radius, float angle)
 {
     return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
@@ -22,7 +25,8 @@ void strokeRound (juce::Graphics& g, const juce::Path& path, float thickness)
 
 juce::Rectangle<float> reducedNonNegative (juce::Rectangle<float> r, float d)
 {
-    return {r.getX() + d, r.getY() + d, juce::jmax (0.0f, r.getWidth() - 2 * d), juce::jmax (0.0f, r.getHeight() - 2 * d)};
+    return {r.getX() + d, r.getY() + d, juce::jmax (0.0f, r.getWidth() - 2 * d),
+            juce::jmax (0.0f, r.getHeight() - 2 * d)};
 }
 
 bool isBipolar (const juce::Slider& s)
@@ -129,6 +133,17 @@ BrennikLookAndFeel::BrennikLookAndFeel()
     setColour (juce::TooltipWindow::backgroundColourId, Palette::surface);
     setColour (juce::TooltipWindow::textColourId, Palette::textPrimary);
     setColour (juce::TooltipWindow::outlineColourId, Palette::outline);
+    setColour (juce::AlertWindow::backgroundColourId, Palette::surfaceElev);
+    setColour (juce::AlertWindow::textColourId, Palette::textPrimary);
+    setColour (juce::AlertWindow::outlineColourId, Palette::outline);
+    setColour (juce::ScrollBar::thumbColourId, Palette::outline);
+    setColour (juce::ScrollBar::trackColourId, clear);
+    setColour (juce::TextEditor::backgroundColourId, Palette::background);
+    setColour (juce::TextEditor::textColourId, Palette::textPrimary);
+    setColour (juce::TextEditor::outlineColourId, Palette::outline);
+    setColour (juce::TextEditor::focusedOutlineColourId, Palette::primary);
+    setColour (juce::TextEditor::highlightColourId, Palette::primary.withAlpha (0.35f));
+    setColour (juce::CaretComponent::caretColourId, Palette::textPrimary);
 }
 
 void BrennikLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
@@ -178,7 +193,7 @@ void BrennikLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, 
 }
 
 void BrennikLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                            bool isActive, bool isHighlighted, bool isTicked, bool,
+                                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                                             const juce::String& text, const juce::String&, const juce::Drawable*,
                                             const juce::Colour*)
 {
@@ -208,7 +223,18 @@ void BrennikLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
 
     g.setColour (isActive ? Palette::textPrimary : Palette::textDim);
     g.setFont (labelFont (menuTextHeight));
-    g.drawFittedText (text, r.withTrimmedLeft (tickWidth), juce::Justification::centredLeft, 1);
+    auto textArea = r.withTrimmedLeft (tickWidth);
+    if (hasSubMenu && textArea.getWidth() > 12)
+    {
+        // A right-pointing arrow at the item's right edge.
+        const auto arrow = textArea.removeFromRight (10).toFloat();
+        const auto cx = arrow.getCentreX();
+        const auto cy = static_cast<float> (area.getCentreY());
+        juce::Path p;
+        p.addTriangle (cx - 2.5f, cy - 4.0f, cx - 2.5f, cy + 4.0f, cx + 2.5f, cy);
+        g.fillPath (p);
+    }
+    g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
 }
 
 juce::Font BrennikLookAndFeel::getPopupMenuFont()
@@ -245,9 +271,11 @@ void BrennikLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label&
     label.setFont (labelFont (menuTextHeight));
 }
 
-juce::Font BrennikLookAndFeel::getLabelFont (juce::Label&)
+juce::Font BrennikLookAndFeel::getLabelFont (juce::Label& label)
 {
-    return labelFont (menuTextHeight);
+    // A label left at the framework's own font gets the editor's; one given a font keeps it.
+    const auto own = label.getFont();
+    return own == juce::Font (frameworkLabelHeight) ? labelFont (menuTextHeight) : own;
 }
 
 void BrennikLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -352,8 +380,8 @@ void BrennikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     if (k.drawsBody)
     {
         g.setGradientFill (juce::ColourGradient (Palette::surfaceHi.brighter (0.05f), c.x - 0.35f * kr,
-                                                 c.y - 0.35f * kr, Palette::surface.darker (0.25f), c.x + kr,
-                                                 c.y + kr, true));
+                                                 c.y - 0.35f * kr, Palette::surface.darker (0.25f), c.x + kr, c.y + kr,
+                                                 true));
         g.fillEllipse (c.x - kr, c.y - kr, 2 * kr, 2 * kr);
         g.setColour (Palette::outlineDim.withAlpha (0.6f));
         g.drawEllipse (c.x - kr, c.y - kr, 2 * kr, 2 * kr, 0.8f);
@@ -392,5 +420,98 @@ void BrennikLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tex
     g.setFont (juce::Font (12.0f));
     g.drawFittedText (text, {8, 4, juce::jmax (0, width - 16), juce::jmax (0, height - 8)},
                       juce::Justification::centred, 4);
+}
+
+juce::AlertWindow* BrennikLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                          const juce::String& button1, const juce::String& button2,
+                                                          const juce::String& button3,
+                                                          juce::MessageBoxIconType iconType, int numButtons,
+                                                          juce::Component* associatedComponent)
+{
+    // Made empty, in this look, before the buttons measure themselves.
+    auto* window = new juce::AlertWindow (title, message, iconType, associatedComponent);
+    window->setLookAndFeel (this);
+    if (numButtons == 1)
+    {
+        window->addButton (button1, 0, juce::KeyPress (juce::KeyPress::escapeKey),
+                           juce::KeyPress (juce::KeyPress::returnKey));
+        return window;
+    }
+    if (numButtons == 2)
+    {
+        window->addButton (button1, 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton (button2, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        return window;
+    }
+    window->addButton (button1, 1);
+    window->addButton (button2, 2);
+    window->addButton (button3, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
+}
+
+juce::Rectangle<float> BrennikLookAndFeel::alertIconArea (juce::Rectangle<int> boxBounds)
+{
+    const auto side = static_cast<float> (juce::jmin (40, juce::jmax (0, boxBounds.getHeight() - 32)));
+    return {static_cast<float> (boxBounds.getX() + 20), static_cast<float> (boxBounds.getY() + 20), side, side};
+}
+
+void BrennikLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                       const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
+{
+    const auto bounds = alert.getLocalBounds().toFloat();
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 6.0f);
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 6.0f, 1.0f);
+    g.setColour (Palette::primary);
+    g.fillRect (bounds.withHeight (3.0f).reduced (6.0f, 0.0f));
+
+    int iconSpace = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto icon = alertIconArea (alert.getLocalBounds());
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        juce::Path shape;
+        if (warning)
+        {
+            shape.addTriangle (icon.getCentreX(), icon.getY() + 2.0f, icon.getRight() - 1.0f, icon.getBottom() - 3.0f,
+                               icon.getX() + 1.0f, icon.getBottom() - 3.0f);
+            shape = shape.createPathWithRoundedCorners (4.0f);
+        }
+        else
+        {
+            shape.addEllipse (icon.reduced (2.0f));
+        }
+        g.setColour (warning ? Palette::primary : Palette::surfaceHi);
+        g.fillPath (shape);
+        g.setColour (warning ? Palette::textPrimary : Palette::secondary);
+        g.setFont (displayFont (icon.getHeight() * 0.5f));
+        const auto mark = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon ? "!"
+                          : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon  ? "i"
+                                                                                        : "?";
+        g.drawText (mark, icon.withTrimmedTop (warning ? icon.getHeight() * 0.22f : 0.0f), juce::Justification::centred,
+                    false);
+        iconSpace = 80;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> text (textArea.getX() + iconSpace, textArea.getY() + 20,
+                                     juce::jmax (0, textArea.getWidth() - iconSpace), textArea.getHeight());
+    textLayout.draw (g, text.toFloat());
+}
+
+juce::Font BrennikLookAndFeel::getAlertWindowTitleFont()
+{
+    return displayFont (15.0f);
+}
+
+juce::Font BrennikLookAndFeel::getAlertWindowMessageFont()
+{
+    return labelFont (14.0f);
+}
+
+juce::Font BrennikLookAndFeel::getAlertWindowFont()
+{
+    return labelFont (13.0f);
 }
 } // namespace vesk::ui

@@ -15,7 +15,7 @@ juce::File ChosenFile::withExtension (const juce::File& chosen, const juce::Stri
     return chosen.getFileExtension().isEmpty() ? chosen.withFileExtension (extension) : chosen;
 }
 
-void ChosenFile::completeAndWrite (const juce::File& chosen, const juce::String& extension,
+void ChosenFile::completeAndWrite (juce::Component* from, const juce::File& chosen, const juce::String& extension,
                                    std::function<void (const juce::File&)> write)
 {
     const auto target = withExtension (chosen, extension);
@@ -25,7 +25,7 @@ void ChosenFile::completeAndWrite (const juce::File& chosen, const juce::String&
         return;
     }
 
-    FileSaver::askToReplace (target,
+    FileSaver::askToReplace (from, target,
                              [target, write = std::move (write)] (bool replace)
                              {
                                  if (replace)

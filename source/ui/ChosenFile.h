@@ -24,7 +24,7 @@ public:
     // Completes the chosen name with the extension and runs `write` with it; when the extension
     // was added and the completed name is an existing file, asks "Replace File?" first and writes
     // only on "Replace".
-    static void completeAndWrite (const juce::File& chosen, const juce::String& extension,
+    static void completeAndWrite (juce::Component* from, const juce::File& chosen, const juce::String& extension,
                                   std::function<void (const juce::File&)> write);
 };
 } // namespace vesk::ui

@@ -1,5 +1,7 @@
 #include "ui/FileSaver.h"
 
+#include "ui/MessageBoxes.h"
+
 namespace vesk::ui
 {
 bool FileSaver::copyOver (const juce::File& source, const juce::File& target)
@@ -24,38 +26,30 @@ bool FileSaver::copyOver (const juce::File& source, const juce::File& target)
     return sibling.getFile().replaceFileIn (target);
 }
 
-void FileSaver::askToReplace (const juce::File& target, std::function<void (bool)> answer)
+void FileSaver::askToReplace (juce::Component* from, const juce::File& target, std::function<void (bool)> answer)
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                                      .withTitle ("Replace File?")
-                                      .withMessage (target.getFileName().quoted() + " already exists. Replace it?")
-                                      .withButton ("Replace")
-                                      .withButton ("Cancel"),
-                                  [answer = std::move (answer)] (int result)
-                                  {
-                                      if (answer)
-                                          answer (result == 1);
-                                  });
+    MessageBoxes::ask (from, juce::MessageBoxIconType::QuestionIcon, "Replace File?",
+                       target.getFileName().quoted() + " already exists. Replace it?", "Replace", "Cancel",
+                       std::move (answer));
 }
 
-void FileSaver::showSaveFailed (const juce::File& target)
+void FileSaver::showSaveFailed (juce::Component* from, const juce::File& target)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save failed",
-                                            "Couldn't write " + target.getFullPathName() + ".");
+    MessageBoxes::warn (from, "Save failed", "Couldn't write " + target.getFullPathName() + ".");
 }
 
-void FileSaver::saveCopyAs (const juce::File& source, const juce::File& chosen, const juce::String& extension,
-                            std::function<void (bool)> done)
+void FileSaver::saveCopyAs (juce::Component* from, const juce::File& source, const juce::File& chosen,
+                            const juce::String& extension, std::function<void (bool)> done)
 {
     if (chosen == juce::File())
         return;
 
-    const auto save = [source, done] (const juce::File& target)
+    const juce::Component::SafePointer<juce::Component> safeFrom (from);
+    const auto save = [source, done, safeFrom] (const juce::File& target)
     {
         const auto saved = copyOver (source, target);
         if (!saved)
-            showSaveFailed (target);
+            showSaveFailed (safeFrom.getComponent(), target);
         if (done)
             done (saved);
     };
@@ -65,7 +59,7 @@ void FileSaver::saveCopyAs (const juce::File& source, const juce::File& chosen, 
         const auto completed = chosen.withFileExtension (extension);
         if (completed.exists())
         {
-            askToReplace (completed,
+            askToReplace (from, completed,
                           [save, completed, done] (bool replace)
                           {
                               if (replace)

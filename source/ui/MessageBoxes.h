@@ -6,21 +6,39 @@
 
 namespace vesk::ui
 {
-// The editor's message boxes: asynchronous alert windows with a short title and one sentence.
+// The editor's message boxes: asynchronous alert windows with a short title and one sentence,
+// centred over the editor that holds `from` and drawn in its look. Without such an editor they
+// centre over the top-level component of `from`, or the screen when `from` is null.
 class MessageBoxes
 {
 public:
     MessageBoxes() = delete;
 
-    // A failure the user must see: warning icon, the framework's single button.
-    static void warn (const juce::String& title, const juce::String& text);
+    // A failure the user must see: warning icon, one "OK" button.
+    static void warn (juce::Component* from, const juce::String& title, const juce::String& text);
 
-    // Finished work: information icon, the framework's single button.
-    static void inform (const juce::String& title, const juce::String& text);
+    // Finished work: information icon, one "OK" button.
+    static void inform (juce::Component* from, const juce::String& title, const juce::String& text);
 
     // A two-button question; `answered` gets true for the first button. A closed box is a "no".
-    static void ask (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
-                     const juce::String& yes, const juce::String& no, std::function<void (bool)> answered);
+    static void ask (juce::Component* from, juce::MessageBoxIconType icon, const juce::String& title,
+                     const juce::String& text, const juce::String& yes, const juce::String& no,
+                     std::function<void (bool)> answered);
+
+    // A web address the desktop could not open, shown in a read-only field, selected for copying.
+    static void showAddress (juce::Component* from, const juce::String& title, const juce::String& text,
+                             const juce::String& address);
+
+    // An alert window without buttons, not yet shown: placed over the editor and in its look.
+    static juce::AlertWindow* create (juce::Component* from, const juce::String& title, const juce::String& text,
+                                      juce::MessageBoxIconType icon);
+
+    // What a box opened from `from` is centred over: the editor holding it, else its top-level
+    // component when that is on the screen, else nothing.
+    static juce::Component* anchorFor (juce::Component* from);
+
+    // Closes every box drawn in `look`, before that look goes.
+    static void closeAllDrawnWith (const juce::LookAndFeel& look);
 
     // The text between double quotation marks.
     static juce::String quoted (const juce::String& text);

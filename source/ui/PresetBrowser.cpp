@@ -323,6 +323,9 @@ PresetBrowser::PresetBrowser (BrennikProcessor& p, std::function<void (int)> loa
 
     styleEditor (searchBox);
     searchBox.setTextToShowWhenEmpty ("Search", Palette::textDim);
+    // Typed text and the placeholder sit on the box's middle line.
+    searchBox.setJustification (juce::Justification::centredLeft);
+    searchBox.setIndents (searchBox.getLeftIndent(), 0);
     searchBox.onTextChange = [this] { refreshPresetList(); };
     searchBox.onEscapeKey = [this] { close(); };
     addAndMakeVisible (searchBox);

@@ -187,7 +187,7 @@ private:
     // After a preset was renamed or moved: follow it as the current program, report the change,
     // rebuild and select it again.
     void presetChanged (bool wasCurrent, const juce::String& name, const juce::String& group);
-    static void warnPresetExists (const juce::String& title, const juce::String& name);
+    void warnPresetExists (const juce::String& title, const juce::String& name);
     juce::String presetGroupOf (int index) const;
 
     std::vector<std::unique_ptr<juce::Component>> retiredRows;

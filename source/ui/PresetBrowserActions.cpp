@@ -18,10 +18,11 @@ juce::String leafOf (const juce::String& path)
 
 // A name prompt: an alert window with one text field "name"; `confirmed` gets the trimmed,
 // non-empty text after the confirming button.
-void promptForName (const juce::String& title, const juce::String& fieldLabel, const juce::String& initial,
-                    const juce::String& confirmText, std::function<void (const juce::String&)> confirmed)
+void promptForName (juce::Component* from, const juce::String& title, const juce::String& fieldLabel,
+                    const juce::String& initial, const juce::String& confirmText,
+                    std::function<void (const juce::String&)> confirmed)
 {
-    auto* window = new juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon);
+    auto* window = MessageBoxes::create (from, title, {}, juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("name", initial, fieldLabel);
     window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -84,7 +85,8 @@ void PresetBrowser::presetChanged (bool wasCurrent, const juce::String& name, co
 
 void PresetBrowser::warnPresetExists (const juce::String& title, const juce::String& name)
 {
-    MessageBoxes::warn (title, "A preset called " + MessageBoxes::quoted (name) + " already exists in that folder.");
+    MessageBoxes::warn (this, title,
+                        "A preset called " + MessageBoxes::quoted (name) + " already exists in that folder.");
 }
 
 void PresetBrowser::repointCurrentProgram (const juce::String& name, const juce::String& group)
@@ -177,7 +179,7 @@ void PresetBrowser::revealPreset (int presetIndex)
 //==============================================================================
 void PresetBrowser::promptNewFolder()
 {
-    promptForName ("New folder", "Folder name:", {}, "Create",
+    promptForName (this, "New folder", "Folder name:", {}, "Create",
                    [safe = juce::Component::SafePointer<PresetBrowser> (this)] (const juce::String& name)
                    {
                        if (safe == nullptr)
@@ -185,7 +187,7 @@ void PresetBrowser::promptNewFolder()
                        if (safe->processor.presetManager.createUserGroup (name))
                            safe->rebuild();
                        else
-                           MessageBoxes::warn ("Couldn't create folder",
+                           MessageBoxes::warn (safe.getComponent(), "Couldn't create folder",
                                                MessageBoxes::quoted (name) +
                                                    " already exists, or the name can't be used.");
                    });
@@ -196,27 +198,27 @@ void PresetBrowser::promptRenameFolder (int folderIndex)
     if (folderIndex < 0 || folderIndex >= (int)folders.size())
         return;
     const auto oldPath = folders[(size_t)folderIndex].path;
-    promptForName ("Rename folder", "New name:", leafOf (oldPath), "Rename",
-                   [safe = juce::Component::SafePointer<PresetBrowser> (this), oldPath] (const juce::String& name)
-                   {
-                       if (safe == nullptr)
-                           return;
-                       const auto newPath = oldPath.upToLastOccurrenceOf ("/", true, false) + name;
-                       juce::String currentName, currentGroup;
-                       const bool hadCurrent = safe->currentUserPreset (currentName, currentGroup);
-                       if (!safe->processor.presetManager.renameUserGroup (oldPath, newPath))
-                       {
-                           MessageBoxes::warn ("Rename failed", "A folder called " + MessageBoxes::quoted (name) +
-                                                                    " already exists there.");
-                           return;
-                       }
-                       if (hadCurrent && (currentGroup == oldPath || currentGroup.startsWith (oldPath + "/")))
-                           safe->repointCurrentProgram (currentName,
-                                                        newPath + currentGroup.substring (oldPath.length()));
-                       if (safe->onLibraryChanged)
-                           safe->onLibraryChanged();
-                       safe->rebuild();
-                   });
+    promptForName (
+        this, "Rename folder", "New name:", leafOf (oldPath), "Rename",
+        [safe = juce::Component::SafePointer<PresetBrowser> (this), oldPath] (const juce::String& name)
+        {
+            if (safe == nullptr)
+                return;
+            const auto newPath = oldPath.upToLastOccurrenceOf ("/", true, false) + name;
+            juce::String currentName, currentGroup;
+            const bool hadCurrent = safe->currentUserPreset (currentName, currentGroup);
+            if (!safe->processor.presetManager.renameUserGroup (oldPath, newPath))
+            {
+                MessageBoxes::warn (safe.getComponent(), "Rename failed",
+                                    "A folder called " + MessageBoxes::quoted (name) + " already exists there.");
+                return;
+            }
+            if (hadCurrent && (currentGroup == oldPath || currentGroup.startsWith (oldPath + "/")))
+                safe->repointCurrentProgram (currentName, newPath + currentGroup.substring (oldPath.length()));
+            if (safe->onLibraryChanged)
+                safe->onLibraryChanged();
+            safe->rebuild();
+        });
 }
 
 void PresetBrowser::confirmDeleteFolder (int folderIndex)
@@ -230,7 +232,7 @@ void PresetBrowser::confirmDeleteFolder (int folderIndex)
     else
         text << (int)folders[(size_t)folderIndex].indices.size() << " presets in it? This cannot be undone.";
 
-    MessageBoxes::ask (juce::MessageBoxIconType::WarningIcon, "Delete folder", text, "Delete", "Cancel",
+    MessageBoxes::ask (this, juce::MessageBoxIconType::WarningIcon, "Delete folder", text, "Delete", "Cancel",
                        [safe = juce::Component::SafePointer<PresetBrowser> (this), path] (bool yes)
                        {
                            if (!yes || safe == nullptr)
@@ -244,7 +246,7 @@ void PresetBrowser::confirmDeleteFolder (int folderIndex)
 
 void PresetBrowser::confirmDeletePreset (int presetIndex)
 {
-    MessageBoxes::ask (juce::MessageBoxIconType::WarningIcon, "Delete preset",
+    MessageBoxes::ask (this, juce::MessageBoxIconType::WarningIcon, "Delete preset",
                        "Delete " + MessageBoxes::quoted (processor.presetManager.getPresetName (presetIndex)) +
                            "? This cannot be undone.",
                        "Delete", "Cancel",
@@ -363,7 +365,7 @@ bool PresetBrowser::performDrop (const juce::String& description, const juce::St
             return false;
         if (targetPath.startsWith (source + "/"))
         {
-            MessageBoxes::warn ("Move failed", "A folder can't be moved inside itself.");
+            MessageBoxes::warn (this, "Move failed", "A folder can't be moved inside itself.");
             return false;
         }
         const auto leaf = leafOf (source);
@@ -375,7 +377,7 @@ bool PresetBrowser::performDrop (const juce::String& description, const juce::St
         const bool hadCurrent = currentUserPreset (currentName, currentGroup);
         if (!presets.renameUserGroup (source, newPath))
         {
-            MessageBoxes::warn ("Move failed",
+            MessageBoxes::warn (this, "Move failed",
                                 "A folder called " + MessageBoxes::quoted (leaf) + " already exists there.");
             return false;
         }
@@ -403,15 +405,16 @@ void PresetBrowser::exportFolder (int folderIndex)
         {
             if (safe == nullptr || chosen == juce::File())
                 return;
-            ui::ChosenFile::completeAndWrite (
-                chosen, "veskbank",
-                [safe, name, indices] (const juce::File& file)
-                {
-                    if (safe == nullptr)
-                        return;
-                    if (!safe->processor.presetManager.exportBank (name, indices, file))
-                        MessageBoxes::warn ("Export failed", "Couldn't write " + file.getFullPathName() + ".");
-                });
+            ui::ChosenFile::completeAndWrite (safe.getComponent(), chosen, "veskbank",
+                                              [safe, name, indices] (const juce::File& file)
+                                              {
+                                                  if (safe == nullptr)
+                                                      return;
+                                                  if (!safe->processor.presetManager.exportBank (name, indices, file))
+                                                      MessageBoxes::warn (safe.getComponent(), "Export failed",
+                                                                          "Couldn't write " + file.getFullPathName() +
+                                                                              ".");
+                                              });
         });
 }
 
@@ -423,7 +426,7 @@ void PresetBrowser::backUpAll()
         indices.push_back (i);
     if (indices.empty())
     {
-        MessageBoxes::inform ("Nothing to back up", "You haven't saved any presets of your own yet.");
+        MessageBoxes::inform (this, "Nothing to back up", "You haven't saved any presets of your own yet.");
         return;
     }
 
@@ -436,19 +439,21 @@ void PresetBrowser::backUpAll()
             if (safe == nullptr || chosen == juce::File())
                 return;
             ui::ChosenFile::completeAndWrite (
-                chosen, "veskbank",
+                safe.getComponent(), chosen, "veskbank",
                 [safe, indices] (const juce::File& file)
                 {
                     if (safe == nullptr)
                         return;
                     if (!safe->processor.presetManager.exportBank ("My Presets", indices, file))
                     {
-                        MessageBoxes::warn ("Back up failed", "Couldn't write " + file.getFullPathName() + ".");
+                        MessageBoxes::warn (safe.getComponent(), "Back up failed",
+                                            "Couldn't write " + file.getFullPathName() + ".");
                         return;
                     }
-                    MessageBoxes::inform ("Backed up", juce::String ((int)indices.size()) + " presets saved to " +
-                                                           file.getFileName() +
-                                                           ".\nImport that file to restore them, folders and all.");
+                    MessageBoxes::inform (safe.getComponent(), "Backed up",
+                                          juce::String ((int)indices.size()) + " presets saved to " +
+                                              file.getFileName() +
+                                              ".\nImport that file to restore them, folders and all.");
                 });
         });
 }

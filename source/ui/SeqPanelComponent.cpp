@@ -4,6 +4,7 @@
 #include "processor/BrennikProcessor.h"
 #include "ui/BrennikUi.h"
 #include "ui/FileSaver.h"
+#include "ui/MessageBoxes.h"
 #include "ui/Platform.h"
 
 #include <mutex>
@@ -165,11 +166,10 @@ void SeqPanelComponent::savePatternByClick()
     if (!file.existsAsFile())
     {
         if (status == ExportStatus::nothingToWrite)
-            juce::AlertWindow::showMessageBoxAsync (
-                juce::MessageBoxIconType::WarningIcon, "Nothing to export",
-                "This channel has no pitch steps. Draw a pattern in the pitch lane first.");
+            ui::MessageBoxes::warn (this, "Nothing to export",
+                                    "This channel has no pitch steps. Draw a pattern in the pitch lane first.");
         else
-            ui::FileSaver::showSaveFailed (midiexport::seqPatternFilePath (patternName()));
+            ui::FileSaver::showSaveFailed (this, midiexport::seqPatternFilePath (patternName()));
         return;
     }
 
@@ -180,7 +180,7 @@ void SeqPanelComponent::savePatternByClick()
         [safeThis = juce::Component::SafePointer<SeqPanelComponent> (this), file] (const juce::File& chosen)
         {
             if (safeThis != nullptr)
-                ui::FileSaver::saveCopyAs (file, chosen, "mid");
+                ui::FileSaver::saveCopyAs (safeThis.getComponent(), file, chosen, "mid");
         });
 }
 

@@ -111,7 +111,7 @@ void TopBarComponent::showSaveDialog()
         defaultName = current < (int)presets.factoryCount ? presets.getPresetName (current) + " copy"
                                                           : presets.getPresetName (current);
 
-    auto* window = new juce::AlertWindow ("Save Preset", "Enter preset name:", juce::MessageBoxIconType::NoIcon);
+    auto* window = MessageBoxes::create (this, "Save Preset", "Enter preset name:", juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("name", defaultName, "Name:", false);
     includeRoutingToggle.setButtonText ("Include channel routing");
     includeRoutingToggle.setToggleState (false, juce::dontSendNotification);
@@ -124,34 +124,34 @@ void TopBarComponent::showSaveDialog()
     keepDialog (window);
 
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [safe = juce::Component::SafePointer<TopBarComponent> (this), safeWindow] (int result)
-                                 {
-                                     if (safe == nullptr || safeWindow == nullptr || result != 1)
-                                         return;
-                                     const auto name = safeWindow->getTextEditorContents ("name");
-                                     if (name.isEmpty())
-                                         return;
-                                     auto& p = safe->processor;
-                                     const auto group = p.presetManager.getPresetGroup (p.findCurrentProgram());
-                                     const bool includeRouting = safe->includeRoutingToggle.getToggleState();
-                                     if (!p.presetManager.userPresetExists (name, group))
-                                     {
-                                         safe->writePreset (name, group, includeRouting);
-                                         return;
-                                     }
-                                     MessageBoxes::ask (juce::MessageBoxIconType::QuestionIcon, "Overwrite Preset?",
-                                                        "A user preset named " + MessageBoxes::quoted (name) +
-                                                            " already exists.",
-                                                        "Overwrite", "Cancel",
-                                                        [safe, name, group, includeRouting] (bool overwrite)
-                                                        {
-                                                            if (overwrite && safe != nullptr)
-                                                                safe->writePreset (name, group, includeRouting);
-                                                        });
-                                 }),
-                             true);
+    window->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [safe = juce::Component::SafePointer<TopBarComponent> (this), safeWindow] (int result)
+            {
+                if (safe == nullptr || safeWindow == nullptr || result != 1)
+                    return;
+                const auto name = safeWindow->getTextEditorContents ("name");
+                if (name.isEmpty())
+                    return;
+                auto& p = safe->processor;
+                const auto group = p.presetManager.getPresetGroup (p.findCurrentProgram());
+                const bool includeRouting = safe->includeRoutingToggle.getToggleState();
+                if (!p.presetManager.userPresetExists (name, group))
+                {
+                    safe->writePreset (name, group, includeRouting);
+                    return;
+                }
+                MessageBoxes::ask (safe.getComponent(), juce::MessageBoxIconType::QuestionIcon, "Overwrite Preset?",
+                                   "A user preset named " + MessageBoxes::quoted (name) + " already exists.",
+                                   "Overwrite", "Cancel",
+                                   [safe, name, group, includeRouting] (bool overwrite)
+                                   {
+                                       if (overwrite && safe != nullptr)
+                                           safe->writePreset (name, group, includeRouting);
+                                   });
+            }),
+        true);
 }
 
 void TopBarComponent::writePreset (const juce::String& name, const juce::String& group, bool includeRouting)
@@ -161,7 +161,7 @@ void TopBarComponent::writePreset (const juce::String& name, const juce::String&
     if (!presets.saveUserPreset (name, parameters, &steps, group, includeRouting))
     {
         MessageBoxes::warn (
-            "Save failed",
+            this, "Save failed",
             "Couldn't write the preset file. Check free space and permissions on your user presets folder.");
         return;
     }
@@ -194,7 +194,7 @@ void TopBarComponent::importFile (const juce::File& file)
         if (scan.ok)
             openVgmImportDialog (std::move (scan));
         else
-            MessageBoxes::warn ("Chip Tune Import Failed", scan.message);
+            MessageBoxes::warn (this, "Chip Tune Import Failed", scan.message);
         return;
     }
 
@@ -213,7 +213,7 @@ void TopBarComponent::importFile (const juce::File& file)
 
     if (index < 0)
     {
-        MessageBoxes::warn ("Import Failed",
+        MessageBoxes::warn (this, "Import Failed",
                             MessageBoxes::quoted (file.getFileName()) + " is not a valid preset or bank file.");
         return;
     }
@@ -236,14 +236,15 @@ void TopBarComponent::chooseExportFile()
             if (safe == nullptr || chosen == juce::File())
                 return;
             ui::ChosenFile::completeAndWrite (
-                chosen, "veskpreset",
+                safe.getComponent(), chosen, "veskpreset",
                 [safe, name] (const juce::File& file)
                 {
                     if (safe == nullptr)
                         return;
                     const auto steps = safe->processor.stepData;
                     if (!safe->processor.presetManager.exportPreset (name, safe->parameters, file, &steps))
-                        MessageBoxes::warn ("Export failed", "Couldn't write " + file.getFullPathName() + ".");
+                        MessageBoxes::warn (safe.getComponent(), "Export failed",
+                                            "Couldn't write " + file.getFullPathName() + ".");
                 });
         });
 }
@@ -254,8 +255,9 @@ void TopBarComponent::confirmDeleteCurrent()
     if (index < (int)processor.presetManager.factoryCount)
         return;
 
-    auto* window = new juce::AlertWindow ("Delete Preset", "Delete " + MessageBoxes::quoted (presetBox.getText()) + "?",
-                                          juce::MessageBoxIconType::WarningIcon);
+    auto* window =
+        MessageBoxes::create (this, "Delete Preset", "Delete " + MessageBoxes::quoted (presetBox.getText()) + "?",
+                              juce::MessageBoxIconType::WarningIcon);
     window->addButton ("Delete", 1);
     window->addButton ("Cancel", 0);
     colourDialog (*window);
@@ -310,11 +312,12 @@ void TopBarComponent::bounceWav()
     if (!rendered.existsAsFile())
     {
         if (status == ExportStatus::writeFailed)
-            MessageBoxes::warn ("Bounce failed",
+            MessageBoxes::warn (this, "Bounce failed",
                                 "Couldn't write the WAV file. Check free space in the temporary folder.");
         else
-            MessageBoxes::warn ("Nothing to bounce", "The current sound produced no audio. Check that a voice is "
-                                                     "enabled and its volume is up.");
+            MessageBoxes::warn (this, "Nothing to bounce",
+                                "The current sound produced no audio. Check that a voice is "
+                                "enabled and its volume is up.");
         return;
     }
 
@@ -326,7 +329,7 @@ void TopBarComponent::bounceWav()
                 return;
             // Saving onto the rendered file itself leaves it as it is.
             if (ui::ChosenFile::withExtension (chosen, "wav") != rendered)
-                ui::FileSaver::saveCopyAs (rendered, chosen, "wav");
+                ui::FileSaver::saveCopyAs (safe.getComponent(), rendered, chosen, "wav");
         });
 }
 
@@ -397,7 +400,7 @@ juce::String TopBarComponent::ccMapText (juce::AudioProcessorValueTreeState& apv
 
 void TopBarComponent::showCcMap()
 {
-    auto* window = new juce::AlertWindow ("MIDI CC Mappings", {}, juce::MessageBoxIconType::NoIcon);
+    auto* window = MessageBoxes::create (this, "MIDI CC Mappings", {}, juce::MessageBoxIconType::NoIcon);
     colourDialog (*window);
     window->addTextBlock (ccMapText (parameters));
     for (int n = 1; n <= 4; ++n)
@@ -472,10 +475,10 @@ void TopBarComponent::openVgmImportDialog (VgmImporter::Scan scan)
             const int ticked = (int)std::count (ticks.begin(), ticks.end(), true);
             const int written = VgmImporter::saveSelected (s, ticks, safe->processor.presetManager);
             if (written < ticked)
-                MessageBoxes::warn ("Import Failed", "Only " + juce::String (juce::jmax (0, written)) + " of " +
-                                                         juce::String (ticked) +
-                                                         " instruments could be saved. Check free space and "
-                                                         "permissions on your user presets folder.");
+                MessageBoxes::warn (safe.getComponent(), "Import Failed",
+                                    "Only " + juce::String (juce::jmax (0, written)) + " of " + juce::String (ticked) +
+                                        " instruments could be saved. Check free space and "
+                                        "permissions on your user presets folder.");
             if (written <= 0)
                 return;
             safe->populatePresets();

@@ -247,3 +247,28 @@ TEST (InstallerUpdateRules, PluginsDoNotCloseForInstall)
 {
     EXPECT_FALSE (InstallerUpdate::canCloseForInstall());
 }
+
+// The digest of a large download asks for a stop at every read, and a stop ends it with no digest.
+TEST (InstallerUpdateRules, DigestStopsAtTheFirstReadAfterAStop)
+{
+    const auto folder = freshTempFolder ("brennik-digest-test");
+    const auto file = folder.getChildFile ("big.run");
+    juce::MemoryBlock data (4 * 1024 * 1024);
+    juce::Random (7).fillBitsRandomly (data.getData(), data.getSize());
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+
+    int asked = 0;
+    EXPECT_EQ (InstallerUpdate::sha256OfFile (file, [&asked] { return ++asked > 0; }), "");
+    EXPECT_EQ (asked, 1) << "not asked again after the stop";
+
+    asked = 0;
+    EXPECT_EQ (InstallerUpdate::sha256OfFile (file, [&asked] { return ++asked >= 1000; }), "");
+    EXPECT_EQ (asked, 1000);
+
+    asked = 0;
+    EXPECT_EQ (InstallerUpdate::sha256OfFile (file, [&asked] { return ++asked < 0; }),
+               juce::SHA256 (data).toHexString());
+    EXPECT_GT (asked, (int)(data.getSize() / 64)) << "asked before every read of the hash";
+    EXPECT_EQ (InstallerUpdate::sha256OfFile (file), juce::SHA256 (data).toHexString());
+    folder.deleteRecursively();
+}

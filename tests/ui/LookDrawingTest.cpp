@@ -12,13 +12,13 @@ namespace
 {
 const auto blank = juce::Colour (0xff000000);
 
-juce::Image menuItem (bool active, bool highlighted, bool ticked)
+juce::Image menuItem (bool active, bool highlighted, bool ticked, bool hasSubMenu = false)
 {
     BrennikLookAndFeel look;
     juce::Image image (juce::Image::RGB, 200, 24, true);
     juce::Graphics g (image);
     g.fillAll (blank);
-    look.drawPopupMenuItem (g, {0, 0, 200, 24}, false, active, highlighted, ticked, true, "Item", {}, nullptr,
+    look.drawPopupMenuItem (g, {0, 0, 200, 24}, false, active, highlighted, ticked, hasSubMenu, "Item", {}, nullptr,
                             nullptr);
     return image;
 }
@@ -34,10 +34,15 @@ TEST (LookDrawing, PopupMenuRows)
     EXPECT_PIXEL (menuItem (true, false, false), 17, 12, blank);
     EXPECT_PIXEL (menuItem (true, false, true), 17, 4, blank);
 
-    // No sub-menu arrow at the right end.
+    // A sub-menu's arrow points right at the right end, 10 px in; other rows have none.
     const auto row = menuItem (true, false, false);
     for (int x = 170; x < 200; ++x)
         EXPECT_PIXEL (row, x, 12, blank);
+    const auto parent = menuItem (true, false, false, true);
+    EXPECT_PIXEL (parent, 184, 12, Palette::textPrimary);
+    EXPECT_PIXEL (parent, 184, 6, blank);
+    EXPECT_PIXEL (parent, 192, 12, blank);
+    EXPECT_PIXEL (menuItem (false, false, false, true), 184, 12, Palette::textDim) << "dim with its row";
 }
 
 TEST (LookDrawing, ComboBoxWithoutFocus)

@@ -124,14 +124,32 @@ TEST (LookGeometry, TooltipGrowsByItsPadding)
     EXPECT_EQ (grownTooltipBounds ({100, 50, 60, 20}), juce::Rectangle<int> (96, 48, 68, 24));
 }
 
-TEST (LookAndFeel, LabelsAndMenusUseTheLabelFontWhateverTheyWereGiven)
+TEST (LookAndFeel, LabelsKeepTheFontTheyWereGivenAndOthersUseTheLabelFont)
 {
     BrennikLookAndFeel look;
-    juce::Label label;
-    label.setFont (displayFont (40.0f));
-    const auto font = look.getLabelFont (label);
+    juce::Label plain;
+    const auto font = look.getLabelFont (plain);
     EXPECT_FLOAT_EQ (font.getHeight(), 13.0f);
     EXPECT_EQ (font.getTypefaceName(), labelFont (13.0f).getTypefaceName());
+
+    struct Case
+    {
+        const char* name;
+        juce::Font given;
+    };
+    const Case cases[] = {{"update dialog title", displayFont (20.0f)},
+                          {"version line", monoFont (12.0f)},
+                          {"small caption", labelFont (11.0f)},
+                          {"body", labelFont (14.0f)}};
+    for (const auto& c : cases)
+    {
+        juce::Label label;
+        label.setFont (c.given);
+        const auto shown = look.getLabelFont (label);
+        EXPECT_FLOAT_EQ (shown.getHeight(), c.given.getHeight()) << c.name;
+        EXPECT_EQ (shown.getTypefaceName(), c.given.getTypefaceName()) << c.name;
+        EXPECT_EQ (shown.isBold(), c.given.isBold()) << c.name;
+    }
     EXPECT_FLOAT_EQ (look.getPopupMenuFont().getHeight(), 13.0f);
     EXPECT_EQ (look.findColour (juce::TextButton::buttonOnColourId), Palette::primaryDim);
 }

@@ -192,8 +192,21 @@ TEST_F (PresetBrowserTest, ClicksSelectDoubleClicksLoadAndEscapeCloses)
     EXPECT_EQ (loaded, std::vector<int> ({user}));
     EXPECT_TRUE (presetRow ("Mine")->highlighted);
 
-    EXPECT_TRUE (b.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (b.keyPressed (juce::KeyPress ('a')));
+    // Keys typed into the window that holds the browser, as the desktop sends them.
+    juce::Component window;
+    window.setSize (b.getWidth(), b.getHeight());
+    window.addAndMakeVisible (b);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    b.grabKeyboardFocus();
+    window.getPeer()->handleKeyPress (juce::KeyPress ('a'));
+    uitest::pumpMessages();
+    EXPECT_EQ (closes, 0);
+    window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    uitest::pumpMessages();
+    EXPECT_EQ (closes, 1);
+    window.removeChildComponent (&b);
+    window.removeFromDesktop();
     b.searchBox.onEscapeKey();
     const auto panel = b.panelBounds();
     click (b, 1, juce::ModifierKeys::leftButtonModifier, panel.getCentre().toFloat());
