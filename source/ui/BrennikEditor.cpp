@@ -147,6 +147,8 @@ void BrennikEditor::styleKeyboard()
     keyboard.setMidiChannel (1);
     keyboard.setAvailableRange (36, 96);
     keyboard.setKeyPressBaseOctave (5);
+    // Middle C (note 60) is C4, as the octave toast and the manual name it.
+    keyboard.setOctaveForMiddleC (4);
     keyboard.setVelocity (0.8f, true);
 }
 

@@ -29,6 +29,9 @@ struct Palette
     inline static const juce::Colour textPrimary{0xffd8d4d0};
     inline static const juce::Colour textSecondary{0xff909090};
     inline static const juce::Colour textDim{0xff606060};
+    // Quiet text that is still read (hints, counts, summaries, version lines): at least 4.5:1
+    // against the cards (surfaceElev), also under a selected or drop-target row's tint.
+    inline static const juce::Colour textHint{0xffb4b4b4};
     inline static const juce::Colour keyWhite{0xffe8e4df};
     inline static const juce::Colour keyBlack{0xff181818};
     inline static const juce::Colour keyDown{0xffb82030};

@@ -15,6 +15,13 @@ struct EditorLayout
     static constexpr int tabRowHeight = 30;
     static constexpr int tabButtonWidth = 84;
 
+    // The strips and the Modern panel need this much height to show every control whole. When a
+    // window with whole bottom panels leaves them less, the keyboard gives up height down to
+    // minKeyboardHeight, then the oscilloscope down to the Modern engine's strip.
+    static constexpr int minEnginePanelHeight = 300;
+    static constexpr int minKeyboardHeight = 88;
+    static constexpr int bottomPanelHeight = 180;
+
     juce::Rectangle<int> topBar;
     juce::Rectangle<int> waveform;
     juce::Rectangle<int> enginePanel; // the Classic strips or the Modern panel

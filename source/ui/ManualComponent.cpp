@@ -310,7 +310,7 @@ void ManualComponent::paint (juce::Graphics& g)
     g.drawText ("O P E R A T O R ' S   M A N U A L", px + 20 + wordWidth + 18, py + 17, 280, 16,
                 juce::Justification::centredLeft, true);
 
-    g.setColour (Palette::textDim);
+    g.setColour (Palette::textHint);
     g.drawText (juce::String (juce::CharPointer_UTF8 ("v1.21.0  \xc2\xb7  type to search")), px + 20, py + 16, pw - 40,
                 18, juce::Justification::centredRight, true);
 

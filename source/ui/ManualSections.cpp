@@ -180,7 +180,9 @@ Space         all notes off
 Ctrl+V        VRC6 expansion on/off
 Ctrl+F        full screen on/off
 
-Solo and mute act on the channel focused with Tab.)"},
+Solo and mute act on the channel focused with Tab. The octave keys
+name the note the computer keyboard's lowest key plays; middle C
+(MIDI note 60) is C4, on the on-screen keyboard's labels as well.)"},
 
         {"About", R"(Brennik, a chiptune synthesizer.
 

@@ -147,6 +147,8 @@ void ModernPanelComponent::makeLabel (juce::Label& label, const juce::String& te
     label.setFont (ui::labelFont (13.0f));
     label.setColour (juce::Label::textColourId, ui::Palette::textSecondary);
     label.setJustificationType (juce::Justification::centred);
+    // Captions sit under knobs no wider than the caption: the whole width goes to the text.
+    label.setBorderSize ({});
     addAndMakeVisible (label);
 }
 
@@ -179,18 +181,38 @@ void ModernPanelComponent::addKnob (Knob& k, juce::AudioProcessorValueTreeState&
 }
 
 //==============================================================================
+std::array<juce::Rectangle<int>, 4> ModernPanelComponent::sectionBounds (int width, int height)
+{
+    const int iw = std::max (0, width - 16);
+    const int stacked = (std::max (0, height - 8) - 12) / 4;
+    const int rowH = std::max (0, (std::max (0, height - 8) - 8) / 3);
+    std::array<juce::Rectangle<int>, 4> sections;
+    if (stacked >= minSectionHeight || rowH < minSectionHeight)
+    {
+        for (int i = 0; i < 4; ++i)
+            sections[(size_t)i] = {8, 4 + i * (stacked + 4), iw, stacked};
+        return sections;
+    }
+    const int left = std::max (0, (iw - 4) / 2);
+    sections[0] = {8, 4, iw, rowH};
+    sections[1] = {8, 4 + rowH + 4, iw, rowH};
+    sections[2] = {8, 4 + 2 * (rowH + 4), left, rowH};
+    sections[3] = {8 + left + 4, 4 + 2 * (rowH + 4), std::max (0, iw - left - 4), rowH};
+    return sections;
+}
+
 void ModernPanelComponent::resized()
 {
     const int W = getWidth();
     const int H = getHeight();
-    const int iw = std::max (0, W - 16);
-    const int secH = (std::max (0, H - 8) - 12) / 4;
-    const auto sectionTop = [secH] (int i) { return 4 + i * (secH + 4); };
+    const auto sections = sectionBounds (W, H);
+    const int secH = sections[0].getHeight();
+    const auto sectionTop = [&sections] (int i) { return sections[(size_t)i].getY(); };
 
     const int K = clampInt (secH - 61, 28, 108);
     const int comboH = H <= 575 ? 26 : std::min (K / 3, 34);
     const int toggleH = std::max (comboH, 28);
-    const int comboW = W <= 1065 ? 150 : std::min (iw / 7, 200);
+    const int comboW = W <= 1065 ? 150 : std::min (std::max (0, W - 16) / 7, 200);
     const int glyphH = clampInt (secH - 52, 40, 68);
     const int xmodW = std::max (K, 60);
 
@@ -199,6 +221,9 @@ void ModernPanelComponent::resized()
     const auto boxRowTop = [&] (int i) { return bandTop (i) + std::max (0, (bandH - (comboH + 19)) / 2); };
     const auto knobRowTop = [&] (int i) { return bandTop (i) + std::max (0, (bandH - (K + 30)) / 2); };
     const int glyphTop = bandTop (0) + std::max (0, (bandH - glyphH) / 2);
+    // A section's content starts 12 px inside its frame and spans its width less 24.
+    const auto contentX = [&sections] (int i) { return sections[(size_t)i].getX() + 12; };
+    const auto contentW = [&sections] (int i) { return sections[(size_t)i].getWidth() - 24; };
 
     // A knob with its value box below it (K + 15 high) and its caption under that.
     const auto placeKnob = [&] (Knob& k, int x, int y, int width)
@@ -216,8 +241,8 @@ void ModernPanelComponent::resized()
 
     // OSC A and OSC B.
     {
-        const int oscSpan = (iw - 24) * 38 / 100;
-        oscDividerX = 20 + oscSpan;
+        const int oscSpan = contentW (0) * 38 / 100;
+        oscDividerX = contentX (0) + oscSpan;
         const int rowTop = boxRowTop (0);
         const auto placeOsc = [&] (int x, Switch& toggle, Box& box, juce::Rectangle<int>& glyph)
         {
@@ -226,17 +251,20 @@ void ModernPanelComponent::resized()
             glyph = {x + 62 + comboW + 12, glyphTop, glyphWidth, glyphH};
         };
 
-        const int ax = 20 + std::max (0, (oscSpan - (comboW + 182)) / 2);
+        const int ax = contentX (0) + std::max (0, (oscSpan - (comboW + 182)) / 2);
         placeOsc (ax, oscA, waveformA, waveGlyphA);
 
         const int groupB = comboW + 246 + 3 * K + xmodW;
-        const int bx = oscDividerX + std::max (0, (iw - 4 - oscDividerX - groupB) / 2);
+        const int bx = oscDividerX + std::max (0, (sections[0].getRight() - 12 - oscDividerX - groupB) / 2);
         placeOsc (bx, oscB, waveformB, waveGlyphB);
 
         const int knobTop = knobRowTop (0);
         const int xL = bx + comboW + 202;
         placeKnob (oscBLevel, xL, knobTop, K);
         placeKnob (oscBDetune, xL + K + 12, knobTop, K);
+        // Their captions reach half way into the 12-px gaps beside them.
+        for (auto* k : {&oscBLevel, &oscBDetune})
+            k->caption.setBounds (k->caption.getBounds().expanded (6, 0));
         const int xmodX = xL + 2 * K + 32;
         placeBox (crossMode, xmodX, rowTop, xmodW);
         const int amountX = xmodX + xmodW + 12;
@@ -247,43 +275,44 @@ void ModernPanelComponent::resized()
     // VOICE FILTER.
     {
         const int typeW = std::max (K, 70);
-        const int g = std::max (2, (iw - 24 - 9 * K - typeW) / 11);
-        placeBox (filterType, 20 + g, boxRowTop (1), typeW);
+        const int g = std::max (2, (contentW (1) - 9 * K - typeW) / 11);
+        placeBox (filterType, contentX (1) + g, boxRowTop (1), typeW);
 
         Knob* const columns[] = {&filter[filterCutoff], &filter[filterReso],     &drive,
                                  &filter[filterEnvAmt], &filter[filterKeytrack], &filter[filterAttack],
                                  &filter[filterDecay],  &filter[filterSustain],  &filter[filterRelease]};
         const int column = K + g;
-        const int x0 = 20 + 2 * g + typeW - g / 2;
+        const int x0 = contentX (1) + 2 * g + typeW - g / 2;
         for (int i = 0; i < 9; ++i)
             placeKnob (*columns[i], x0 + i * column, knobRowTop (1), column);
     }
 
     // ENVELOPE.
     {
-        const int envW = (iw - 24) * 42 / 100;
-        envArea = {20, sectionTop (2) + 27, envW, secH - 35};
-        const int g3 = std::max (4, (std::max (0, iw - 24 - envW) - 4 * K) / 5);
+        const int envW = contentW (2) * 42 / 100;
+        envArea = {contentX (2), sectionTop (2) + 27, envW, secH - 35};
+        const int g3 = std::max (4, (std::max (0, contentW (2) - envW) - 4 * K) / 5);
         const int column = K + g3;
-        const int x0 = 20 + envW + g3 - g3 / 2;
+        const int x0 = contentX (2) + envW + g3 - g3 / 2;
         for (int i = 0; i < numEnvStages; ++i)
             placeKnob (env[(size_t)i], x0 + i * column, knobRowTop (2), column);
     }
 
     // GLOBAL.
     {
-        const int g4 = std::max (2, (iw - 24 - 6 * K - 70) / 8);
+        const int g4 = std::max (2, (contentW (3) - 6 * K - 70) / 8);
         const int c4 = K + g4;
         const int top = knobRowTop (3);
-        const int x0 = 20 + g4 - g4 / 2;
+        const int x0 = contentX (3) + g4 - g4 / 2;
         placeKnob (voices, x0, top, c4);
         placeKnob (volume, x0 + c4, top, c4);
         placeKnob (unison, x0 + 2 * c4, top, c4);
         placeKnob (unisonDetune, x0 + 3 * c4, top, c4);
-        const int xp = 20 + g4 + 4 * c4;
+        const int xp = contentX (3) + g4 + 4 * c4;
         porta.button.setBounds (xp, switchTop (top, K), 64, toggleH);
-        placeKnob (portaTime, xp + 70 - g4 / 2, top, c4);
-        placeKnob (velToFilter, xp + 70 - g4 / 2 + c4, top, c4);
+        // The Time column starts clear of the 64-px switch.
+        placeKnob (portaTime, xp + 70, top, c4);
+        placeKnob (velToFilter, xp + 70 + c4, top, c4);
     }
 }
 
@@ -292,18 +321,19 @@ void ModernPanelComponent::paint (juce::Graphics& g)
 {
     using ui::Palette;
 
-    const int iw = std::max (0, getWidth() - 16);
-    const int secH = (std::max (0, getHeight() - 8) - 12) / 4;
-    const float x0 = 8.0f;
-    const float w = (float)iw;
-    const float h = (float)secH;
+    const auto sections = sectionBounds (getWidth(), getHeight());
     static const char* const titles[] = {nullptr, "VOICE FILTER", "ENVELOPE", "GLOBAL"};
 
-    if (iw > 0 && secH > 0)
+    for (int i = 0; i < 4; ++i)
     {
-        for (int i = 0; i < 4; ++i)
+        const auto& bounds = sections[(size_t)i];
+        if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
+            continue;
         {
-            const float y = (float)(4 + i * (secH + 4));
+            const float x0 = (float)bounds.getX();
+            const float w = (float)bounds.getWidth();
+            const float h = (float)bounds.getHeight();
+            const float y = (float)bounds.getY();
             const juce::Rectangle<float> section (x0, y, w, h);
 
             g.setGradientFill (juce::ColourGradient::vertical (Palette::surfaceAlt.brighter (0.05f), y,

@@ -77,6 +77,13 @@ private:
     juce::Rectangle<int> envArea, waveGlyphA, waveGlyphB;
     int oscDividerX = 0;
 
+    // Where the four sections lie. Stacked, each over the full width, while each gets at least
+    // the height of a whole knob row; below that, as long as three rows get that height, OSC and
+    // VOICE FILTER keep the full width and ENVELOPE and GLOBAL share a third row.
+    static std::array<juce::Rectangle<int>, 4> sectionBounds (int width, int height);
+    // A title band of 25 px, a knob row of the smallest knob (28 + 30) and 6 px under it.
+    static constexpr int minSectionHeight = 89;
+
     // A control with its attachment (declared after it, so destroyed first) and its caption.
     struct Switch
     {

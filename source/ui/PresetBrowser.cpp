@@ -124,7 +124,7 @@ void PresetBrowser::FolderRow::paint (juce::Graphics& g)
 
     if (count > 0)
     {
-        g.setColour (Palette::textDim);
+        g.setColour (Palette::textHint);
         g.setFont (ui::monoFont (11.0f));
         g.drawText (juce::String (count), countArea, juce::Justification::centredRight, true);
     }
@@ -394,7 +394,7 @@ PresetBrowser::PresetBrowser (BrennikProcessor& p, std::function<void (int)> loa
 
     hintLabel.setText ("Select a preset to rename or move it.\nDouble-click to load.", juce::dontSendNotification);
     hintLabel.setFont (ui::labelFont (13.0f));
-    hintLabel.setColour (juce::Label::textColourId, Palette::textDim);
+    hintLabel.setColour (juce::Label::textColourId, Palette::textHint);
     hintLabel.setJustificationType (juce::Justification::centredTop);
     addAndMakeVisible (hintLabel);
 

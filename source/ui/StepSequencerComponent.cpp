@@ -88,6 +88,25 @@ juce::Rectangle<int> inset (juce::Rectangle<int> slot)
     return {slot.getX() + 1, slot.getY() + 1, juce::jmax (0, slot.getWidth() - 2),
             juce::jmax (0, slot.getHeight() - 2)};
 }
+
+// The slot a text button needs for its whole text: the text in the look-and-feel's button font,
+// the indents the framework's button drawing keeps on both sides, and the 1-px inset.
+int textButtonSlot (juce::TextButton& button, int compact)
+{
+    const auto h = rowHeight - 2;
+    const auto font = button.getLookAndFeel().getTextButtonFont (button, h);
+    const auto indent = juce::roundToInt (font.getHeight() * 0.6f);
+    const auto text = (int)std::ceil (font.getStringWidthFloat (button.getButtonText()));
+    return juce::jmax (compact, text + 2 * indent + 2 + 4);
+}
+
+// The slot the Loop switch needs: the look-and-feel draws a track of up to 34 px, 8 px of space
+// and the text in the 13-px label font, all 2 px inside the bounds.
+int toggleSlot (const juce::ToggleButton& toggle, int compact)
+{
+    const auto text = (int)std::ceil (ui::labelFont (13.0f).getStringWidthFloat (toggle.getButtonText()));
+    return juce::jmax (compact, 2 + 34 + 8 + text + 2 + 4);
+}
 } // namespace
 
 StepSequencerComponent::StepSequencerComponent (BrennikProcessor& p)
@@ -423,17 +442,33 @@ void StepSequencerComponent::paint (juce::Graphics& g)
 void StepSequencerComponent::resized()
 {
     auto row = getLocalBounds().removeFromTop (juce::jmin (getHeight(), rowHeight));
-    for (auto& button : channelButtons)
-        button.setBounds (inset (takeSlot (row, 36)));
+
+    // Compact slots squeeze the names; where the row holds slots as wide as the names need, it
+    // gets those instead.
+    std::array<int, numChannels> channelSlots{};
+    std::array<int, numLanes> laneSlots{};
+    int wide = 6 + 6 + 4;
+    for (size_t i = 0; i < channelButtons.size(); ++i)
+        wide += channelSlots[i] = textButtonSlot (channelButtons[i], 36);
+    for (size_t i = 0; i < laneButtons.size(); ++i)
+        wide += laneSlots[i] = textButtonSlot (laneButtons[i], 42);
+    const int loopSlot = toggleSlot (loopToggle, 48);
+    const int clearSlot = textButtonSlot (clearButton, 44);
+    const int countSlot = 28;
+    wide += loopSlot + clearSlot + 20 + countSlot + 20;
+    const bool roomy = wide <= row.getWidth();
+
+    for (size_t i = 0; i < channelButtons.size(); ++i)
+        channelButtons[i].setBounds (inset (takeSlot (row, roomy ? channelSlots[i] : 36)));
     takeSlot (row, 6);
-    for (auto& button : laneButtons)
-        button.setBounds (inset (takeSlot (row, 42)));
+    for (size_t i = 0; i < laneButtons.size(); ++i)
+        laneButtons[i].setBounds (inset (takeSlot (row, roomy ? laneSlots[i] : 42)));
     takeSlot (row, 6);
-    loopToggle.setBounds (takeSlot (row, 48));
-    clearButton.setBounds (inset (takeSlot (row, 44)));
+    loopToggle.setBounds (takeSlot (row, roomy ? loopSlot : 48));
+    clearButton.setBounds (inset (takeSlot (row, roomy ? clearSlot : 44)));
     takeSlot (row, 4);
     minusButton.setBounds (inset (takeSlot (row, 20)));
-    stepCountLabel.setBounds (takeSlot (row, 20));
+    stepCountLabel.setBounds (takeSlot (row, roomy ? countSlot : 20));
     plusButton.setBounds (inset (takeSlot (row, 20)));
 }
 

@@ -37,6 +37,38 @@ juce::Rectangle<int> takeRight (juce::Rectangle<int>& area, int width)
 }
 } // namespace
 
+juce::Rectangle<float> VgmImportDialog::TickBox::boxBounds() const
+{
+    const auto side = juce::jmin (boxSize, (float)getWidth(), (float)getHeight());
+    return getLocalBounds().toFloat().withSizeKeepingCentre (side, side);
+}
+
+void VgmImportDialog::TickBox::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    const auto box = boxBounds().reduced (0.5f);
+    if (box.isEmpty())
+        return;
+    if (getToggleState())
+    {
+        g.setColour (highlighted ? Palette::hot : Palette::primary);
+        g.fillRoundedRectangle (box, 3.0f);
+        const auto s = box.getWidth();
+        juce::Path check;
+        check.startNewSubPath (box.getX() + 0.22f * s, box.getY() + 0.52f * s);
+        check.lineTo (box.getX() + 0.42f * s, box.getY() + 0.72f * s);
+        check.lineTo (box.getX() + 0.78f * s, box.getY() + 0.30f * s);
+        g.setColour (Palette::textPrimary);
+        g.strokePath (check, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    else
+    {
+        g.setColour (Palette::surface);
+        g.fillRoundedRectangle (box, 3.0f);
+        g.setColour (highlighted ? Palette::textPrimary : Palette::textHint);
+        g.drawRoundedRectangle (box, 3.0f, 1.5f);
+    }
+}
+
 VgmImportDialog::Row::Row (const ExtractedInstrument& inst, std::vector<bool>& ticks, std::uint64_t i,
                            std::function<void()> changed)
     : instrument (&inst)
@@ -175,7 +207,7 @@ VgmImportDialog::VgmImportDialog (VgmImporter::Scan s,
     cancelButton.onClick = [this] { close(); };
 
     summaryLabel.setFont (ui::labelFont (13.0f));
-    summaryLabel.setColour (juce::Label::textColourId, Palette::textDim);
+    summaryLabel.setColour (juce::Label::textColourId, Palette::textHint);
 
     for (juce::Component* c :
          std::initializer_list<juce::Component*>{&titleLabel, &subtitleLabel, &viewport, &allButton, &noneButton,

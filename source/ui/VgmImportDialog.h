@@ -15,6 +15,18 @@ namespace vesk
 class VgmImportDialog : public juce::Component
 {
 public:
+    // A square tick box drawn by itself, whole at any size the row gives it: an outlined box
+    // when unticked, filled with a check mark when ticked.
+    class TickBox : public juce::ToggleButton
+    {
+    public:
+        static constexpr float boxSize = 16.0f;
+
+        // The square the box is drawn in, centred in the button.
+        juce::Rectangle<float> boxBounds() const;
+        void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    };
+
     // One instrument: tick box, channel tag, name and a picture of its volume and pitch macros.
     class Row : public juce::Component
     {
@@ -30,7 +42,7 @@ public:
         std::vector<bool>& selection;
         std::uint64_t index;
         std::function<void()> onChange;
-        juce::ToggleButton toggle;
+        TickBox toggle;
     };
 
     static constexpr int rowHeight = 34;

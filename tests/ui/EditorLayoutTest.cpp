@@ -15,18 +15,24 @@ TEST (EditorLayout, WorkedLayouts)
         int tabY;
         R bottom, keyboard, toast;
     };
+    // At the smallest window the keyboard (to 88) and the oscilloscope (to 26) give up height so
+    // that the strips or the panel get the 300 px they need.
+    // clang-format off
     const Row rows[] = {
         {1280, 980, false, {4, 134, 1272, 56}, {0, 192, 1280, 382}, 577, {0, 604, 1280, 180}, {0, 784, 1280, 196},
          {6, 788, 92, 18}},
         {1280, 980, true, {4, 134, 1272, 22}, {0, 158, 1280, 416}, 577, {0, 604, 1280, 180}, {0, 784, 1280, 196},
          {6, 788, 92, 18}},
-        {1280, 756, false, {4, 134, 1272, 56}, {0, 192, 1280, 203}, 398, {0, 425, 1280, 180}, {0, 605, 1280, 151},
-         {6, 609, 92, 18}},
+        {1280, 756, false, {4, 134, 1272, 22}, {0, 158, 1280, 300}, 461, {0, 488, 1280, 180}, {0, 668, 1280, 88},
+         {6, 672, 92, 18}},
+        {1280, 756, true, {4, 134, 1272, 22}, {0, 158, 1280, 300}, 461, {0, 488, 1280, 180}, {0, 668, 1280, 88},
+         {6, 672, 92, 18}},
         {2560, 1960, false, {4, 134, 2552, 56}, {0, 192, 2560, 1338}, 1533, {0, 1560, 2560, 180},
          {0, 1740, 2560, 220}, {6, 1744, 92, 18}},
         {1000, 499, false, {4, 134, 992, 56}, {0, 192, 1000, 177}, 372, {0, 399, 1000, 0}, {0, 399, 1000, 100},
          {6, 403, 92, 18}},
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         SCOPED_TRACE (testing::Message() << row.w << "x" << row.h << (row.modern ? " Modern" : " Classic"));
@@ -87,4 +93,20 @@ TEST (EditorLayout, NothingIsNegativeInATinyWindow)
         EXPECT_GE (r.getWidth(), 0);
         EXPECT_GE (r.getHeight(), 0);
     }
+}
+
+TEST (EditorLayout, EnginePanelKeepsItsHeightAtEveryWindowHeight)
+{
+    for (const bool modern : {false, true})
+        for (int h = 756; h <= 1960; ++h)
+        {
+            const auto l = EditorLayout::compute (1280, h, modern);
+            ASSERT_GE (l.enginePanel.getHeight(), EditorLayout::minEnginePanelHeight) << h;
+            ASSERT_EQ (l.bottomPanel.getHeight(), 180) << h;
+            ASSERT_GE (l.keyboard.getHeight(), EditorLayout::minKeyboardHeight) << h;
+            ASSERT_EQ (l.keyboard.getBottom(), h) << h;
+        }
+    // Where there is room the keyboard keeps its fifth of the height.
+    EXPECT_EQ (EditorLayout::compute (1280, 980, false).keyboard.getHeight(), 196);
+    EXPECT_EQ (EditorLayout::compute (1280, 880, false).keyboard.getHeight(), 176);
 }

@@ -130,21 +130,7 @@ TEST_F (LibrarySnapshot, BrowserDropHighlight)
 
 TEST_F (LibrarySnapshot, ImportDialogTwoOfFiveTicked)
 {
-    vesk::VgmImporter::Scan scan;
-    scan.ok = true;
-    scan.name = "Some Song";
-    scan.category = "VGM/Some Song";
-    scan.sourceFile = "some-song.vgm";
-    scan.count = 3;
-    for (int i = 0; i < 5; ++i)
-    {
-        vesk::ExtractedInstrument inst;
-        inst.name = "Lead " + juce::String (i + 1);
-        inst.channel = i % 4;
-        inst.seq = programtest::someSteps (i + 4);
-        scan.instruments.push_back (inst);
-    }
-    topBar->openVgmImportDialog (std::move (scan));
+    topBar->openVgmImportDialog (librarytest::fiveInstrumentScan());
     auto& dialog = *topBar->importDialog;
     dialog.setAll (false);
     for (int i : {0, 2})

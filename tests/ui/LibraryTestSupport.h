@@ -117,4 +117,23 @@ protected:
     std::vector<int> loaded;
     int imports = 0, libraryChanges = 0, closes = 0;
 };
+
+// A scanned song of five instruments on the four 2A03 channels in turn, each with steps.
+inline vesk::VgmImporter::Scan fiveInstrumentScan()
+{
+    vesk::VgmImporter::Scan scan;
+    scan.ok = true;
+    scan.name = "Some Song";
+    scan.category = "VGM/Some Song";
+    scan.sourceFile = "some-song.vgm";
+    for (int i = 0; i < 5; ++i)
+    {
+        vesk::ExtractedInstrument inst;
+        inst.name = "Lead " + juce::String (i + 1);
+        inst.channel = i % 4;
+        inst.seq = programtest::someSteps (i + 4);
+        scan.instruments.push_back (inst);
+    }
+    return scan;
+}
 } // namespace librarytest

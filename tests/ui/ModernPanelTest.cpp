@@ -69,7 +69,7 @@ TEST_F (ModernPanel, LaysOutTheDesignSizeExample)
                       {"box B caption", {637, 70, 180, 15}},
                       {"glyph B", {829, 39, 108, 47}},
                       {"level", {957, 29, 38, 53}},
-                      {"level caption", {957, 82, 38, 15}},
+                      {"level caption", {951, 82, 50, 15}},
                       {"semi", {1007, 29, 38, 53}},
                       {"x-mod", {1065, 40, 60, 26}},
                       {"x-mod caption", {1065, 70, 60, 15}},
@@ -98,9 +98,9 @@ TEST_F (ModernPanel, LaysOutTheDesignSizeExample)
                       {"unison", {389, 338, 155, 53}},
                       {"detune", {544, 338, 155, 53}},
                       {"porta", {757, 343, 64, 28}},
-                      {"time", {769, 338, 155, 53}},
-                      {"vel", {924, 338, 155, 53}},
-                      {"vel caption", {924, 391, 155, 15}},
+                      {"time", {827, 338, 155, 53}},
+                      {"vel", {982, 338, 155, 53}},
+                      {"vel caption", {982, 391, 155, 15}},
                   });
     // Value boxes: the oscillator knobs keep K, column knobs take their column.
     EXPECT_EQ (access.valueBoxWidth ("level"), 38);
@@ -123,7 +123,7 @@ TEST_F (ModernPanel, LaysOutNarrowerPanels)
                       {"box B caption", {504, 70, 150, 15}},
                       {"glyph B", {666, 39, 108, 47}},
                       {"level", {794, 29, 38, 53}},
-                      {"level caption", {794, 82, 38, 15}},
+                      {"level caption", {788, 82, 50, 15}},
                       {"semi", {844, 29, 38, 53}},
                       {"x-mod", {902, 40, 60, 26}},
                       {"x-mod caption", {902, 70, 60, 15}},
@@ -146,9 +146,9 @@ TEST_F (ModernPanel, LaysOutNarrowerPanels)
                       {"unison", {324, 338, 129, 53}},
                       {"detune", {453, 338, 129, 53}},
                       {"porta", {627, 343, 64, 28}},
-                      {"time", {652, 338, 129, 53}},
-                      {"vel", {781, 338, 129, 53}},
-                      {"vel caption", {781, 391, 129, 15}},
+                      {"time", {697, 338, 129, 53}},
+                      {"vel", {826, 338, 129, 53}},
+                      {"vel caption", {826, 391, 129, 15}},
                   });
 
     // Too narrow for the OSC B group: it starts at its area's left edge and runs past the panel.
@@ -165,7 +165,7 @@ TEST_F (ModernPanel, LaysOutNarrowerPanels)
                       {"box B caption", {408, 70, 150, 15}},
                       {"glyph B", {570, 39, 108, 47}},
                       {"level", {698, 29, 38, 53}},
-                      {"level caption", {698, 82, 38, 15}},
+                      {"level caption", {692, 82, 50, 15}},
                       {"semi", {748, 29, 38, 53}},
                       {"x-mod", {806, 40, 60, 26}},
                       {"x-mod caption", {806, 70, 60, 15}},
@@ -188,9 +188,9 @@ TEST_F (ModernPanel, LaysOutNarrowerPanels)
                       {"unison", {271, 338, 108, 53}},
                       {"detune", {379, 338, 108, 53}},
                       {"porta", {522, 343, 64, 28}},
-                      {"time", {557, 338, 108, 53}},
-                      {"vel", {665, 338, 108, 53}},
-                      {"vel caption", {665, 391, 108, 15}},
+                      {"time", {592, 338, 108, 53}},
+                      {"vel", {700, 338, 108, 53}},
+                      {"vel caption", {700, 391, 108, 15}},
                   });
     EXPECT_EQ (access.bounds ("amount").getRight(), 916);
 }

@@ -80,6 +80,13 @@ TEST_F (GridFixture, ColumnsFollowTheLengthAndCellWidthsTheColumns)
 
 TEST_F (GridFixture, ControlRowAndItsSqueeze)
 {
+    // At the bar's width the slots grow to what the names need, beyond the compact row's 582 px.
+    EXPECT_GT (grid.plusButton.getRight(), 582);
+    EXPECT_LE (grid.plusButton.getRight(), grid.getWidth());
+    EXPECT_GT (grid.channelButtons[7].getWidth(), 34) << "V.SAW";
+
+    // A row too narrow for the whole names takes the compact slots.
+    grid.setSize (600, 128);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (grid.channelButtons[(size_t)i].getBounds(), Rect (1 + 36 * i, 1, 34, 20)) << i;
     for (int i = 0; i < 3; ++i)
