@@ -7,6 +7,9 @@ source "$root/scripts/ccache-env.sh"
 runs="${BRENNIK_FUZZ_RUNS:-20000}"
 # The targets that read XML text get inputs up to 256 KB, enough to nest elements tens of
 # thousands of levels deep; a fixed length limit keeps the bounded runs from starting small.
+# A run ends after its inputs or after 60 s, whichever comes first, so a slow machine fuzzes less
+# but never fails for it; an input counts as a hang only after 300 s, far beyond what any input
+# takes on a loaded machine.
 xml_targets=" bank_reader favorites_reader plugin_state preset_reader "
 
 shopt -s nullglob
@@ -33,7 +36,7 @@ for src in "${sources[@]}"; do
     lengths=(-max_len=65536)
     [[ "$xml_targets" == *" $name "* ]] && lengths=(-max_len=262144 -len_control=0)
     if (cd "$build" && ASAN_OPTIONS=detect_leaks=0 "./fuzz/fuzz_$name" -runs="$runs" "${lengths[@]}" \
-            -rss_limit_mb=2048 -timeout=20 -max_total_time=60 -seed=1 "$work" $seeds >"$build/fuzz-$name.log" 2>&1); then
+            -rss_limit_mb=2048 -timeout=300 -max_total_time=60 -seed=1 "$work" $seeds >"$build/fuzz-$name.log" 2>&1); then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))

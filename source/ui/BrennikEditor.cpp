@@ -4,6 +4,7 @@
 #include "processor/BrennikProcessor.h"
 #include "services/UpdateDialog.h"
 #include "ui/BrennikUi.h"
+#include "ui/Clock.h"
 #include "ui/EditorLayout.h"
 #include "ui/EditorScale.h"
 #include "ui/ManualComponent.h"
@@ -499,25 +500,26 @@ void BrennikEditor::KbToast::paint (juce::Graphics& g)
 void BrennikEditor::scheduleLaunchSteps()
 {
     const juce::Component::SafePointer<BrennikEditor> self (this);
-    const auto at = [self] (int delayMs, void (BrennikEditor::*step)())
+    auto& clock = vesk::ui::Clock::get();
+    const auto at = [self, &clock] (int delayMs, void (BrennikEditor::*step)())
     {
-        juce::Timer::callAfterDelay (delayMs,
-                                     [self, step]
-                                     {
-                                         if (auto* editor = self.getComponent())
-                                             (editor->*step)();
-                                     });
+        clock.callAfterDelay (delayMs,
+                              [self, step]
+                              {
+                                  if (auto* editor = self.getComponent())
+                                      (editor->*step)();
+                              });
     };
     at (crashOfferDelayMs, &BrennikEditor::maybeOfferCrashReports);
     at (consentDelayMs, &BrennikEditor::maybeAskTelemetryConsent);
-    juce::Timer::callAfterDelay (tourDelayMs,
-                                 [self]
-                                 {
-                                     auto* editor = self.getComponent();
-                                     if (editor != nullptr && editor->crashPrompt == nullptr &&
-                                         editor->consentPrompt == nullptr)
-                                         editor->maybeStartFirstRunTour();
-                                 });
+    clock.callAfterDelay (tourDelayMs,
+                          [self]
+                          {
+                              auto* editor = self.getComponent();
+                              if (editor != nullptr && editor->crashPrompt == nullptr &&
+                                  editor->consentPrompt == nullptr)
+                                  editor->maybeStartFirstRunTour();
+                          });
     at (updateStepDelayMs, &BrennikEditor::runLaunchUpdateAndWhatsNew);
 }
 
@@ -591,7 +593,7 @@ void BrennikEditor::runLaunchUpdateAndWhatsNew()
     if (crashPrompt != nullptr || tourOverlay != nullptr || consentPrompt != nullptr)
         return;
 
-    const auto now = juce::Time::getCurrentTime().toMilliseconds() / 1000;
+    const auto now = vesk::ui::Clock::get().secondsSinceEpoch();
     if (!updateCheckDue (readSetting ("lastUpdateCheck", {}), now))
         return;
     writeSetting ("lastUpdateCheck", juce::String (now));

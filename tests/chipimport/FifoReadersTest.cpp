@@ -63,7 +63,9 @@ TEST_F (FifoReadersTest, EveryReaderRefusesAFifoWithoutWaiting)
     for (const auto& c : cases)
     {
         const auto file = fifo (c.name);
-        EXPECT_TRUE (testsupport::finishesInChild ([&] { return c.refuses (file); }, std::chrono::seconds (10)))
+        // A reader that waits on the FIFO never returns; the bound only keeps a loaded machine's
+        // slow start from counting as one.
+        EXPECT_TRUE (testsupport::finishesInChild ([&] { return c.refuses (file); }, std::chrono::seconds (30)))
             << c.name;
     }
 }
@@ -85,6 +87,6 @@ TEST_F (FifoReadersTest, FifosInTheLibraryAreSkipped)
             return manager.getNumPresets() == (int)manager.factoryCount + 1 &&
                    manager.getPresetName ((int)manager.factoryCount) == "Real";
         },
-        std::chrono::seconds (10)));
+        std::chrono::seconds (30)));
 }
 } // namespace

@@ -89,7 +89,7 @@ TEST (CrashReports, UploadDeletesOnlyAfterA2xxAnswer)
     server.setRoute ("/crash", LocalServer::route (200, "thanks"));
     const auto sent = folder.write ("crash-20260101-000000.txt", juce::String::repeatedString ("z", 70000));
     vesk::crash::sendReportAsync (sent, "1.21.0", endpoints);
-    EXPECT_TRUE (appearsGone (sent, 5000));
+    EXPECT_TRUE (appearsGone (sent, patienceMs));
 
     const auto request = server.requests()[0];
     EXPECT_EQ (request["method"].toString(), "POST");
@@ -100,14 +100,14 @@ TEST (CrashReports, UploadDeletesOnlyAfterA2xxAnswer)
     server.setRoute ("/crash", LocalServer::route (500, "no"));
     const auto refusedByServer = folder.write ("crash-20260101-000001.txt", "kept");
     vesk::crash::sendReportAsync (refusedByServer, "1.21.0", endpoints);
-    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 2; }, 5000));
+    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 2; }, patienceMs));
 
     auto unreachable = endpoints;
     unreachable.crashUrl = "http://127.0.0.1:9/crash";
     const auto notSent = folder.write ("crash-20260101-000002.txt", "kept too");
     vesk::crash::sendReportAsync (notSent, "1.21.0", unreachable);
 
-    pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, 5000);
+    pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, patienceMs);
     EXPECT_TRUE (refusedByServer.existsAsFile());
     EXPECT_TRUE (notSent.existsAsFile());
     EXPECT_EQ (vesk::crash::pendingReports().size(), 2);
@@ -132,7 +132,7 @@ TEST (CrashReports, LinksAndFifosAreNeverRead)
 
     vesk::crash::sendReportAsync (link, "1.21.0", endpointsAt (server));
     vesk::crash::sendReportAsync (fifo, "1.21.0", endpointsAt (server));
-    pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, 5000);
+    pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, patienceMs);
     EXPECT_EQ (server.events().size(), 0);
     EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_TRUE (secret.existsAsFile());

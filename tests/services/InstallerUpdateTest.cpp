@@ -41,7 +41,7 @@ struct InstallerFixture : public ::testing::Test
         std::vector<InstallerUpdate::Status> reports;
         installer.start (server.url (path), sha, "1.22.0", bytes,
                          [&reports] (InstallerUpdate::Status s) { reports.push_back (s); });
-        pumpMessagesUntil ([&reports] { return !reports.empty() && reports.back().state >= 3; }, 10000);
+        pumpMessagesUntil ([&reports] { return !reports.empty() && reports.back().state >= 3; }, patienceMs);
         return reports;
     }
 
@@ -85,7 +85,7 @@ TEST_F (InstallerFixture, VerifiedInstallerRunsOnceAsThatFileWithoutArguments)
     EXPECT_EQ (installer.targetFile, expected);
     RecordingProgram record (scratch, "unused");
     record.record = runsFile;
-    ASSERT_TRUE (record.waitForRuns (1, 10000));
+    ASSERT_TRUE (record.waitForRuns (1, patienceMs));
     juce::Thread::sleep (100);
     const auto runs = record.runs();
     ASSERT_EQ (runs.size(), 1);
@@ -112,7 +112,7 @@ TEST_F (InstallerFixture, WithoutALengthEveryDownloadReportCarriesMinusOne)
     const auto reports = runAttempt (installer, "/releases/x.run", sha, 0);
     RecordingProgram record (scratch, "unused");
     record.record = runsFile;
-    EXPECT_TRUE (record.waitForRuns (1, 10000));
+    EXPECT_TRUE (record.waitForRuns (1, patienceMs));
     ASSERT_GE (reports.size(), 5u);
     EXPECT_EQ (reports[0].progress, 0.0);
     for (size_t i = 1; i + 3 < reports.size(); ++i)
@@ -172,7 +172,7 @@ TEST_F (InstallerFixture, CancelAndDestructionStopTheDownloadAndReportNothingMor
         std::vector<InstallerUpdate::Status> reports;
         installer->start (server.url ("/releases/slow.run"), juce::String::repeatedString ("0", 64), "1", 0,
                           [&reports] (InstallerUpdate::Status s) { reports.push_back (s); });
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return filesInUpdates().size() == 1; }, 5000));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return filesInUpdates().size() == 1; }, patienceMs));
 
         const auto before = reports.size();
         if (destroy)
@@ -182,8 +182,9 @@ TEST_F (InstallerFixture, CancelAndDestructionStopTheDownloadAndReportNothingMor
         pumpMessagesUntil ([] { return false; }, 200);
         EXPECT_EQ (reports.size(), before);
         EXPECT_EQ (filesInUpdates().size(), 0);
-        EXPECT_TRUE (server.waitFor (
-            [] (const juce::Array<juce::var>& events) { return events.getLast()["by"].toString() == "client"; }, 3000));
+        EXPECT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& events)
+                                     { return events.getLast()["by"].toString() == "client"; },
+                                     patienceMs));
     }
 }
 

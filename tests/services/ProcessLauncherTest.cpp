@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "services/LocalServer.h"
 #include "services/ProcessLauncher.h"
 #include "services/RecordingProgram.h"
 
@@ -27,7 +28,7 @@ TEST (ProcessLauncher, ArgumentsArriveWhole_ChildIsDetachedAndReaped)
 
     const juce::StringArray argv{recorder.program.getFullPathName(), "a b", "'q'\"", "$(touch x)", "`y`;z", ""};
     ASSERT_TRUE (vesk::ProcessLauncher::launch (argv));
-    ASSERT_TRUE (recorder.waitForRuns (1, 10000));
+    ASSERT_TRUE (recorder.waitForRuns (1, patienceMs));
 
     const auto run = recorder.runs()[0];
     juce::StringArray got;
@@ -41,7 +42,7 @@ TEST (ProcessLauncher, ArgumentsArriveWhole_ChildIsDetachedAndReaped)
         EXPECT_LE ((int)fd, 3) << "an inherited descriptor is open"; // 3 is the listing's own
     EXPECT_FALSE (dir.getFile().getChildFile ("x").exists());
 
-    EXPECT_TRUE (processGone ((int)run["pid"], 5000)) << "the child was left a zombie";
+    EXPECT_TRUE (processGone ((int)run["pid"], patienceMs)) << "the child was left a zombie";
     dir.getFile().deleteRecursively();
 }
 

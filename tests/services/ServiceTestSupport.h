@@ -11,7 +11,8 @@ inline vesk::ServiceEndpoints endpointsAt (const LocalServer& server)
     e.manifestUrl = server.url ("/latest.json");
     e.telemetryUrl = server.url ("/telemetry");
     e.crashUrl = server.url ("/crash");
-    e.connectTimeoutMs = 1000;
-    e.requestLimitMs = 1500;
+    // Far beyond what the local server takes on a loaded machine; tests of the limits set their own.
+    e.connectTimeoutMs = 10000;
+    e.requestLimitMs = 20000;
     return e;
 }

@@ -45,7 +45,9 @@ TEST (ServiceShutdown, FrameworkShutdownReturnsWithAPingHeld)
 {
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
-    server.setRoute ("/telemetry", LocalServer::route (200, "", "silent"));
+    auto held = LocalServer::route (200, "", "silent");
+    held.getDynamicObject()->setProperty ("hold", 60); // longer than the request's own 30 s limit
+    server.setRoute ("/telemetry", held);
 
     ::setenv ("BRENNIK_TEST_SILENT_URL", server.url ("/telemetry").toRawUTF8(), 1);
     ::setenv ("BRENNIK_TEST_SERVER_LOG", server.logPath().getFullPathName().toRawUTF8(), 1);
@@ -56,14 +58,17 @@ TEST (ServiceShutdown, FrameworkShutdownReturnsWithAPingHeld)
     ::unsetenv ("BRENNIK_TEST_SILENT_URL");
     ::unsetenv ("BRENNIK_TEST_SERVER_LOG");
 
-    const auto started = juce::Time::getMillisecondCounter();
     const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (40000));
+    ASSERT_TRUE (child.waitForProcessToFinish (90000));
     EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 30000u);
-    EXPECT_TRUE (server.waitFor (
+    ASSERT_TRUE (server.waitFor (
         [] (const juce::Array<juce::var>& events)
         { return events.size() == 2 && events[1]["event"].toString() == "closed" && events[1]["by"] == "client"; },
-        10000))
+        patienceMs))
         << juce::JSON::toString (juce::var (server.events()), true);
+    // From the request's arrival to its end, by the server's clock: the child's shutdown, not its
+    // start. Far below the request's own 30 s limit, with room for a loaded machine.
+    const auto events = server.events();
+    ASSERT_GT ((double)events[0]["time"], 0.0);
+    EXPECT_LT ((double)events[1]["time"] - (double)events[0]["time"], 10.0);
 }

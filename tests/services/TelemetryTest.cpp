@@ -14,7 +14,7 @@ TEST (Telemetry, PingCarriesExactlyItsBodyAndBothHeaders)
 
     vesk::telemetry::sendPingAsync ("0f8fad5b-d9cb-469f-a165-70867728950e", "1.21.0", "Bitwig \"Studio\"", "VST3",
                                     endpointsAt (server));
-    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, 5000));
+    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, patienceMs));
 
     const auto request = server.requests()[0];
     EXPECT_EQ (request["method"].toString(), "POST");

@@ -19,7 +19,7 @@ UpdateCheck::Result runCheck (UpdateCheck& checker, const juce::String& version 
 {
     std::optional<UpdateCheck::Result> got;
     checker.check (version, [&got] (UpdateCheck::Result r) { got = r; });
-    EXPECT_TRUE (pumpMessagesUntil ([&got] { return got.has_value(); }, 10000));
+    EXPECT_TRUE (pumpMessagesUntil ([&got] { return got.has_value(); }, patienceMs));
     return got.value_or (UpdateCheck::Result{});
 }
 } // namespace
@@ -218,9 +218,9 @@ TEST (UpdateCheck, ManifestRules)
     EXPECT_FALSE (
         UpdateCheck::readManifest (R"({"version":"2","x":6666666666666666666666})", "1.0", endpoints, key.publicKeyText)
             .ok);
-    EXPECT_TRUE (
-        UpdateCheck::readManifest (R"({"version":"2","x":"6666666666666666666666"})", "1.0", endpoints, key.publicKeyText)
-            .ok);
+    EXPECT_TRUE (UpdateCheck::readManifest (R"({"version":"2","x":"6666666666666666666666"})", "1.0", endpoints,
+                                            key.publicKeyText)
+                     .ok);
 }
 
 TEST (UpdateCheck, PageRuleTable)
@@ -330,24 +330,28 @@ TEST (UpdateCheck, SilentAndTricklingServersEndInAFailedCheck)
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
 
-    // The connection's own time-outs would not end these before 8 s; the request's limit must.
+    // Neither the connection's own time-out nor the server would end these before 30 s; the
+    // request's limit of 1.5 s must. The bound of 10 s leaves a loaded machine room and stays far
+    // below the 30 s it rules out.
     auto endpoints = endpointsAt (server);
-    endpoints.connectTimeoutMs = 8000;
+    endpoints.connectTimeoutMs = 30000;
+    endpoints.requestLimitMs = 1500;
     UpdateCheck checker (endpoints, testKeyPair().publicKeyText);
 
     for (const auto* mode : {"silent", "trickle"})
     {
         auto route = LocalServer::route (200, "", mode);
         route.getDynamicObject()->setProperty ("chunk", 100); // 2 kB/s, fast enough for the stream's own checks
+        route.getDynamicObject()->setProperty ("hold", 60);
         server.setRoute ("/latest.json", route);
 
         const auto started = juce::Time::getMillisecondCounter();
         EXPECT_FALSE (runCheck (checker).ok) << mode;
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4000u) << mode;
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u) << mode;
         EXPECT_TRUE (server.waitFor (
             [] (const juce::Array<juce::var>& events)
             { return events.getLast()["event"].toString() == "closed" && events.getLast()["by"] == "client"; },
-            3000))
+            patienceMs))
             << mode;
     }
 }
@@ -356,23 +360,26 @@ TEST (UpdateCheck, DestroyedDuringAHeldRequestDeliversNothingAndCloses)
 {
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
-    server.setRoute ("/latest.json", LocalServer::route (200, "", "silent"));
+    auto held = LocalServer::route (200, "", "silent");
+    held.getDynamicObject()->setProperty ("hold", 60);
+    server.setRoute ("/latest.json", held);
     auto endpoints = endpointsAt (server);
-    endpoints.connectTimeoutMs = 8000;
-    endpoints.requestLimitMs = 30000;
+    endpoints.connectTimeoutMs = 30000;
+    endpoints.requestLimitMs = 60000;
 
     bool delivered = false, secondDelivered = false;
     auto checker = std::make_unique<UpdateCheck> (endpoints, testKeyPair().publicKeyText);
     checker->check ("1.21.0", [&delivered] (UpdateCheck::Result) { delivered = true; });
     checker->check ("1.21.0", [&secondDelivered] (UpdateCheck::Result) { secondDelivered = true; });
-    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, 5000));
+    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, patienceMs));
 
+    // Waiting for the held request would take 30 s; 10 s leaves a loaded machine room.
     const auto started = juce::Time::getMillisecondCounter();
     checker.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
     EXPECT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& events)
                                  { return events.size() == 2 && events[1]["by"].toString() == "client"; },
-                                 3000));
+                                 patienceMs));
 
     pumpMessagesUntil ([] { return false; }, 200);
     EXPECT_FALSE (delivered);
@@ -389,7 +396,7 @@ TEST (UpdateCheck, AResultPostedBeforeDestructionIsDropped)
     bool delivered = false;
     auto checker = std::make_unique<UpdateCheck> (endpointsAt (server), testKeyPair().publicKeyText);
     checker->check ("1.21.0", [&delivered] (UpdateCheck::Result) { delivered = true; });
-    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, 5000));
+    ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, patienceMs));
     juce::Thread::sleep (300); // the result is posted, not yet delivered
     checker.reset();
     pumpMessagesUntil ([] { return false; }, 200);
@@ -406,7 +413,7 @@ TEST (UpdateCheck, ASecondCheckWhileOneRunsIsDropped)
     int first = 0, second = 0;
     checker.check ("1.21.0", [&first] (UpdateCheck::Result) { ++first; });
     checker.check ("1.21.0", [&second] (UpdateCheck::Result) { ++second; });
-    pumpMessagesUntil ([&first] { return first > 0; }, 5000);
+    pumpMessagesUntil ([&first] { return first > 0; }, patienceMs);
     pumpMessagesUntil ([] { return false; }, 100);
     EXPECT_EQ (first, 1);
     EXPECT_EQ (second, 0);

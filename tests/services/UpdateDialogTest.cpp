@@ -192,7 +192,7 @@ TEST_F (DialogFixture, LinksReachTheDesktopOpenerAsOneArgument)
     dialog->actionButton.onClick();
     dialog->showResult ({});
     dialog->actionButton.onClick();
-    ASSERT_TRUE (opener.waitForRuns (3, 10000));
+    ASSERT_TRUE (opener.waitForRuns (3, patienceMs));
     ::setenv ("PATH", oldPath.toRawUTF8(), 1);
 
     juce::StringArray opened;
@@ -221,7 +221,7 @@ TEST_F (DialogFixture, UpgradeShowsProgress_FailureOffersTheDownloadPage)
     EXPECT_EQ (dialog->titleLabel.getText(), "Upgrading");
     EXPECT_EQ (dialog->versionLabel.getText(), "Installing 1.22.0");
     EXPECT_EQ (dialog->bodyLabel.getText(), "Downloading the installer... 0%");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return !dialog->bodyLabel.getText().endsWith (" 0%"); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return !dialog->bodyLabel.getText().endsWith (" 0%"); }, patienceMs));
     EXPECT_EQ (dialog->bodyLabel.getText(), "Downloading the installer... 46%");
     EXPECT_FALSE (dialog->actionButton.isVisible() || dialog->whatsNewButton.isVisible());
 
@@ -232,7 +232,7 @@ TEST_F (DialogFixture, UpgradeShowsProgress_FailureOffersTheDownloadPage)
     server.setRoute ("/releases/brennik-1.22.0.run", LocalServer::route (404, ""));
     dialog->showResult (available (true));
     dialog->actionButton.onClick();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->titleLabel.getText() == "Upgrade failed"; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->titleLabel.getText() == "Upgrade failed"; }, patienceMs));
     EXPECT_EQ (dialog->bodyLabel.getText(),
                "The download did not complete. You can still download it from the website.");
     EXPECT_EQ (dialog->versionLabel.getText(), "You have 1.21.0");
@@ -253,7 +253,8 @@ TEST_F (DialogFixture, AVerifiedUpgradeEndsWithTheInstallerRunning)
     r.installerBytes = (juce::int64)script.getNumBytesAsUTF8();
     dialog->showResult (r);
     dialog->actionButton.onClick();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->getState() == UpdateDialog::InstallerRunning; }, 5000));
+    ASSERT_TRUE (
+        pumpMessagesUntil ([this] { return dialog->getState() == UpdateDialog::InstallerRunning; }, patienceMs));
     EXPECT_EQ (dialog->titleLabel.getText(), "Installer running");
 
     // The started installer's file is no longer the dialog's to delete.
@@ -262,7 +263,7 @@ TEST_F (DialogFixture, AVerifiedUpgradeEndsWithTheInstallerRunning)
     EXPECT_TRUE (file.existsAsFile());
     RecordingProgram record (scratch, "unused");
     record.record = scratch.getChildFile ("runs");
-    EXPECT_TRUE (record.waitForRuns (1, 10000));
+    EXPECT_TRUE (record.waitForRuns (1, patienceMs));
 }
 
 // One picture per state, in build-tests/snapshots/ (scripts/snapshots.sh runs every *Snapshot suite).
@@ -282,7 +283,7 @@ TEST_F (UpdateDialogSnapshot, Upgrading)
     server.setRoute ("/releases/brennik-1.22.0.run", stall);
     dialog->showResult (available (true));
     dialog->actionButton.onClick();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->bodyLabel.getText().endsWith ("46%"); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->bodyLabel.getText().endsWith ("46%"); }, patienceMs));
     shoot ("upgrading");
 }
 
@@ -292,7 +293,7 @@ TEST_F (UpdateDialogSnapshot, UpgradeFailed)
     server.setRoute ("/releases/brennik-1.22.0.run", LocalServer::route (404, ""));
     dialog->showResult (available (true));
     dialog->actionButton.onClick();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->titleLabel.getText() == "Upgrade failed"; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return dialog->titleLabel.getText() == "Upgrade failed"; }, patienceMs));
     shoot ("upgrade-failed");
 }
 

@@ -1,7 +1,7 @@
 // The launch steps: crash-report offer, consent, first-run tour, and the update check and usage
-// ping at most once in 20 hours. The steps are called in order here; one test runs the real
-// schedule.
+// ping at most once in 20 hours, run by the editor's own schedule on a clock the tests step.
 #include "FakePlatform.h"
+#include "ManualClock.h"
 #include "RecordingServices.h"
 #include "UiTestSupport.h"
 
@@ -11,15 +11,14 @@ using uitest::pumpMessages;
 
 namespace
 {
-juce::int64 nowSeconds()
-{
-    return juce::Time::getCurrentTime().toMilliseconds() / 1000;
-}
+// The schedule's last step comes this long after the editor was built.
+constexpr int lastStepMs = 3600;
 
 struct Launch : testing::Test
 {
     FakePlatform desktop{juce::Rectangle<int> (0, 0, 3840, 2400)};
     RecordingServices services;
+    ManualClock clock;
     uitest::EditorFixture f;
 
     // A first launch: no settings file at all.
@@ -29,15 +28,8 @@ struct Launch : testing::Test
 
     static juce::String setting (const char* key) { return BrennikEditor::readSetting (key, {}); }
 
-    // The four steps as the schedule runs them, the tour only when no prompt is open.
-    static void runSteps (BrennikEditor& e)
-    {
-        e.maybeOfferCrashReports();
-        e.maybeAskTelemetryConsent();
-        if (e.crashPrompt == nullptr && e.consentPrompt == nullptr)
-            e.maybeStartFirstRunTour();
-        e.runLaunchUpdateAndWhatsNew();
-    }
+    // Runs the schedule of the editor opened last through to its last step.
+    void runSchedule() { clock.advance (lastStepMs); }
 
     void addReports (int n)
     {
@@ -50,7 +42,7 @@ struct Launch : testing::Test
 TEST_F (Launch, FirstLaunchAsksForConsentOnly)
 {
     auto& e = open();
-    runSteps (e);
+    runSchedule();
     ASSERT_NE (e.consentPrompt, nullptr);
     EXPECT_EQ (e.consentPrompt->getBounds(), e.getLocalBounds());
     EXPECT_EQ (e.tourOverlay, nullptr);
@@ -70,7 +62,7 @@ TEST_F (Launch, FirstLaunchAsksForConsentOnly)
     // The second opening starts the tour; the update step waits for it.
     f.close();
     auto& second = open();
-    runSteps (second);
+    runSchedule();
     EXPECT_EQ (second.consentPrompt, nullptr);
     ASSERT_NE (second.tourOverlay, nullptr);
     EXPECT_EQ (services.checksAsked, 0);
@@ -80,7 +72,7 @@ TEST_F (Launch, FirstLaunchAsksForConsentOnly)
     // The third runs the check; with usage data off there is no ping.
     f.close();
     auto& third = open();
-    runSteps (third);
+    runSchedule();
     EXPECT_EQ (third.tourOverlay, nullptr);
     EXPECT_EQ (services.checksAsked, 1);
     EXPECT_EQ (services.checkedVersion, "1.21.0");
@@ -91,7 +83,7 @@ TEST_F (Launch, CrashReportsAreOfferedBeforeConsent)
 {
     addReports (2);
     auto& e = open();
-    runSteps (e);
+    runSchedule();
     ASSERT_NE (e.crashPrompt, nullptr);
     EXPECT_EQ (e.crashPrompt->titleText, "2 crash reports are waiting");
     EXPECT_EQ (e.consentPrompt, nullptr) << "consent waits for another opening";
@@ -144,7 +136,7 @@ TEST_F (Launch, UpdateStepRunsAtMostOnceInTwentyHoursWithOnePing)
     BrennikEditor::writeSetting ("telemetryConsentSeen", "1");
     BrennikEditor::writeSetting ("tourSeen", "1");
     auto& e = open();
-    runSteps (e);
+    runSchedule();
     EXPECT_EQ (services.checksAsked, 1);
     ASSERT_EQ (services.pings.size(), 1u) << "usage data is on by default once asked";
     const auto id = setting ("installId");
@@ -152,17 +144,23 @@ TEST_F (Launch, UpdateStepRunsAtMostOnceInTwentyHoursWithOnePing)
     EXPECT_EQ (services.pings[0].installId, id);
     EXPECT_EQ (services.pings[0].version, "1.21.0");
     EXPECT_EQ (services.pings[0].format, juce::AudioProcessor::getWrapperTypeDescription (f.processor.wrapperType));
-    EXPECT_NEAR (setting ("lastUpdateCheck").getLargeIntValue(), nowSeconds(), 5);
+    EXPECT_EQ (setting ("lastUpdateCheck"), juce::String (clock.secondsSinceEpoch())) << "the time of the step";
 
     e.runLaunchUpdateAndWhatsNew();
     EXPECT_EQ (services.checksAsked, 1) << "not again within 20 hours";
     EXPECT_EQ (services.pings.size(), 1u);
 
-    BrennikEditor::writeSetting ("lastUpdateCheck", juce::String (nowSeconds() - 72000));
     f.close();
-    auto& later = open();
-    runSteps (later);
-    EXPECT_EQ (services.checksAsked, 2);
+    open();
+    BrennikEditor::writeSetting ("lastUpdateCheck", juce::String (clock.secondsSinceEpochAfter (lastStepMs) - 71999));
+    runSchedule();
+    EXPECT_EQ (services.checksAsked, 1) << "71999 s after the last check";
+
+    f.close();
+    open();
+    BrennikEditor::writeSetting ("lastUpdateCheck", juce::String (clock.secondsSinceEpochAfter (lastStepMs) - 72000));
+    runSchedule();
+    EXPECT_EQ (services.checksAsked, 2) << "72000 s after the last check";
     ASSERT_EQ (services.pings.size(), 2u);
     EXPECT_EQ (services.pings[1].installId, id) << "later pings reuse the id";
 }
@@ -194,7 +192,7 @@ TEST_F (Launch, ATourFromTheHelpMenuSkipsThatLaunchsUpdateStep)
     auto& e = open();
     e.topBar.handleHelpMenuResult (2);
     ASSERT_NE (e.tourOverlay, nullptr);
-    runSteps (e);
+    runSchedule();
     EXPECT_EQ (services.checksAsked, 0);
     EXPECT_TRUE (services.pings.empty());
     EXPECT_EQ (setting ("lastSeenVersion"), "1.21.0");
@@ -213,40 +211,74 @@ TEST_F (Launch, ConsentYesEnablesPingsAndSettingsFollowTheHelpMenu)
     EXPECT_EQ (e.consentPrompt, nullptr) << "asked once";
 }
 
+// Each step comes at its own delay after the editor was built, not a millisecond sooner.
+TEST_F (Launch, EachStepComesAtItsDelay)
+{
+    struct Case
+    {
+        const char* step;
+        int dueMs;
+        int crashReports;
+        std::vector<const char*> seen; // settings stored as "1" before the opening
+        std::function<bool (BrennikEditor&)> happened;
+    };
+    const Case cases[] = {
+        {"crash offer", 2500, 1, {}, [] (BrennikEditor& e) { return e.crashPrompt != nullptr; }},
+        {"consent", 2650, 0, {}, [] (BrennikEditor& e) { return e.consentPrompt != nullptr; }},
+        {"tour", 2800, 0, {"telemetryConsentSeen"}, [] (BrennikEditor& e) { return e.tourOverlay != nullptr; }},
+        {"update step",
+         3600,
+         0,
+         {"telemetryConsentSeen", "tourSeen"},
+         [this] (BrennikEditor&) { return services.checksAsked == 1 && setting ("lastSeenVersion") == "1.21.0"; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.step);
+        f.close();
+        uitest::clearSettings();
+        services.reports.clear();
+        services.checksAsked = 0;
+        addReports (c.crashReports);
+        for (auto* key : c.seen)
+            BrennikEditor::writeSetting (key, "1");
+
+        auto& e = open();
+        clock.advance (c.dueMs - 1);
+        EXPECT_FALSE (c.happened (e)) << "a millisecond early";
+        clock.advance (1);
+        EXPECT_TRUE (c.happened (e)) << "at " << c.dueMs << " ms";
+    }
+}
+
+// A first launch: consent at its delay, then the tour held back by it, then the version stored
+// while the prompt is open and no update check.
 TEST_F (Launch, RealScheduleShowsConsentAfterItsDelay)
 {
     auto& e = open();
-    const auto opened = juce::Time::getMillisecondCounterHiRes();
-    auto waitUntil = [&] (double ms)
-    {
-        while (juce::Time::getMillisecondCounterHiRes() - opened < ms)
-        {
-            pumpMessages();
-            juce::Thread::sleep (5);
-        }
-    };
-    waitUntil (2550.0);
+    clock.advance (2649);
     EXPECT_EQ (e.consentPrompt, nullptr) << "not before 2.65 s";
-    waitUntil (2750.0);
+    clock.advance (1);
     EXPECT_NE (e.consentPrompt, nullptr);
-    waitUntil (3700.0);
+    clock.advance (2800 - 2650);
+    EXPECT_EQ (e.tourOverlay, nullptr) << "not over the consent prompt";
+    clock.advance (3599 - 2800);
+    EXPECT_EQ (setting ("lastSeenVersion"), "");
+    clock.advance (1);
+    EXPECT_EQ (setting ("lastSeenVersion"), "1.21.0");
     EXPECT_EQ (e.tourOverlay, nullptr);
     EXPECT_EQ (services.checksAsked, 0);
-    EXPECT_EQ (setting ("lastSeenVersion"), "1.21.0");
 }
 
 TEST_F (Launch, ClosingWithinTheDelayLeavesNothing)
 {
     addReports (1);
     open();
+    clock.advance (2499);
     f.close();
-    const auto end = juce::Time::getMillisecondCounter() + 3800;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        pumpMessages();
-        juce::Thread::sleep (10);
-    }
+    clock.advance (lastStepMs);
     EXPECT_FALSE (BrennikEditor::getSettingsFile().exists());
     EXPECT_EQ (services.checksAsked, 0);
     EXPECT_TRUE (services.pings.empty());
+    EXPECT_EQ (desktop.revealed.size(), 0u);
 }

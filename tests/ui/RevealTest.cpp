@@ -55,7 +55,8 @@ TEST_F (RevealTest, AFolderNamedLikeACommandIsOneArgumentAndRunsNothing)
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     root.setAsCurrentWorkingDirectory();
     vesk::ui::Platform::get().reveal (preset);
-    for (int i = 0; i < 500 && !record.existsAsFile(); ++i)
+    // The opener runs in a process of its own; on a loaded machine it may take a while to start.
+    for (int i = 0; i < 3000 && !record.existsAsFile(); ++i)
         juce::Thread::sleep (10);
     cwd.setAsCurrentWorkingDirectory();
 

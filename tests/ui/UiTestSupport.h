@@ -2,6 +2,7 @@
 
 #include "processor/BrennikProcessor.h"
 #include "ui/BrennikEditor.h"
+#include "ui/Clock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +29,7 @@ inline void seedLaunchSettings()
 {
     BrennikEditor::writeSetting ("telemetryConsentSeen", "1");
     BrennikEditor::writeSetting ("tourSeen", "1");
-    BrennikEditor::writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis() / 1000));
+    BrennikEditor::writeSetting ("lastUpdateCheck", juce::String (vesk::ui::Clock::get().secondsSinceEpoch()));
 }
 
 // Removes the settings file; the next test starts from defaults.

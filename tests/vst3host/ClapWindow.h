@@ -26,10 +26,10 @@ struct ClapWindow
             return;
         gui = host.extension<clap::PluginGui> (plugin, clap::extGui);
         params = host.extension<clap::PluginParams> (plugin, clap::extParams);
+        openedMs = juce::Time::getMillisecondCounterHiRes();
         if (gui == nullptr || params == nullptr || !gui->create (plugin, clap::windowApiX11, false) ||
             !gui->getSize (plugin, &width, &height))
             return;
-        openedMs = juce::Time::getMillisecondCounterHiRes();
         window = screen.createWindow ((int)width, (int)height);
         clap::Window parent{};
         parent.api = clap::windowApiX11;
@@ -94,6 +94,6 @@ struct ClapWindow
     std::uint32_t width = 0, height = 0;
     unsigned long window = 0;
     bool open = false;
-    double openedMs = 0.0; // when the editor was made
+    double openedMs = 0.0; // just before the editor was asked for: its launch steps come later
     std::function<void()> idle = [this] { host.runTimers (plugin, 1); };
 };

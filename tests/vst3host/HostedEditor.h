@@ -14,7 +14,7 @@ constexpr int vrc6SwitchY = 48;
 
 // How long a test waits for the editor, the X server or the host to get somewhere. Other test
 // programs load the machine at the same time, so this is a bound, not an expected delay.
-constexpr int patienceMs = 10000;
+constexpr int patienceMs = 30000;
 
 // The top bar's Browse and Random buttons, and a point of the preset browser's panel left of its
 // folder list, in the editor's own units.

@@ -23,8 +23,9 @@ const juce::Point<int> noThanks (400 + 178 + 60, 390 + 146 + 17);
 // The tour's first card, below the top bar.
 const juce::Rectangle<int> firstTourCard (440, 156, 400, 172);
 
-// Waits for the consent card and checks it came after the launch delay, with its elevated
-// surface and the accent stripe along its top.
+// Waits for the consent card and checks it came no sooner than its launch delay after the moment
+// the editor was asked for, with its elevated surface and the accent stripe along its top. A
+// loaded machine may show it any time later.
 void expectConsentCard (hosted::Screen& screen, unsigned long window, double openedMs,
                         const std::function<void()>& idle, const char* picture)
 {
@@ -38,7 +39,7 @@ void expectConsentCard (hosted::Screen& screen, unsigned long window, double ope
                snapshot::near (image.getPixelAt (consentCard.getRight() - 8, consentCard.getY() + 44), surfaceElev);
     };
     ASSERT_TRUE (hosted::waitFor (cardShown, idle)) << "no consent card";
-    EXPECT_GE (shownAfterMs, 2650.0) << "the card comes after the launch delay";
+    EXPECT_GE (shownAfterMs, 2650.0) << "not before the launch delay";
     EXPECT_TRUE (snapshot::write (picture, image));
 }
 
@@ -56,16 +57,18 @@ void declineConsent (hosted::Screen& screen, unsigned long window, const std::fu
     EXPECT_TRUE (hosted::waitFor (cardGone, idle)) << "the card stays after No thanks";
 }
 
-// The next opening shows the tour's first card.
-void expectTourCard (hosted::Screen& screen, unsigned long window, const std::function<void()>& idle)
+// The next opening shows the tour's first card, no sooner than its launch delay.
+void expectTourCard (hosted::Screen& screen, unsigned long window, double openedMs, const std::function<void()>& idle)
 {
+    double shownAfterMs = 0.0;
     const auto shown = [&]
     {
-        return snapshot::near (
-            screen.grab (window, 1280, 980).getPixelAt (firstTourCard.getRight() - 8, firstTourCard.getY() + 112),
-            surface);
+        const auto image = screen.grab (window, 1280, 980);
+        shownAfterMs = juce::Time::getMillisecondCounterHiRes() - openedMs;
+        return snapshot::near (image.getPixelAt (firstTourCard.getRight() - 8, firstTourCard.getY() + 112), surface);
     };
-    EXPECT_TRUE (hosted::waitFor (shown, idle)) << "no tour at the second opening";
+    ASSERT_TRUE (hosted::waitFor (shown, idle)) << "no tour at the second opening";
+    EXPECT_GE (shownAfterMs, 2800.0) << "not before the launch delay";
 }
 
 // The toast for "]" over the keyboard's left edge, and Ctrl+S opening the save dialog. The
@@ -115,7 +118,7 @@ TEST (HostedEditor, Vst3FirstLaunchAsksConsentThenShowsTheTour)
     }
     Vst3Window again ({}, Vst3Window::Settings::asLeft);
     ASSERT_NE (again.editor, nullptr);
-    expectTourCard (screen, again.window(), runHostMessages);
+    expectTourCard (screen, again.window(), again.openedMs, runHostMessages);
 }
 
 TEST (HostedEditor, Vst3KeysShowTheToastAndSave)
@@ -145,7 +148,7 @@ TEST (HostedEditor, ClapFirstLaunchAsksConsentThenShowsTheTour)
     }
     ClapWindow again (screen, BRENNIK_CLAP_PATH);
     ASSERT_TRUE (again.isOpen());
-    expectTourCard (screen, again.window, again.idle);
+    expectTourCard (screen, again.window, again.openedMs, again.idle);
 }
 
 TEST (HostedEditor, ClapKeysShowTheToastAndSave)

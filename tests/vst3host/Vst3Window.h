@@ -27,7 +27,7 @@ struct Vst3Window
 
     enum class Settings
     {
-        answered,   // the launch prompts answered and the tour seen, with the scale given
+        answered,    // the launch prompts answered and the tour seen, with the scale given
         firstLaunch, // no settings file, as before the editor's first opening
         asLeft       // as an earlier opening left them
     };
@@ -45,8 +45,8 @@ struct Vst3Window
             ADD_FAILURE() << error;
             return;
         }
-        editor.reset (instance->createEditorIfNeeded());
         openedMs = juce::Time::getMillisecondCounterHiRes();
+        editor.reset (instance->createEditorIfNeeded());
         if (editor == nullptr)
             return;
         editor->setTopLeftPosition (0, 0);
@@ -99,5 +99,5 @@ struct Vst3Window
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool prepared = false;
-    double openedMs = 0.0; // when the editor was made
+    double openedMs = 0.0; // just before the editor was asked for: its launch steps come later
 };
