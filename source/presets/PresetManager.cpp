@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FactoryPresets.h"
+#include "presets/FileLock.h"
 #include "presets/PresetPaths.h"
 #include "presets/PresetXml.h"
 #include "presets/UserLibraryCache.h"
@@ -199,32 +200,6 @@ bool isUserKey (const juce::String& key)
     return key.endsWith (".xml");
 }
 
-// An exclusive advisory lock on a file, held while the object lives; other processes that
-// take the same lock wait for it. Without the file (or the lock) the change goes ahead unlocked.
-class FileLock
-{
-public:
-    explicit FileLock (const juce::File& file)
-        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644))
-    {
-        if (fd >= 0)
-            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
-            {
-            }
-    }
-
-    ~FileLock()
-    {
-        if (fd >= 0)
-            ::close (fd); // releases the lock
-    }
-
-    FileLock (const FileLock&) = delete;
-    FileLock& operator= (const FileLock&) = delete;
-
-private:
-    int fd;
-};
 } // namespace
 
 PresetManager::PresetManager (const juce::File& appData)
