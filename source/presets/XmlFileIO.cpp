@@ -296,7 +296,11 @@ juce::String decodeText (const juce::uint8* data, size_t size)
 {
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) ||
                       juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
-        return juce::String::createStringFromData (data, (int)size);
+    {
+        // The decoder reads the text two bytes at a time, and a host's state may start anywhere.
+        const juce::MemoryBlock aligned (data, size);
+        return juce::String::createStringFromData (aligned.getData(), (int)size);
+    }
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
         data += 3, size -= 3;

@@ -6,6 +6,9 @@
 #include "presets/XmlFileIO.h"
 #include "support/HostileInputs.h"
 
+#include <cstring>
+#include <vector>
+
 using namespace vesk;
 
 namespace
@@ -89,6 +92,23 @@ TEST_F (HostileFilesTest, ADeeplyNestedPresetIsSkippedAndTheRestOfTheLibraryLoad
 
 namespace
 {
+TEST_F (HostileFilesTest, Utf16TextAtAnOddAddressIsRead)
+{
+    // A host's state may start at any address; the decoder reads the text two bytes at a time.
+    const juce::String text (juce::CharPointer_UTF8 ("<BrennikPreset name=\"K\xc3\xb6ln\"/>"));
+    juce::MemoryOutputStream utf16;
+    utf16.writeByte ((char)0xff);
+    utf16.writeByte ((char)0xfe);
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        utf16.writeShort ((short)*p);
+
+    std::vector<char> buffer (utf16.getDataSize() + 1);
+    std::memcpy (buffer.data() + 1, utf16.getData(), utf16.getDataSize());
+    const auto root = xmlfile::parseBytes (buffer.data() + 1, utf16.getDataSize());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("K\xc3\xb6ln")));
+}
+
 TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
 {
     // A name of 200,000 characters keeps its first 251 bytes (room for ".xml" in a 255-byte file
