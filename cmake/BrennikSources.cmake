@@ -25,6 +25,9 @@ foreach(_style Regular Bold)
     list(APPEND BRENNIK_RESOURCE_FILES "${_copy}")
 endforeach()
 
+# The update manifest is read with Debian's nlohmann-json3-dev (header-only).
+find_package(nlohmann_json 3.11 REQUIRED)
+
 set(BRENNIK_JUCE_MODULES
     juce::juce_audio_utils
     juce::juce_audio_processors
@@ -66,7 +69,7 @@ function(brennik_add_shared_code target)
     target_compile_definitions(${target} PUBLIC ${BRENNIK_JUCE_DEFINITIONS})
     target_compile_options(${target} PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
     target_link_libraries(${target}
-        PRIVATE ${BRENNIK_JUCE_MODULES}
+        PRIVATE ${BRENNIK_JUCE_MODULES} nlohmann_json::nlohmann_json
         PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
     if(BRENNIK_LTO)
         target_link_libraries(${target} PUBLIC juce::juce_recommended_lto_flags)

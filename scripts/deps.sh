@@ -13,6 +13,7 @@ packages=(
     xvfb xauth libxtst-dev x11-apps
     fonts-jetbrains-mono fonts-dejavu-core
     python3 openssl
+    nlohmann-json3-dev
 )
 
 missing=()

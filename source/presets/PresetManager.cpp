@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FactoryPresets.h"
+#include "presets/FileLock.h"
 #include "presets/PresetPaths.h"
 #include "presets/PresetXml.h"
 #include "presets/UserLibraryCache.h"
@@ -186,37 +187,19 @@ bool moveEntry (const juce::File& from, const juce::File& to)
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
+// "<name> copy", then "<name> copy <n>"; a long name is cut so that its file stem keeps the
+// whole suffix, which the cleaner would otherwise cut off (and with it every difference).
+juce::String duplicateName (const juce::String& name, int n)
+{
+    const auto suffix = n < 2 ? juce::String (" copy") : " copy " + juce::String (n);
+    return cutToBytes (name, maxStemBytes - suffix.getNumBytesAsUTF8()) + suffix;
+}
+
 bool isUserKey (const juce::String& key)
 {
     return key.endsWith (".xml");
 }
 
-// An exclusive advisory lock on a file, held while the object lives; other processes that
-// take the same lock wait for it. Without the file (or the lock) the change goes ahead unlocked.
-class FileLock
-{
-public:
-    explicit FileLock (const juce::File& file)
-        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644))
-    {
-        if (fd >= 0)
-            while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
-            {
-            }
-    }
-
-    ~FileLock()
-    {
-        if (fd >= 0)
-            ::close (fd); // releases the lock
-    }
-
-    FileLock (const FileLock&) = delete;
-    FileLock& operator= (const FileLock&) = delete;
-
-private:
-    int fd;
-};
 } // namespace
 
 PresetManager::PresetManager (const juce::File& appData)
@@ -607,17 +590,33 @@ int PresetManager::duplicatePreset (int index)
     if (!insideLibrary (folder) || !folder.createDirectory().wasOk())
         return -1;
 
-    const auto baseName = copy.name + " copy";
-    auto candidate = baseName;
-    for (int n = 2; childFile (folder, sanitizeFilename (candidate) + ".xml").existsAsFile(); ++n)
-        candidate = baseName + " " + juce::String (n);
+    juce::XmlElement root ("BrennikPreset");
+    juce::String lastStem;
+    for (int n = 1; n <= maxNameTries; ++n)
+    {
+        copy.name = duplicateName (source->name, n);
+        const auto stem = sanitizeFilename (copy.name);
+        if (stem == lastStem)
+            return -1; // the names have stopped changing
+        lastStem = stem;
 
-    copy.name = candidate;
-    const auto target = childFile (folder, sanitizeFilename (candidate) + ".xml");
-    savePresetToFile (copy, target);
+        const auto target = childFile (folder, stem + ".xml");
+        if (target.exists() || target.isSymbolicLink())
+            continue;
 
-    refreshUserPresets();
-    return firstUserIndexOfFile (target);
+        root.deleteAllChildElements();
+        root.removeAllAttributes();
+        writePresetXml (copy, root);
+        const auto outcome = xmlfile::writeNew (root, target);
+        if (outcome == xmlfile::NewFile::taken)
+            continue;
+        if (outcome != xmlfile::NewFile::written)
+            return -1;
+
+        refreshUserPresets();
+        return firstUserIndexOfFile (target);
+    }
+    return -1;
 }
 
 bool PresetManager::moveUserFile (const juce::File& oldFile, const juce::File& newFile) const
@@ -642,16 +641,23 @@ bool PresetManager::renameUserPreset (int index, const juce::String& newName)
     if (trimmed.isEmpty())
         return false;
 
+    // The name is kept inside the file as well, so the file is written anew under its new name
+    // (never over another preset) and the old one removed only once that worked.
     const auto newFile = childFile (oldFile.getParentDirectory(), sanitizeFilename (trimmed) + ".xml");
     if (newFile == oldFile)
         return true;
-    if (!moveUserFile (oldFile, newFile))
-        return false;
 
-    if (auto root = xmlfile::read (newFile, xmlfile::maxPresetBytes))
+    auto root = xmlfile::read (oldFile, xmlfile::maxPresetBytes);
+    if (root == nullptr)
+        return false;
+    root->setAttribute ("name", trimmed);
+
+    if (newFile.exists() || newFile.isSymbolicLink() || xmlfile::writeNew (*root, newFile) != xmlfile::NewFile::written)
+        return false;
+    if (::unlink (oldFile.getFullPathName().toRawUTF8()) != 0)
     {
-        root->setAttribute ("name", trimmed);
-        xmlfile::writeAtomically (*root, newFile);
+        ::unlink (newFile.getFullPathName().toRawUTF8());
+        return false;
     }
 
     finishUserFileMove (oldFile, newFile);
@@ -936,11 +942,27 @@ bool PresetManager::importEntry (const Preset& entry, const juce::File& folder, 
     if (!insideLibrary (folder) || !folder.isDirectory())
         return false;
 
-    const auto target = uniqueImportFile (folder, sanitizeFilename (entry.name), nextNumber);
-    if (!savePresetToFile (entry, target))
-        return false;
-    written = target;
-    return true;
+    juce::XmlElement root ("BrennikPreset");
+    writePresetXml (entry, root);
+
+    // Another process importing at the same time may take a free name first; then the next is tried.
+    const auto stem = sanitizeFilename (entry.name);
+    for (int attempt = 0; attempt < maxNameTries; ++attempt)
+    {
+        const auto target = uniqueImportFile (folder, stem, nextNumber);
+        if (target == juce::File())
+            return false;
+
+        const auto outcome = xmlfile::writeNew (root, target);
+        if (outcome == xmlfile::NewFile::written)
+        {
+            written = target;
+            return true;
+        }
+        if (outcome != xmlfile::NewFile::taken)
+            return false;
+    }
+    return false;
 }
 
 int PresetManager::importBank (const juce::File& file, juce::File* firstImported)

@@ -9,22 +9,8 @@ namespace vesk
 {
 namespace
 {
-// The longest text a file system takes as one name, and the deepest group path kept.
-constexpr size_t maxNameBytes = 255;
+// The deepest group path kept.
 constexpr int maxGroupLevels = 16;
-
-// The text cut to at most maxBytes of UTF-8, at a character boundary.
-juce::String cutToBytes (const juce::String& text, size_t maxBytes)
-{
-    const auto* utf8 = text.toRawUTF8();
-    const auto size = text.getNumBytesAsUTF8();
-    if (size <= maxBytes)
-        return text;
-    auto cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char> (utf8[cut]) & 0xc0) == 0x80)
-        --cut;
-    return juce::String::fromUTF8 (utf8, (int)cut);
-}
 
 bool onlyDots (const juce::String& s)
 {
@@ -55,10 +41,26 @@ juce::String resolvedPath (const juce::File& file)
 }
 } // namespace
 
-juce::String sanitizeFilename (const juce::String& name)
+juce::String cutToBytes (const juce::String& text, size_t maxBytes)
+{
+    const auto* utf8 = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+    if (size <= maxBytes)
+        return text;
+    auto cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char> (utf8[cut]) & 0xc0) == 0x80)
+        --cut;
+    return juce::String::fromUTF8 (utf8, (int)cut);
+}
+
+namespace
+{
+// A name cut to maxBytes, with the characters no file name should hold replaced, white space
+// trimmed and trailing dots dropped.
+juce::String cleanName (const juce::String& name, size_t maxBytes)
 {
     // Built in one buffer: appending to a string one character at a time copies it each time.
-    const auto capped = cutToBytes (name, maxNameBytes);
+    const auto capped = cutToBytes (name, maxBytes);
     std::vector<juce::juce_wchar> out;
     out.reserve ((size_t)capped.length() + 1);
     for (auto p = capped.getCharPointer(); !p.isEmpty();)
@@ -84,6 +86,12 @@ juce::String sanitizeFilename (const juce::String& name)
     out.push_back (0);
     return juce::String (juce::CharPointer_UTF32 (out.data() + begin));
 }
+} // namespace
+
+juce::String sanitizeFilename (const juce::String& name)
+{
+    return cleanName (name, maxStemBytes);
+}
 
 juce::String sanitizeGroupPath (const juce::String& path)
 {
@@ -95,12 +103,12 @@ juce::String sanitizeGroupPath (const juce::String& path)
         while (!p.isEmpty() && *p != '/' && *p != '\\')
             ++p;
         // The piece is cut before it is cleaned, so a huge one costs no more than its bytes.
-        const auto piece = cutToBytes (juce::String (start, p), maxNameBytes).trim();
+        const auto piece = cutToBytes (juce::String (start, p), maxFileNameBytes).trim();
         if (!p.isEmpty())
             ++p;
         if (piece.isEmpty() || onlyDots (piece))
             continue;
-        kept.add (sanitizeFilename (piece));
+        kept.add (cleanName (piece, maxFileNameBytes));
     }
     return kept.joinIntoString ("/");
 }
@@ -109,6 +117,12 @@ juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem)
 {
     int nextNumber = 2;
     return uniqueImportFile (folder, stem, nextNumber);
+}
+
+juce::String numberedStem (const juce::String& stem, int number)
+{
+    const auto suffix = " " + juce::String (number);
+    return cutToBytes (stem, maxStemBytes - suffix.getNumBytesAsUTF8()) + suffix;
 }
 
 juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem, int& nextNumber)
@@ -120,15 +134,16 @@ juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem,
         if (!plain.existsAsFile())
             return plain;
     }
-    for (;; ++nextNumber)
+    for (const int last = nextNumber + maxNameTries; nextNumber < last; ++nextNumber)
     {
-        const auto candidate = childFile (folder, stem + " " + juce::String (nextNumber) + ".xml");
+        const auto candidate = childFile (folder, numberedStem (stem, nextNumber) + ".xml");
         if (!candidate.existsAsFile())
         {
             ++nextNumber;
             return candidate;
         }
     }
+    return {};
 }
 
 juce::File groupDir (const juce::File& base, const juce::String& group)

@@ -4,18 +4,35 @@
 
 namespace vesk
 {
-// The file-name stem under which a preset of this name is stored (without ".xml").
+// The longest name a file system takes for one entry, and the longest stem that leaves room
+// for ".xml" after it.
+constexpr size_t maxFileNameBytes = 255;
+constexpr size_t maxStemBytes = maxFileNameBytes - 4;
+
+// How many names a search for a free one tries before it gives up.
+constexpr int maxNameTries = 10000;
+
+// The text cut to at most maxBytes of UTF-8, at a character boundary.
+juce::String cutToBytes (const juce::String& text, size_t maxBytes);
+
+// The file-name stem under which a preset of this name is stored (without ".xml"); at most
+// maxStemBytes long.
 juce::String sanitizeFilename (const juce::String& name);
+
+// "<stem> <number>", with the stem cut so that the whole stays within maxStemBytes.
+juce::String numberedStem (const juce::String& stem, int number);
 
 // A clean group path ("a/b") from typed or stored text; empty when nothing usable is left.
 juce::String sanitizeGroupPath (const juce::String& path);
 
-// The first free "<stem>.xml", "<stem> 2.xml", ... in a folder; creates nothing.
+// The first free "<stem>.xml", "<stem> 2.xml", ... in a folder (numbered stems cut to fit);
+// creates nothing, and gives an empty file after maxNameTries taken names.
 juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem);
 
 // The same for a run of names: numbered candidates start at nextNumber (the plain stem is tried
 // only while it is 2 or less), and nextNumber is left past the one taken, so each name of a run
-// of equal ones costs one look at the disk.
+// of equal ones costs one look at the disk. A name found free may be taken by another process
+// before it is written: write with xmlfile::writeNew and take the next name when it is.
 juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem, int& nextNumber);
 
 // The folder of a group path below base; pieces that are empty, "." or ".." are skipped and

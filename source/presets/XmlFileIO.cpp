@@ -1,6 +1,7 @@
 #include "presets/XmlFileIO.h"
 
 #include "engine/RegularFile.h"
+#include "presets/PresetPaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -295,7 +296,11 @@ juce::String decodeText (const juce::uint8* data, size_t size)
 {
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) ||
                       juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
-        return juce::String::createStringFromData (data, (int)size);
+    {
+        // The decoder reads the text two bytes at a time, and a host's state may start anywhere.
+        const juce::MemoryBlock aligned (data, size);
+        return juce::String::createStringFromData (aligned.getData(), (int)size);
+    }
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
         data += 3, size -= 3;
@@ -333,8 +338,80 @@ bool writeAll (int fd, const char* data, size_t size)
 juce::File temporarySibling (const juce::File& target)
 {
     // A leading dot and a suffix after ".xml" keep a leftover from a crash out of the library.
+    // The target's name is cut so that the whole name fits the file system however long it is.
     const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).substring (0, 12);
-    return juce::File (target.getParentDirectory().getFullPathName() + "/." + target.getFileName() + ".tmp-" + suffix);
+    const auto kept = cutToBytes (target.getFileName(), maxFileNameBytes - 1 - 5 - (size_t)suffix.length());
+    return juce::File (target.getParentDirectory().getFullPathName() + "/." + kept + ".tmp-" + suffix);
+}
+
+// The document written and synced to a fresh temporary file beside target; empty on failure,
+// with nothing left behind.
+juce::File writeTemporary (const juce::XmlElement& root, const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return {};
+
+    const auto text = root.toString();
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto temp = temporarySibling (target);
+        const auto* tempPath = temp.getFullPathName().toRawUTF8();
+        const int fd = ::open (tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+
+        const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+        if (::close (fd) == 0 && written)
+            return temp;
+        ::unlink (tempPath);
+        return {};
+    }
+    return {};
+}
+
+// Errors that say a file system does not offer a way of making a name, as opposed to a real failure.
+bool isUnsupported (int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EPERM;
+}
+
+NewFile createByRenaming (const juce::File& temp, const juce::File& target)
+{
+    if (::renameat2 (AT_FDCWD, temp.getFullPathName().toRawUTF8(), AT_FDCWD, target.getFullPathName().toRawUTF8(),
+                     RENAME_NOREPLACE) == 0)
+        return NewFile::written;
+    return errno == EEXIST ? NewFile::taken : isUnsupported (errno) ? NewFile::unsupported : NewFile::failed;
+}
+
+NewFile createByLinking (const juce::File& temp, const juce::File& target)
+{
+    if (::link (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+    {
+        ::unlink (temp.getFullPathName().toRawUTF8());
+        return NewFile::written;
+    }
+    return errno == EEXIST ? NewFile::taken : isUnsupported (errno) ? NewFile::unsupported : NewFile::failed;
+}
+
+// The last resort, for file systems without either: the document is written straight into a
+// name that is created exclusively. A failure part-way removes the name again.
+NewFile createExclusively (const juce::XmlElement& root, const juce::File& target)
+{
+    const auto* path = target.getFullPathName().toRawUTF8();
+    const int fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno == EEXIST ? NewFile::taken : NewFile::failed;
+
+    const auto text = root.toString();
+    const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+    if (::close (fd) == 0 && written)
+        return NewFile::written;
+    ::unlink (path);
+    return NewFile::failed;
 }
 } // namespace
 
@@ -377,34 +454,35 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxB
 
 bool writeAtomically (const juce::XmlElement& root, const juce::File& target)
 {
-    if (target.getFullPathName().isEmpty() || target.isDirectory())
+    const auto temp = writeTemporary (root, target);
+    if (temp == juce::File())
         return false;
-
-    const auto text = root.toString();
-    const auto* utf8 = text.toRawUTF8();
-    const auto size = text.getNumBytesAsUTF8();
-
-    for (int attempt = 0; attempt < 8; ++attempt)
-    {
-        const auto temp = temporarySibling (target);
-        const auto tempPath = temp.getFullPathName();
-        const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-        {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-
-        const bool written = writeAll (fd, utf8, size) && ::fsync (fd) == 0;
-        const bool closed = ::close (fd) == 0;
-        if (written && closed && std::rename (tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-            return true;
-
-        ::unlink (tempPath.toRawUTF8());
-        return false;
-    }
+    if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    ::unlink (temp.getFullPathName().toRawUTF8());
     return false;
+}
+
+NewFile writeNew (const juce::XmlElement& root, const juce::File& target, NewFileMethod method)
+{
+    if (method != NewFileMethod::exclusiveCreate)
+    {
+        const auto temp = writeTemporary (root, target);
+        if (temp == juce::File())
+            return NewFile::failed;
+
+        auto outcome = method == NewFileMethod::rename ? createByRenaming (temp, target) : NewFile::unsupported;
+        if (outcome == NewFile::unsupported)
+            outcome = createByLinking (temp, target);
+        if (outcome != NewFile::unsupported)
+        {
+            if (outcome != NewFile::written)
+                ::unlink (temp.getFullPathName().toRawUTF8());
+            return outcome;
+        }
+        ::unlink (temp.getFullPathName().toRawUTF8());
+    }
+    return createExclusively (root, target);
 }
 
 double readNumber (const juce::String& text)

@@ -39,6 +39,29 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxB
 // target is left as it was and no temporary file remains.
 bool writeAtomically (const juce::XmlElement& root, const juce::File& target);
 
+// What writeNew did: wrote the file, found the name taken (nothing written), or failed.
+// unsupported is only used inside: the file system lacks one way of creating a name.
+enum class NewFile
+{
+    written,
+    taken,
+    failed,
+    unsupported
+};
+
+// The first way writeNew tries; each falls back to the next where the file system lacks it.
+enum class NewFileMethod
+{
+    rename,         // rename without replacing
+    link,           // hard link, then the temporary name is removed
+    exclusiveCreate // the target itself opened for exclusive creation and written
+};
+
+// Writes the element as writeAtomically does, but to a name that nothing may hold yet: an
+// existing file (or a file another process creates meanwhile) is never replaced. On failure
+// or a taken name nothing is left behind.
+NewFile writeNew (const juce::XmlElement& root, const juce::File& target, NewFileMethod method = NewFileMethod::rename);
+
 // The number at the start of text as the framework reads it (0 when there is none), except
 // that an exponent of more than six digits, which overflows the framework's reader, gives
 // infinity or zero, as its size says, without reaching it.

@@ -22,10 +22,17 @@ juce::PropertiesFile::Options consentOptions()
     return options;
 }
 
+// A regular file with no other name: a link (symbolic or hard) may lead to a file that is not a
+// crash report at all.
+bool isPlainFile (const struct stat& info)
+{
+    return S_ISREG (info.st_mode) && info.st_nlink == 1;
+}
+
 bool isPlainFile (const juce::File& f)
 {
     struct stat info = {};
-    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && isPlainFile (info);
 }
 } // namespace
 
@@ -60,7 +67,7 @@ std::optional<juce::String> readReport (const juce::File& report)
         return std::nullopt;
 
     struct stat info = {};
-    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
+    if (::fstat (fd, &info) != 0 || !isPlainFile (info))
     {
         ::close (fd);
         return std::nullopt;

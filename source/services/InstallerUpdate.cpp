@@ -300,8 +300,11 @@ juce::File InstallerUpdate::updatesDirectory()
                            ? juce::File (xdg)
                            : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
 
-    const auto brennik = cache.getChildFile ("Brennik");
-    if (!brennik.isDirectory() && !brennik.createDirectory())
+    // Both levels are our own: a link planted under either name is refused, not followed.
+    if (!cache.isDirectory() && !cache.createDirectory())
+        return {};
+    const auto brennik = ownPrivateFolder (cache.getChildFile ("Brennik"));
+    if (brennik == juce::File())
         return {};
     return ownPrivateFolder (brennik.getChildFile ("Updates"));
 }

@@ -3,6 +3,15 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include "presets/XmlFileIO.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
 namespace vesk
 {
 namespace
@@ -40,41 +49,105 @@ bool isSignedText (const juce::var& v)
     return v.isVoid() || (v.isString() && !hasControlCharacter (v.toString()));
 }
 
-// Whether the framework's JSON reader can take this text safely. It recurses once per nesting
-// level and gathers a number's digits in a 64-bit integer without checking for overflow, so the
-// nesting depth and the runs of digits outside strings are bounded before it sees the text.
-bool safeForJsonReader (const juce::String& text, int maxDepth, int maxDigits)
+// Builds the manifest's value tree from the events of a strict JSON reader. The reader keeps its
+// own nesting on the heap, and the walk ends as soon as the nesting passes maxDepth, so no input
+// reaches a recursion. Beyond the JSON grammar it refuses what the tree cannot hold as written:
+// a root that is not an object, empty or repeated keys, texts holding a NUL, and integers beyond
+// 64 bits. Values come out as the framework's own reader makes them (int below 2^31 in magnitude,
+// else int64; other numbers read with the framework's number reader), so the signed text of every
+// manifest both readers take is the same.
+class ManifestReader
 {
-    int depth = 0, digits = 0;
-    bool inString = false, escaped = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+public:
+    explicit ManifestReader (size_t depthLimit)
+        : maxDepth (depthLimit)
     {
-        const auto c = *p;
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        digits = juce::CharacterFunctions::isDigit (c) ? digits + 1 : 0;
-        if (digits > maxDigits)
-            return false;
-        if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if (c == '}' || c == ']')
-            --depth;
     }
-    return true;
-}
+
+    juce::var root;
+
+    bool null() { return add (juce::var()); }
+    bool boolean (bool value) { return add (value); }
+    bool number_integer (std::int64_t value) { return add (integer (value)); }
+    bool number_unsigned (std::uint64_t value)
+    {
+        return value <= (std::uint64_t)std::numeric_limits<std::int64_t>::max() && add (integer ((std::int64_t)value));
+    }
+    bool number_float (double, const std::string& text)
+    {
+        // An integer too long for 64 bits arrives here as a floating-point number.
+        if (text.find_first_of (".eE") == std::string::npos)
+            return false;
+        return add (xmlfile::readNumber (juce::String (text)));
+    }
+    bool string (std::string& text)
+    {
+        return text.find ('\0') == std::string::npos && add (juce::String::fromUTF8 (text.data(), (int)text.size()));
+    }
+    bool binary (nlohmann::json::binary_t&) { return false; }
+    bool start_object (std::size_t) { return open (juce::var (new juce::DynamicObject())); }
+    bool start_array (std::size_t) { return !frames.empty() && open (juce::var (juce::Array<juce::var>())); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key (std::string& text)
+    {
+        if (text.empty() || text.find ('\0') != std::string::npos)
+            return false;
+        auto& frame = frames.back();
+        frame.key = juce::Identifier (juce::String::fromUTF8 (text.data(), (int)text.size()));
+        return !frame.value.getDynamicObject()->hasProperty (frame.key);
+    }
+    bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    struct Frame
+    {
+        juce::var value;
+        juce::Identifier key;
+    };
+
+    static juce::var integer (std::int64_t value)
+    {
+        constexpr std::int64_t intLimit = std::int64_t (1) << 31;
+        return value > -intLimit && value < intLimit ? juce::var ((int)value) : juce::var ((juce::int64)value);
+    }
+
+    bool open (juce::var container)
+    {
+        if (frames.size() >= maxDepth || root.getDynamicObject() != nullptr)
+            return false;
+        frames.push_back ({std::move (container), {}});
+        return true;
+    }
+
+    bool close()
+    {
+        auto done = std::move (frames.back().value);
+        frames.pop_back();
+        if (frames.empty())
+        {
+            root = std::move (done);
+            return true;
+        }
+        return add (std::move (done));
+    }
+
+    // Arrays are held by value in a var, so a container joins its parent only once it is complete.
+    bool add (juce::var value)
+    {
+        if (frames.empty())
+            return false;
+        auto& parent = frames.back().value;
+        if (auto* array = parent.getArray())
+            array->add (std::move (value));
+        else
+            parent.getDynamicObject()->setProperty (frames.back().key, std::move (value));
+        return true;
+    }
+
+    const size_t maxDepth;
+    std::vector<Frame> frames;
+};
 
 juce::String textOf (const juce::var& object, const char* key)
 {
@@ -231,10 +304,7 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
                                                const ServiceEndpoints& endpoints, const juce::String& publicKeyText)
 {
     Result r;
-    if (!safeForJsonReader (body, maxManifestDepth, 18))
-        return r;
-
-    const auto manifest = juce::JSON::parse (body);
+    const auto manifest = parseManifest (body);
     if (manifest.getDynamicObject() == nullptr)
         return r;
 
@@ -277,6 +347,15 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
     if (r.ok)
         r.updateAvailable = isNewer (r.latestVersion, version);
     return r;
+}
+
+juce::var UpdateCheck::parseManifest (const juce::String& body)
+{
+    ManifestReader reader ((size_t)maxManifestDepth);
+    const auto text = body.toStdString();
+    if (!nlohmann::json::sax_parse (text, &reader, nlohmann::json::input_format_t::json, true, false))
+        return {};
+    return reader.root;
 }
 
 bool UpdateCheck::isAcceptablePage (const juce::String& address, const ServiceEndpoints& endpoints)

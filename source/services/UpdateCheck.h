@@ -61,6 +61,10 @@ public:
     static Result readManifestBytes (const void* data, size_t size, const juce::String& runningVersion,
                                      const ServiceEndpoints& endpoints, const juce::String& publicKeyText);
 
+    /** The manifest object read from strict JSON text, nested at most maxManifestDepth levels; void when
+        the text is anything else. */
+    static juce::var parseManifest (const juce::String& body);
+
     /** The result a manifest body gives, signature and address rules applied. */
     static Result readManifest (const juce::String& body, const juce::String& runningVersion,
                                 const ServiceEndpoints& endpoints, const juce::String& publicKeyText);

@@ -1,5 +1,6 @@
 #include "ui/BrennikEditor.h"
 
+#include "presets/FileLock.h"
 #include "presets/XmlFileIO.h"
 #include "processor/BrennikProcessor.h"
 #include "services/UpdateDialog.h"
@@ -263,6 +264,10 @@ void BrennikEditor::writeSetting (const juce::String& key, const juce::String& v
 {
     const auto file = getSettingsFile();
     file.getParentDirectory().createDirectory();
+
+    // Other instances (a second host, the other format) change the file too; the lock keeps each
+    // read-modify-write whole, so no change made meanwhile is written back over.
+    const vesk::FileLock lock (file.getSiblingFile (file.getFileName() + ".lock"));
     auto root = vesk::xmlfile::read (file, maxSettingsBytes);
     if (root == nullptr)
         root = std::make_unique<juce::XmlElement> ("BrennikSettings");

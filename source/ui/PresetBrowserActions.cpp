@@ -281,7 +281,11 @@ void PresetBrowser::commitRename()
     if (!presets.renameUserPreset (selectedPreset, newName))
     {
         nameEditor.setText (oldName, false);
-        warnPresetExists ("Rename failed", newName);
+        if (presets.userPresetExists (newName, group))
+            warnPresetExists ("Rename failed", newName);
+        else
+            MessageBoxes::warn ("Rename failed", "Couldn't rename " + MessageBoxes::quoted (oldName) + " to " +
+                                                     MessageBoxes::quoted (newName) + ".");
         return;
     }
     presetChanged (wasCurrent, newName, group);
@@ -318,7 +322,12 @@ void PresetBrowser::duplicateSelected()
         return;
     const int copy = presets.duplicatePreset (selectedPreset);
     if (copy < 0)
+    {
+        MessageBoxes::warn ("Duplicate failed", "Couldn't write a copy of " +
+                                                    MessageBoxes::quoted (presets.getPresetName (selectedPreset)) +
+                                                    " under a free name.");
         return;
+    }
     if (onLibraryChanged)
         onLibraryChanged();
     rebuild();

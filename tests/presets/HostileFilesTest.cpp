@@ -6,6 +6,9 @@
 #include "presets/XmlFileIO.h"
 #include "support/HostileInputs.h"
 
+#include <cstring>
+#include <vector>
+
 using namespace vesk;
 
 namespace
@@ -89,17 +92,35 @@ TEST_F (HostileFilesTest, ADeeplyNestedPresetIsSkippedAndTheRestOfTheLibraryLoad
 
 namespace
 {
+TEST_F (HostileFilesTest, Utf16TextAtAnOddAddressIsRead)
+{
+    // A host's state may start at any address; the decoder reads the text two bytes at a time.
+    const juce::String text (juce::CharPointer_UTF8 ("<BrennikPreset name=\"K\xc3\xb6ln\"/>"));
+    juce::MemoryOutputStream utf16;
+    utf16.writeByte ((char)0xff);
+    utf16.writeByte ((char)0xfe);
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        utf16.writeShort ((short)*p);
+
+    std::vector<char> buffer (utf16.getDataSize() + 1);
+    std::memcpy (buffer.data() + 1, utf16.getData(), utf16.getDataSize());
+    const auto root = xmlfile::parseBytes (buffer.data() + 1, utf16.getDataSize());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("K\xc3\xb6ln")));
+}
+
 TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
 {
-    // A name of 200,000 characters keeps its first 255 bytes, never half a character.
+    // A name of 200,000 characters keeps its first 251 bytes (room for ".xml" in a 255-byte file
+    // name), never half a character.
     const auto huge = juce::String::repeatedString ("ab", 100000);
-    EXPECT_EQ (sanitizeFilename (huge), huge.substring (0, 255));
+    EXPECT_EQ (sanitizeFilename (huge), huge.substring (0, 251));
     const juce::String wide (juce::CharPointer_UTF8 ("\xc3\xb6")); // two bytes each
     const auto cutWide = sanitizeFilename (juce::String::repeatedString (wide, 200));
-    EXPECT_EQ (cutWide.getNumBytesAsUTF8(), 254u);
-    EXPECT_EQ (cutWide, juce::String::repeatedString (wide, 127));
+    EXPECT_EQ (cutWide.getNumBytesAsUTF8(), 250u);
+    EXPECT_EQ (cutWide, juce::String::repeatedString (wide, 125));
     // The cut comes first: characters that cleaning would turn into underscores still count.
-    EXPECT_EQ (sanitizeFilename (juce::String::repeatedString ("?", 300)), juce::String::repeatedString ("_", 255));
+    EXPECT_EQ (sanitizeFilename (juce::String::repeatedString ("?", 300)), juce::String::repeatedString ("_", 251));
     EXPECT_EQ (sanitizeFilename (juce::String::repeatedString (".", 100000)), "Untitled");
 
     // A group path keeps 16 levels of at most 255 bytes each.

@@ -5,6 +5,7 @@
 #include "services/ServiceTestSupport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -136,6 +137,30 @@ TEST (CrashReports, LinksAndFifosAreNeverRead)
     EXPECT_EQ (server.events().size(), 0);
     EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_TRUE (secret.existsAsFile());
+    secret.deleteFile();
+}
+
+TEST (CrashReports, HardLinkedFilesAreNeverRead)
+{
+    CrashFolder folder;
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/crash", LocalServer::route (200, ""));
+
+    // A second name for a file elsewhere (on the same file system, as a hard link must be).
+    const auto secret = folder.dir.getSiblingFile ("hard-secret.txt");
+    secret.replaceWithText ("private");
+    const auto link = folder.dir.getChildFile ("crash-20260101-000000.txt");
+    ASSERT_EQ (::link (secret.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    const auto real = folder.write ("crash-20260101-000001.txt", "a real report");
+
+    EXPECT_EQ (vesk::crash::pendingReports(), juce::Array<juce::File> ({real}));
+    EXPECT_FALSE (vesk::crash::readReport (link).has_value());
+
+    vesk::crash::sendReportAsync (link, "1.21.0", endpointsAt (server));
+    pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, 5000);
+    EXPECT_EQ (server.events().size(), 0);
+    EXPECT_TRUE (link.existsAsFile());
     secret.deleteFile();
 }
 

@@ -244,6 +244,24 @@ TEST (InstallerUpdateRules, UpdatesFolderFollowsTheCacheRuleAndIsPrivate)
     cache.deleteRecursively();
 }
 
+TEST (InstallerUpdateRules, ALinkedCacheFolderIsRefused)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto cache = home.getChildFile ("xdg-cache-linked");
+    const auto elsewhere = home.getChildFile ("xdg-cache-elsewhere");
+    cache.createDirectory();
+    elsewhere.createDirectory();
+    ASSERT_TRUE (elsewhere.createSymbolicLink (cache.getChildFile ("Brennik"), true));
+
+    ::setenv ("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (InstallerUpdate::updatesDirectory(), juce::File());
+    ::unsetenv ("XDG_CACHE_HOME");
+    EXPECT_FALSE (elsewhere.getChildFile ("Updates").exists());
+
+    cache.deleteRecursively();
+    elsewhere.deleteRecursively();
+}
+
 TEST (InstallerUpdateRules, PluginsDoNotCloseForInstall)
 {
     EXPECT_FALSE (InstallerUpdate::canCloseForInstall());

@@ -223,6 +223,98 @@ TEST (UpdateCheck, ManifestRules)
                      .ok);
 }
 
+// The two manifests a hostile server sent: a single-quoted text hid the rest from the old pre-scan, so
+// the first recursed until the stack ran out and the second carried a 35-digit integer into an overflow.
+juce::String deepManifestBehindSingleQuote()
+{
+    const juce::String head (R"({"a":'"',"b":)");
+    return head + juce::String::repeatedString ("[", (int)UpdateCheck::maxManifestBytes - head.length());
+}
+
+const char* const kLongIntegerBehindSingleQuote = R"({"version":"2","a":'"',"b":12345678901234567890123456789012345})";
+
+TEST (UpdateCheck, OnlyStrictJsonIsRead)
+{
+    const auto& key = testKeyPair();
+    const auto endpoints = vesk::ServiceEndpoints::builtIn();
+
+    // Each would be a manifest announcing version 2 if it were JSON.
+    const juce::String refused[] = {
+        deepManifestBehindSingleQuote(),
+        kLongIntegerBehindSingleQuote,
+        R"({"version":'2'})",
+        R"({"version":"2" /* note */})",
+        R"({"version":"2"} // note)",
+        R"({"version":"2",})",
+        R"({"version":"2","x":[1,2,]})",
+        R"({"version":"2","version":"3"})",
+        R"({"version":"2","installers":{"linux":{"url":"a","url":"b"}}})",
+        R"({"version":"2","x":18446744073709551616})",
+        R"({"version":"2","x":9223372036854775808})",
+        R"({"version":"2","x":-9223372036854775809})",
+        R"({"version":"2","x":012})",
+        R"({"version":"2","x":- 1})",
+        R"({"version":"2","x":1.})",
+        R"({"version":"2","x":NaN})",
+        R"({"version":"2","x":1e400})",
+        R"({"version":"2","x":"\a"})",
+        R"({"version":"2","x":"a\u0000b"})",
+        R"({"version":"2","":1})",
+        "{\"version\":\"2\",\"x\":\"line\nbreak\"}",
+        R"({"version":"2"} trailing)",
+        R"({"version":"2"}{})",
+        R"({version:"2"})",
+    };
+    for (const auto& text : refused)
+        EXPECT_FALSE (UpdateCheck::readManifest (text, "1.0", endpoints, key.publicKeyText).ok)
+            << text.substring (0, 80);
+
+    // The 64-bit range itself is read.
+    for (const char* text : {R"({"version":"2","x":9223372036854775807})",
+                             R"({"version":"2","x":-9223372036854775808})", "\t{ \"version\" : \"2\" }\r\n"})
+        EXPECT_TRUE (UpdateCheck::readManifest (text, "1.0", endpoints, key.publicKeyText).ok) << text;
+}
+
+TEST (UpdateCheck, SignedTextIsTheSameAsTheFrameworkReadersForJson)
+{
+    // The framework's own reader stands in for the one the manifests were signed against; every text here
+    // is JSON it read without overflow. (Objects as values are left out: their text is an address.)
+    const char* const manifests[] = {
+        kGoodManifest,
+        R"({"version":"1.2","download":"d","notes":"n"})",
+        R"({})",
+        R"({"version":"2","installers":{"mac":{"url":"m","sha256":"M"},"linux":{"url":"l","sha256":"L","bytes":5000000000},
+             "Linux":{"url":"u"}}})",
+        R"({"installers":{"a":{"bytes":0},"b":{"bytes":2147483647},"c":{"bytes":2147483648},"d":{"bytes":-2147483648},
+             "e":{"bytes":-2147483647},"f":{"bytes":999999999999999999},"g":{"bytes":-0},"h":{"bytes":123}}})",
+        R"({"installers":{"a":{"bytes":1.5},"b":{"bytes":1e3},"c":{"bytes":0.1},"d":{"bytes":-0.0},"e":{"bytes":1E-5},
+             "f":{"bytes":3.14159265358979323846264},"g":{"bytes":2.5e+10},"h":{"bytes":123456789.125}}})",
+        R"({"installers":{"a":{"bytes":true},"b":{"bytes":false},"c":{"bytes":null},"d":{"bytes":"7"},
+             "e":{"bytes":[1,2]},"f":{"bytes":[]},"g":7,"h":[],"i":null,"j":"text"}})",
+        R"({"version":"\u00e9\u20ac\/\\\"\t\n\r\b\f","download":"caf\u00C9 ünï €","notes":"a\u0041b"})",
+        R"({"version":1.25,"download":12,"notes":true,"installers":{"é€":{"url":"\u0061","sha256":null}}})",
+        R"({"version":["x"],"download":[],"notes":null,"other":[[[{"deep":[1,2,3]}]]]})",
+        R"({"installers":[{"linux":{"url":"x"}}]})",
+        R"({"installers":"linux"})",
+        "{\n  \"version\" : \"1.0\" ,\r\n\t\"installers\" : { }\n}",
+    };
+    for (const juce::String text : manifests)
+    {
+        const auto strict = UpdateCheck::parseManifest (text);
+        ASSERT_NE (strict.getDynamicObject(), nullptr) << text;
+        EXPECT_EQ (UpdateCheck::manifestCanonical (strict), UpdateCheck::manifestCanonical (juce::JSON::parse (text)))
+            << text;
+        EXPECT_EQ (UpdateCheck::canonicalIsUnambiguous (strict),
+                   UpdateCheck::canonicalIsUnambiguous (juce::JSON::parse (text)))
+            << text;
+    }
+
+    // And a few written out, so both readers moving together would still show.
+    EXPECT_EQ (UpdateCheck::manifestCanonical (
+                   UpdateCheck::parseManifest (R"({"installers":{"x":{"bytes":5000000000},"y":{"bytes":1.5}}})")),
+               "v=\ndownload=\nnotes=\nx=||5000000000\ny=||1.5");
+}
+
 TEST (UpdateCheck, PageRuleTable)
 {
     const auto e = vesk::ServiceEndpoints::builtIn();

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@ struct SettingsFile : testing::Test
     void SetUp() override { uitest::clearSettings(); }
     void TearDown() override { uitest::clearSettings(); }
 
-    static std::unique_ptr<juce::XmlElement> parse()
-    {
-        return juce::parseXML (BrennikEditor::getSettingsFile());
-    }
+    static std::unique_ptr<juce::XmlElement> parse() { return juce::parseXML (BrennikEditor::getSettingsFile()); }
 };
 } // namespace
 
@@ -80,4 +78,40 @@ TEST_F (SettingsFile, AFileTooLargeOrNotAFileReadsAsDefaults)
     BrennikEditor::writeSetting ("tourSeen", "1"); // lost, and nothing breaks
     EXPECT_TRUE (file.isDirectory());
     file.deleteRecursively();
+}
+
+TEST_F (SettingsFile, AnOptOutSurvivesAnotherProcessWritingSettings)
+{
+    // One process writes the update-check time over and over while another opts out of the usage
+    // pings once; the opt-out must be in the file afterwards, every time.
+    BrennikEditor::getSettingsFile().getParentDirectory().createDirectory();
+    for (int trial = 0; trial < 10; ++trial)
+    {
+        uitest::clearSettings();
+        BrennikEditor::writeSetting ("telemetryEnabled", "1");
+
+        testsupport::StartSignal go;
+        testsupport::ForkedChild checker (
+            [&go]
+            {
+                go.waitForStart();
+                for (int i = 0; i < 200; ++i)
+                    BrennikEditor::writeSetting ("lastUpdateCheck", juce::String (1700000000000 + i));
+                return 0;
+            });
+        testsupport::ForkedChild optOut (
+            [&go]
+            {
+                go.waitForStart();
+                BrennikEditor::writeSetting ("telemetryEnabled", "0");
+                return 0;
+            });
+        ASSERT_TRUE (checker.started() && optOut.started());
+        go.start();
+        EXPECT_EQ (checker.waitForExit(), std::optional<int> (0));
+        EXPECT_EQ (optOut.waitForExit(), std::optional<int> (0));
+
+        EXPECT_EQ (BrennikEditor::readSetting ("telemetryEnabled", "1"), "0") << "trial " << trial;
+        EXPECT_EQ (BrennikEditor::readSetting ("lastUpdateCheck", {}), "1700000000199") << "trial " << trial;
+    }
 }
