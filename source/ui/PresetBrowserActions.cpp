@@ -284,8 +284,9 @@ void PresetBrowser::commitRename()
         if (presets.userPresetExists (newName, group))
             warnPresetExists ("Rename failed", newName);
         else
-            MessageBoxes::warn ("Rename failed", "Couldn't rename " + MessageBoxes::quoted (oldName) + " to " +
-                                                     MessageBoxes::quoted (newName) + ".");
+            MessageBoxes::warn (this, "Rename failed",
+                                "Couldn't rename " + MessageBoxes::quoted (oldName) + " to " +
+                                    MessageBoxes::quoted (newName) + ".");
         return;
     }
     presetChanged (wasCurrent, newName, group);
@@ -323,9 +324,9 @@ void PresetBrowser::duplicateSelected()
     const int copy = presets.duplicatePreset (selectedPreset);
     if (copy < 0)
     {
-        MessageBoxes::warn ("Duplicate failed", "Couldn't write a copy of " +
-                                                    MessageBoxes::quoted (presets.getPresetName (selectedPreset)) +
-                                                    " under a free name.");
+        MessageBoxes::warn (this, "Duplicate failed",
+                            "Couldn't write a copy of " +
+                                MessageBoxes::quoted (presets.getPresetName (selectedPreset)) + " under a free name.");
         return;
     }
     if (onLibraryChanged)
