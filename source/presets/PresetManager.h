@@ -64,7 +64,7 @@ public:
     void refreshUserPresets();
     // Held while the preset list changes; take it to read the list from a thread other than the
     // message thread (a host saving the state from a worker), and keep the reading short.
-    std::unique_lock<std::mutex> lockList() const { return std::unique_lock<std::mutex> (listLock); }
+    std::unique_lock<std::mutex> lockList() const { return std::unique_lock<std::mutex> (listLock.mutex); }
     bool userPresetExists (const juce::String& name, const juce::String& group) const;
     bool saveUserPreset (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
                          const std::array<StepSequenceData, 8>* stepData, const juce::String& group,
@@ -127,7 +127,15 @@ private:
     void updateFavorites (const std::function<bool (juce::StringArray&)>& change, bool writeWhenUnchanged);
 
     juce::File appDataFolder;
-    mutable std::mutex listLock;
+    // Each copy of a manager has a lock of its own.
+    struct ListLock
+    {
+        ListLock() = default;
+        ListLock (const ListLock&) {}
+        ListLock& operator= (const ListLock&) { return *this; }
+        std::mutex mutex;
+    };
+    mutable ListLock listLock;
 };
 
 // The name shown for an index outside the list.
