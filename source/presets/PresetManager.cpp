@@ -456,7 +456,7 @@ bool PresetManager::createUserGroup (const juce::String& path)
     return dir.createDirectory().wasOk();
 }
 
-void PresetManager::loadUserPresets()
+std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets() const
 {
     struct Entry
     {
@@ -479,11 +479,8 @@ void PresetManager::loadUserPresets()
     // Another instance, or an earlier reload, may have read these very files already. The stamps are taken before
     // reading, so a file that changes meanwhile is read again next time.
     auto stamps = UserLibraryCache::stampsOf (files);
-    if (const auto cached = UserLibraryCache::find (root, stamps))
-    {
-        presets.insert (presets.end(), cached->begin(), cached->end());
-        return;
-    }
+    if (auto cached = UserLibraryCache::find (root, stamps))
+        return cached;
 
     // Top folder first, then groups, then stems, each ignoring case; exact text breaks ties so
     // that the order stays strict (groups that differ only in case would otherwise not be).
@@ -508,8 +505,15 @@ void PresetManager::loadUserPresets()
             loaded->push_back (std::move (*preset));
         }
     }
-    presets.insert (presets.end(), loaded->begin(), loaded->end());
-    UserLibraryCache::store (root, std::move (stamps), std::move (loaded));
+    UserLibraryCache::store (root, std::move (stamps), loaded);
+    return loaded;
+}
+
+void PresetManager::loadUserPresets()
+{
+    const auto user = readUserPresets();
+    const auto guard = lockList();
+    presets.insert (presets.end(), user->begin(), user->end());
 }
 
 void PresetManager::refreshUserPresets()
@@ -517,8 +521,12 @@ void PresetManager::refreshUserPresets()
     // Reloads follow this process's own changes to the folder, which it therefore reads in full: a file rewritten
     // within one tick of the file system's clock, at the same size, could otherwise keep its stamp.
     UserLibraryCache::forget (getUserPresetDirectory());
+    // The folder is read first, so that the list changes in one step and a reader never sees it
+    // without its user presets.
+    const auto user = readUserPresets();
+    const auto guard = lockList();
     presets.erase (presets.begin() + (std::ptrdiff_t)std::min (factoryCount, presets.size()), presets.end());
-    loadUserPresets();
+    presets.insert (presets.end(), user->begin(), user->end());
 }
 
 bool PresetManager::userPresetExists (const juce::String& name, const juce::String& group) const

@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -14,7 +16,9 @@ namespace vesk
 {
 // The preset list (factory presets first, then the user library on disk), the default
 // table from which factory presets are made, and the user's favourites.
-// Message thread only (and the host's program and state calls); never the audio thread.
+// Message thread only (and the host's program and state calls); never the audio thread. Every change
+// to the preset list happens on the message thread under lockList(); another thread reads the list
+// only while it holds that lock.
 class PresetManager
 {
 public:
@@ -58,6 +62,9 @@ public:
     bool createUserGroup (const juce::String& path);
     void loadUserPresets();
     void refreshUserPresets();
+    // Held while the preset list changes; take it to read the list from a thread other than the
+    // message thread (a host saving the state from a worker), and keep the reading short.
+    std::unique_lock<std::mutex> lockList() const { return std::unique_lock<std::mutex> (listLock.mutex); }
     bool userPresetExists (const juce::String& name, const juce::String& group) const;
     bool saveUserPreset (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
                          const std::array<StepSequenceData, 8>* stepData, const juce::String& group,
@@ -99,6 +106,8 @@ public:
 private:
     void buildDefaults();
     void buildPresets();
+    // The user library's presets as the folder holds them now, read or taken from the shared cache.
+    std::shared_ptr<const std::vector<Preset>> readUserPresets() const;
     bool isUserIndex (int index) const;
     // Whether a folder or file, with every link resolved, lies in the user preset folder (or is
     // it): nothing is created, written, moved or deleted anywhere else.
@@ -118,6 +127,15 @@ private:
     void updateFavorites (const std::function<bool (juce::StringArray&)>& change, bool writeWhenUnchanged);
 
     juce::File appDataFolder;
+    // Each copy of a manager has a lock of its own.
+    struct ListLock
+    {
+        ListLock() = default;
+        ListLock (const ListLock&) {}
+        ListLock& operator= (const ListLock&) { return *this; }
+        std::mutex mutex;
+    };
+    mutable ListLock listLock;
 };
 
 // The name shown for an index outside the list.

@@ -361,18 +361,23 @@ int BrennikProcessor::getNumPrograms()
 {
     return juce::jmax (1, presetManager.getNumPresets());
 }
+// The current program is read and changed under the preset list's lock, as a host may save the
+// state from a thread of its own.
 int BrennikProcessor::getCurrentProgram()
 {
+    const auto guard = presetManager.lockList();
     return currentProgram.indexForHost (presetManager);
 }
 
 int BrennikProcessor::findCurrentProgram()
 {
+    const auto guard = presetManager.lockList();
     return currentProgram.find (presetManager);
 }
 
 void BrennikProcessor::pointCurrentProgramAt (int index)
 {
+    const auto guard = presetManager.lockList();
     currentProgram.select (presetManager, index);
 }
 
@@ -382,7 +387,7 @@ void BrennikProcessor::setCurrentProgram (int index)
     if (presetManager.getPreset (index) == nullptr)
         return;
 
-    currentProgram.select (presetManager, index);
+    pointCurrentProgramAt (index);
     if (!presetManager.applyPreset (index, apvts))
     {
         for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
@@ -413,13 +418,25 @@ void BrennikProcessor::setRoutingDefaultFromCurrent()
 
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Some hosts save from a worker thread while the message thread changes programs, edits steps
+    // or reloads the library: both are copied under their writers' locks.
     std::optional<vesk::PluginState::PresetName> current;
-    const int index = currentProgram.find (presetManager);
-    if (index >= 0)
-        current =
-            vesk::PluginState::PresetName{presetManager.getPresetName (index), presetManager.getPresetGroup (index)};
+    {
+        const auto guard = presetManager.lockList();
+        const int index = currentProgram.find (presetManager);
+        if (index >= 0)
+            current = vesk::PluginState::PresetName{presetManager.getPresetName (index),
+                                                    presetManager.getPresetGroup (index)};
+    }
 
-    if (auto xml = vesk::PluginState::write (apvts, routingDefault, current, dpcmSampleManager, stepData.data()))
+    std::array<vesk::StepSequenceData, numChannels> steps;
+    {
+        const std::lock_guard<std::mutex> guard (stepDataWriteLock);
+        for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+            steps[ch].loadSharedFrom (stepData[ch]);
+    }
+
+    if (auto xml = vesk::PluginState::write (apvts, routingDefault, current, dpcmSampleManager, steps.data()))
         copyXmlToBinary (*xml, destData);
 }
 
@@ -437,7 +454,10 @@ void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
     publishStepData (steps);
 
     if (const auto preset = vesk::PluginState::readCurrentPreset (*xml))
+    {
+        const auto guard = presetManager.lockList();
         currentProgram.select (presetManager, presetManager.indexOfPreset (preset->name, preset->group));
+    }
 
     apvts.replaceState (vesk::PluginState::readParameters (*xml, apvts));
     repairNonFiniteParameters();
