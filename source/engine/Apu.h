@@ -28,7 +28,15 @@ public:
     void processIndividual (float* out);
     // numSamples samples, eight outputs each in channel order (out[n * numOutputs + channel]); the same output as
     // numSamples calls of processIndividual. Renders each voice in runs between the frame clocks.
-    void processBlock (float* out, int numSamples);
+    // pitch, when given, holds per output (nullptr for one whose pitch stays) the frequency to set on that voice
+    // before each sample, or keepFrequency; only the tone voices (outputs 0, 1, 2, 5, 6, 7) take one. The output
+    // is then that of setting each with setPitch before each sample's processIndividual.
+    void processBlock (float* out, int numSamples, const float* const* pitch = nullptr);
+    // Sets the frequencies that pitch gives for sample index on the tone voices.
+    void setPitch (const float* const* pitch, int index);
+
+    // In a pitch list: the voice's frequency stays as it is.
+    static constexpr float keepFrequency = -1.0f;
 
     PulseChannel pulse1{0};
     PulseChannel pulse2{1};
@@ -53,8 +61,12 @@ public:
 private:
     double frameRate() const { return ntsc ? 240.0 : 200.0; }
     void clockFrameSequencer();
-    template <typename Levels> void renderVoices (float* out, int numSamples, Levels& levels);
+    template <typename Levels>
+    void renderVoices (float* out, int numSamples, Levels& levels, const float* const* pitch, int offset);
+    template <typename Voice, typename Level>
+    void renderVoice (Voice& voice, float* out, int numSamples, Level& level, const float* pitch);
     void prepareDpcmOutputs();
+    void setVoiceFrequency (int output, float hz);
 
     // The DPCM voice's output for every counter level at the gain and volume they were built for.
     std::array<float, 256> dpcmOutputs{};
