@@ -126,11 +126,11 @@ void Apu::renderVoice (Voice& voice, float* out, int numSamples, Level& level, c
 }
 
 template <typename Levels>
-void Apu::renderVoices (float* out, int numSamples, Levels& levels, const float* const* pitch, int offset)
+void Apu::renderVoices (float* out, int numSamples, Levels& levels, const float* pitch, unsigned pitched)
 {
     constexpr int stride = numOutputs;
-    auto pitchOf = [pitch, offset] (int output) -> const float*
-    { return pitch != nullptr && pitch[output] != nullptr ? pitch[output] + offset : nullptr; };
+    auto pitchOf = [pitch, pitched] (int output) -> const float*
+    { return (pitched >> output) & 1u ? pitch + output : nullptr; };
 
     renderVoice (pulse1, out + 0, numSamples, std::get<0> (levels), pitchOf (0));
     renderVoice (pulse2, out + 1, numSamples, std::get<1> (levels), pitchOf (1));
@@ -152,9 +152,9 @@ void Apu::renderVoices (float* out, int numSamples, Levels& levels, const float*
             // Silent voices still take their frequencies; the last one set is the one that stays.
             if (const float* hz = pitchOf (ch))
                 for (int i = numSamples - 1; i > 0; --i)
-                    if (hz[i] != keepFrequency)
+                    if (hz[i * stride] != keepFrequency)
                     {
-                        setVoiceFrequency (ch, hz[i]);
+                        setVoiceFrequency (ch, hz[i * stride]);
                         break;
                     }
         }
@@ -188,11 +188,11 @@ void Apu::setVoiceFrequency (int output, float hz)
     }
 }
 
-void Apu::setPitch (const float* const* pitch, int index)
+void Apu::setPitch (const float* pitch)
 {
     for (int output = 0; output < numOutputs; ++output)
-        if (pitch[output] != nullptr && pitch[output][index] != keepFrequency)
-            setVoiceFrequency (output, pitch[output][index]);
+        if (pitch[output] != keepFrequency)
+            setVoiceFrequency (output, pitch[output]);
 }
 
 void Apu::prepareDpcmOutputs()
@@ -205,8 +205,10 @@ void Apu::prepareDpcmOutputs()
         dpcmOutputs[level] = mixer.dpcmLevel (dpcmLevels[level]) * masterVolume;
 }
 
-void Apu::processBlock (float* out, int numSamples, const float* const* pitch)
+void Apu::processBlock (float* out, int numSamples, const float* pitch, unsigned pitched)
 {
+    if (pitch == nullptr)
+        pitched = 0;
     mixer.prepareCurves();
     prepareDpcmOutputs();
     const float volume = masterVolume;
@@ -224,8 +226,8 @@ void Apu::processBlock (float* out, int numSamples, const float* const* pitch)
     while (pos < numSamples)
     {
         // A run's first frequencies are set before its frame clock, which the pulse sweeps read.
-        if (pitch != nullptr)
-            setPitch (pitch, pos);
+        if (pitched != 0)
+            setPitch (pitch + pos * numOutputs);
         // Each sample's frame clock comes before the sample; a run lasts until the next sample that clocks.
         frameAccumulator += frameStep;
         while (frameAccumulator >= 1.0)
@@ -241,7 +243,8 @@ void Apu::processBlock (float* out, int numSamples, const float* const* pitch)
                 break;
             frameAccumulator = next;
         }
-        renderVoices (out + pos * numOutputs, end - pos, levels, pitch, pos);
+        renderVoices (out + pos * numOutputs, end - pos, levels, pitched != 0 ? pitch + pos * numOutputs : nullptr,
+                      pitched);
         pos = end;
     }
 }

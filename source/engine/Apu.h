@@ -28,12 +28,13 @@ public:
     void processIndividual (float* out);
     // numSamples samples, eight outputs each in channel order (out[n * numOutputs + channel]); the same output as
     // numSamples calls of processIndividual. Renders each voice in runs between the frame clocks.
-    // pitch, when given, holds per output (nullptr for one whose pitch stays) the frequency to set on that voice
-    // before each sample, or keepFrequency; only the tone voices (outputs 0, 1, 2, 5, 6, 7) take one. The output
-    // is then that of setting each with setPitch before each sample's processIndividual.
-    void processBlock (float* out, int numSamples, const float* const* pitch = nullptr);
-    // Sets the frequencies that pitch gives for sample index on the tone voices.
-    void setPitch (const float* const* pitch, int index);
+    // pitch, when given, holds for each sample and output, in the layout of out, the frequency to set on that voice
+    // before the sample, or keepFrequency; only the tone voices (outputs 0, 1, 2, 5, 6, 7) take one, and only those
+    // with their bit set in pitched (1 << output). The output is then that of setPitch before each sample's
+    // processIndividual.
+    void processBlock (float* out, int numSamples, const float* pitch = nullptr, unsigned pitched = 0);
+    // Sets the frequencies that one sample's numOutputs entries give on the tone voices.
+    void setPitch (const float* pitch);
 
     // In a pitch list: the voice's frequency stays as it is.
     static constexpr float keepFrequency = -1.0f;
@@ -62,7 +63,7 @@ private:
     double frameRate() const { return ntsc ? 240.0 : 200.0; }
     void clockFrameSequencer();
     template <typename Levels>
-    void renderVoices (float* out, int numSamples, Levels& levels, const float* const* pitch, int offset);
+    void renderVoices (float* out, int numSamples, Levels& levels, const float* pitch, unsigned pitched);
     template <typename Voice, typename Level>
     void renderVoice (Voice& voice, float* out, int numSamples, Level& level, const float* pitch);
     void prepareDpcmOutputs();

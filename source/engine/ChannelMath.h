@@ -233,15 +233,15 @@ void renderEachSample (Voice& voice, float* out, int stride, int n, Level& level
 }
 
 // The block path of a voice whose frequency is set sample by sample: before each sample i after the first,
-// setFrequency (hz[i]) unless hz[i] is keep; the first sample's frequency, set before that sample's frame clock, is
-// already in force. The same output as those calls interleaved with n calls of process().
+// setFrequency (hz[i * stride]) unless that is keep; the first sample's frequency, set before that sample's frame
+// clock, is already in force. The same output as those calls interleaved with n calls of process().
 template <typename Voice, typename Level>
 void renderWithPitch (Voice& voice, const float* hz, float keep, float* out, int stride, int n, Level& level)
 {
     for (int i = 0; i < n; ++i)
     {
-        if (i > 0 && hz[i] != keep)
-            voice.setFrequency (hz[i]);
+        if (i > 0 && hz[i * stride] != keep)
+            voice.setFrequency (hz[i * stride]);
         out[i * stride] = level (voice.process());
     }
 }

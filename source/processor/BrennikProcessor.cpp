@@ -1148,24 +1148,21 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         const bool runs = chipRunsEnabled;
         int runStart = 0;
         unsigned pitchedInRun = 0; // channels with a pitch set within the run, one bit each
-        const float* runPitch[numChannels] = {};
 
         auto renderChip = [&] (int upTo)
         {
             const int count = upTo - runStart;
             if (count <= 0)
                 return;
-            for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
-                runPitch[ch] = (pitchedInRun >> ch) & 1u ? chipRunPitch[ch].data() : nullptr;
             // A single sample costs less through the per-sample path, which gives the same output.
             if (count > 1)
             {
-                apu.processBlock (chipRun.data(), count, pitchedInRun != 0 ? runPitch : nullptr);
+                apu.processBlock (chipRun.data(), count, chipRunPitch.data(), pitchedInRun);
             }
             else
             {
                 if (pitchedInRun != 0)
-                    apu.setPitch (runPitch, 0);
+                    apu.setPitch (chipRunPitch.data());
                 apu.processIndividual (chipRun.data());
             }
 
@@ -1180,6 +1177,10 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 const __m128i same = _mm_cmpeq_epi32 (_mm_castps_si128 (next), _mm_castps_si128 (gains[half]));
                 gainsSettled = gainsSettled && _mm_movemask_epi8 (same) == 0xffff;
             }
+            // The states go into locals for the run, where the compiler keeps them in registers.
+            __m128 in[2] = {dcIn[0], dcIn[1]}, out[2] = {dcOut[0], dcOut[1]}, gain[2] = {gains[0], gains[1]};
+            auto master = dc;
+            int scope = scopeIndex;
             const float* x = chipRun.data();
             for (int i = 0; i < count; ++i, x += numChannels)
             {
@@ -1187,16 +1188,16 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 __m128 sums = _mm_setzero_ps();
                 for (size_t half = 0; half < 2; ++half)
                 {
-                    const __m128 in = _mm_loadu_ps (x + 4 * half);
-                    const __m128 y = _mm_add_ps (_mm_sub_ps (in, dcIn[half]), _mm_mul_ps (dcFeedback, dcOut[half]));
-                    dcIn[half] = in;
-                    dcOut[half] = y;
+                    const __m128 v = _mm_loadu_ps (x + 4 * half);
+                    const __m128 y = _mm_add_ps (_mm_sub_ps (v, in[half]), _mm_mul_ps (dcFeedback, out[half]));
+                    in[half] = v;
+                    out[half] = y;
                     if (!gainsSettled)
                     {
                         const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
-                        gains[half] = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
+                        gain[half] = _mm_add_ps (gain[half], _mm_mul_ps (_mm_sub_ps (target, gain[half]), gainStep));
                     }
-                    const __m128 c = _mm_mul_ps (y, gains[half]);
+                    const __m128 c = _mm_mul_ps (y, gain[half]);
                     const __m128 toLeft = _mm_mul_ps (c, toLeftGain[half]);
                     const __m128 toRight = _mm_mul_ps (c, toRightGain[half]);
                     const __m128 first = _mm_unpacklo_ps (toLeft, toRight);
@@ -1212,20 +1213,30 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 const int n = runStart + i;
 
                 const float l = tremolo * sumLeft;
-                const float yl = l - dc[0] + 0.995f * dc[1];
-                dc[0] = l;
-                dc[1] = yl;
-                writeScope (yl);
+                const float yl = l - master[0] + 0.995f * master[1];
+                master[0] = l;
+                master[1] = yl;
+                scopeBuffer.samples[(size_t)scope].store (yl, std::memory_order_relaxed);
+                scope = (scope + 1) & (vesk::WaveformBuffer::size - 1);
                 left[n] = yl;
 
                 if (right != nullptr)
                 {
                     const float r = tremolo * sumRight;
-                    const float yr = r - dc[2] + 0.995f * dc[3];
-                    dc[2] = r;
-                    dc[3] = yr;
+                    const float yr = r - master[2] + 0.995f * master[3];
+                    master[2] = r;
+                    master[3] = yr;
                     right[n] = yr;
                 }
+            }
+            scopeBuffer.writeIndex.store (scope, std::memory_order_relaxed);
+            scopeIndex = scope;
+            dc = master;
+            for (size_t half = 0; half < 2; ++half)
+            {
+                dcIn[half] = in[half];
+                dcOut[half] = out[half];
+                gains[half] = gain[half];
             }
             runStart = upTo;
             pitchedInRun = 0;
@@ -1233,7 +1244,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         // After notes or settings change, the step looks at every channel once.
         bool everyChannel = true;
-        float pitchNow[numChannels];
+        const __m128 keep = _mm_set1_ps (vesk::Apu::keepFrequency);
         for (int n = 0; n < numSamples; ++n)
         {
             if (event != lastEvent && (*event).samplePosition <= n)
@@ -1254,9 +1265,16 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             float tremolo;
             const float multiplier = advanceLfo (tremoloOn, tremolo);
 
-            std::fill (std::begin (pitchNow), std::end (pitchNow), vesk::Apu::keepFrequency);
+            // The pitch work of this sample lands in the run's entry for it, which the step may move to the start
+            // of a new run.
+            float pitchNow[numChannels];
+            float* const pitch = runs ? pitchNow : nullptr;
             if (runs)
-                midiVoiceManager.deferredFrequency = pitchNow;
+            {
+                _mm_storeu_ps (pitchNow, keep);
+                _mm_storeu_ps (pitchNow + 4, keep);
+            }
+            midiVoiceManager.deferredFrequency = pitch;
             if (glidesEnabled)
                 midiVoiceManager.tickPortamento();
             if (multiplier != 1.0f || lastPitchMultiplier != 1.0f)
@@ -1268,15 +1286,18 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             everyChannel = false;
             midiVoiceManager.deferredFrequency = nullptr;
 
-            const auto i = (size_t)(n - runStart);
-            for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+            const int i = n - runStart;
+            if (runs)
             {
-                chipRunPitch[ch][i] = pitchNow[ch];
-                if (pitchNow[ch] != vesk::Apu::keepFrequency)
-                    pitchedInRun |= 1u << ch;
+                const __m128 low = _mm_loadu_ps (pitchNow);
+                const __m128 high = _mm_loadu_ps (pitchNow + 4);
+                _mm_storeu_ps (chipRunPitch.data() + i * numChannels, low);
+                _mm_storeu_ps (chipRunPitch.data() + i * numChannels + 4, high);
+                pitchedInRun |= (unsigned)_mm_movemask_ps (_mm_cmpneq_ps (low, keep)) |
+                                (unsigned)_mm_movemask_ps (_mm_cmpneq_ps (high, keep)) << 4;
             }
-            chipRunTremolo[i] = tremolo;
-            if (!runs || (int)i + 1 == chipRunLength)
+            chipRunTremolo[(size_t)i] = tremolo;
+            if (!runs || i + 1 == chipRunLength)
                 renderChip (n + 1);
         }
         renderChip (numSamples);
@@ -1555,71 +1576,83 @@ void BrennikProcessor::runClassicStep (bool everyChannel, bool repeatedDutyChang
         return;
     }
     classicStepCleared = false;
-    if (everyChannel)
-        stepDutyInRun.fill (-1);
 
+    auto step = [&] (int ch, vesk::SeqPlaybackState& s)
+    {
+        int v, d;
+        float p;
+        advanceSequence (s, v, p, d);
+
+        if (v >= 0 && (ch == 0 || ch == 1 || ch == 3 || ch == 5 || ch == 6))
+        {
+            const float target = (float)v / 15.0f;
+            if (target != stepGainTarget[(size_t)ch])
+            {
+                beforeChipChange();
+                stepGainTarget[(size_t)ch] = target;
+            }
+        }
+
+        if (p != lastStepPitch[(size_t)ch])
+        {
+            lastStepPitch[(size_t)ch] = p;
+            midiVoiceManager.stepPitch[ch] = p;
+            if (midiVoiceManager.slotNote[ch] >= 0)
+                midiVoiceManager.recomputeFrequency (ch);
+        }
+
+        // Set again while the lane holds it, a duty changes nothing the chip plays.
+        if (d >= 0 && (ch == 0 || ch == 1 || ch == 5 || ch == 6) &&
+            (repeatedDutyChanges || d != stepDutyInRun[(size_t)ch]))
+        {
+            beforeChipChange();
+            stepDutyInRun[(size_t)ch] = d;
+            if (ch == 0)
+                apu.pulse1.setDuty (d);
+            else if (ch == 1)
+                apu.pulse2.setDuty (d);
+            else if (ch == 5)
+                apu.vrc6Pulse1.setDuty (d);
+            else
+                apu.vrc6Pulse2.setDuty (d);
+        }
+        seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
+    };
+
+    if (!everyChannel)
+    {
+        // Between steps a lane gives what it gave on the last sample, which is in force already; a channel that
+        // does not run has had its offset cleared.
+        for (unsigned running = seqRunning; running != 0; running &= running - 1)
+        {
+            const int ch = __builtin_ctz (running);
+            auto& s = seqPlayback[(size_t)ch];
+            const double next = s.phase + seqPhaseStep[(size_t)ch];
+            if (next < 1.0)
+                s.phase = next;
+            else
+                step (ch, s);
+        }
+        return;
+    }
+
+    stepDutyInRun.fill (-1);
+    seqRunning = 0;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto& s = seqPlayback[(size_t)ch];
-        const bool runs = s.enabled && s.data != nullptr && s.gate;
-        if (runs)
+        if (s.enabled && s.data != nullptr && s.gate)
         {
-            // Between steps a lane gives what it gave on the last sample, which is in force already.
-            if (!everyChannel && !s.restart)
-            {
-                const double next = s.phase + (double)s.rate / s.sampleRate;
-                if (next < 1.0)
-                {
-                    s.phase = next;
-                    continue;
-                }
-            }
-
-            int v, d;
-            float p;
-            advanceSequence (s, v, p, d);
-
-            if (v >= 0 && (ch == 0 || ch == 1 || ch == 3 || ch == 5 || ch == 6))
-            {
-                const float target = (float)v / 15.0f;
-                if (target != stepGainTarget[(size_t)ch])
-                {
-                    beforeChipChange();
-                    stepGainTarget[(size_t)ch] = target;
-                }
-            }
-
-            if (p != lastStepPitch[(size_t)ch])
-            {
-                lastStepPitch[(size_t)ch] = p;
-                midiVoiceManager.stepPitch[ch] = p;
-                if (midiVoiceManager.slotNote[ch] >= 0)
-                    midiVoiceManager.recomputeFrequency (ch);
-            }
-
-            // Set again while the lane holds it, a duty changes nothing the chip plays.
-            if (d >= 0 && (ch == 0 || ch == 1 || ch == 5 || ch == 6) &&
-                (repeatedDutyChanges || d != stepDutyInRun[(size_t)ch]))
-            {
-                beforeChipChange();
-                stepDutyInRun[(size_t)ch] = d;
-                if (ch == 0)
-                    apu.pulse1.setDuty (d);
-                else if (ch == 1)
-                    apu.pulse2.setDuty (d);
-                else if (ch == 5)
-                    apu.vrc6Pulse1.setDuty (d);
-                else
-                    apu.vrc6Pulse2.setDuty (d);
-            }
+            seqRunning |= 1u << ch;
+            seqPhaseStep[(size_t)ch] = (double)s.rate / s.sampleRate;
+            step (ch, s);
         }
         else
         {
             clearStepPitch (ch);
+            if (s.enabled && s.gate)
+                seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
         }
-
-        if (s.enabled && s.gate)
-            seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
     }
 }
 

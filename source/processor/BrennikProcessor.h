@@ -160,12 +160,16 @@ private:
     static constexpr int chipRunLength = 512;
     std::array<float, chipRunLength * numChannels> chipRun{};
     // For each sample of a run: the frequency the pitch work set on each channel (the chip's keepFrequency where it
-    // set none), and the tremolo gain.
-    std::array<std::array<float, chipRunLength>, numChannels> chipRunPitch{};
+    // set none), in the layout of chipRun, and the tremolo gain.
+    std::array<float, chipRunLength * numChannels> chipRunPitch{};
     std::array<float, chipRunLength> chipRunTremolo{};
     // The duty each channel's step last set since the notes or settings last changed, -1 for none: setting it
     // again changes nothing that the chip plays.
     std::array<int, numChannels> stepDutyInRun{};
+    // The channels whose step sequence ran at the last step that looked at every channel, one bit each, and their
+    // phase step per sample.
+    unsigned seqRunning = 0;
+    std::array<double, numChannels> seqPhaseStep{};
     // Off, the chip renders one sample at a time through processIndividual: the reference for the runs.
     bool chipRunsEnabled = true;
 
