@@ -125,6 +125,8 @@ const Setup setups[] = {
              h.set ((juce::String (pulse) + "SweepEnable").toRawUTF8(), 1.0f);
              h.set ((juce::String (pulse) + "SweepPeriod").toRawUTF8(), 1.0f);
              h.set ((juce::String (pulse) + "SweepShift").toRawUTF8(), 1.0f);
+             // Low enough that a sweep's step, undone by the next pitch, mutes the voice for a sample.
+             h.set ((juce::String (pulse) + "Transpose").toRawUTF8(), -12.0f);
          }
      }},
     {"all effects",
