@@ -1253,6 +1253,29 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 dispatchEventsDueAt (n);
                 everyChannel = true;
             }
+
+            // With nothing to do per sample, the samples up to the next event join the run at once.
+            const bool idle = runs && !arpeggiator.enabled && arpNote < 0 && !lfo.enabled && lfo.modWheel <= 0.0f &&
+                              !glidesEnabled && lastPitchMultiplier == 1.0f && !seqPlayback[0].enabled &&
+                              classicStepCleared;
+            if (idle)
+            {
+                int end = juce::jmin (numSamples, runStart + chipRunLength);
+                if (event != lastEvent)
+                    end = juce::jmin (end, (*event).samplePosition);
+                for (int k = n; k < end; ++k)
+                {
+                    const auto i = (size_t)(k - runStart);
+                    chipRunTremolo[i] = 1.0f;
+                    _mm_storeu_ps (chipRunPitch.data() + i * numChannels, keep);
+                    _mm_storeu_ps (chipRunPitch.data() + i * numChannels + 4, keep);
+                }
+                n = end - 1;
+                if (end - runStart == chipRunLength)
+                    renderChip (end);
+                continue;
+            }
+
             // Calls only when there is something to step or to release.
             if (arpeggiator.enabled || arpNote >= 0)
                 clockArpeggiator (
