@@ -1,6 +1,7 @@
 // What a user feels: every factory preset played as a musician would (its natural note, or a four-note chord
 // for the sustained ensemble sounds), in 512-sample blocks at 48 kHz. Reports the cost of one block for the
-// cheapest preset, the median preset and the most expensive one.
+// cheapest preset, the median preset and the most expensive one, over all presets and over the Classic presets
+// that modulate the chip (LFO, step sequencer, arpeggiator or glide).
 #include "processor/BrennikProcessor.h"
 
 #include "BenchSupport.h"
@@ -29,7 +30,17 @@ std::vector<int> notesFor (const juce::String& category)
     return {60};
 }
 
-void BM_FactoryPresetsAsPlayed (benchmark::State& state)
+// The Classic presets whose chip is moved every sample or at steps: by the LFO, the step sequencer, the
+// arpeggiator or a glide.
+bool isModulatedClassic (BrennikProcessor& p)
+{
+    auto on = [&p] (const char* id) { return p.apvts.getRawParameterValue (id)->load() > 0.5f; };
+    return !on ("engineMode") && (on ("lfoEnabled") || on ("seqEnabled") || on ("arpEnabled") || on ("portaEnabled"));
+}
+
+// Plays every factory preset that `include` accepts and reports the cost of one block for the cheapest, the
+// median and the most expensive of them.
+template <typename Include> void playPresets (benchmark::State& state, Include include)
 {
     const benchsupport::ScopedTemporaryHome home;
     {
@@ -37,13 +48,21 @@ void BM_FactoryPresetsAsPlayed (benchmark::State& state)
         p.setRateAndBufferSizeDetails (sampleRate, blockSize);
         p.prepareToPlay (sampleRate, blockSize);
         const int count = (int)p.presetManager.factoryCount;
-        std::vector<double> seconds ((size_t)count, 0.0);
+        std::vector<int> chosen;
+        for (int preset = 0; preset < count; ++preset)
+        {
+            p.setCurrentProgram (preset);
+            if (include (p))
+                chosen.push_back (preset);
+        }
+        std::vector<double> seconds (chosen.size(), 0.0);
         juce::AudioBuffer<float> buffer (2, blockSize);
 
         for (auto _ : state)
         {
-            for (int preset = 0; preset < count; ++preset)
+            for (size_t i = 0; i < chosen.size(); ++i)
             {
+                const int preset = chosen[i];
                 p.setCurrentProgram (preset);
                 juce::MidiBuffer silence;
                 p.processBlock (buffer, silence); // the program change's reset
@@ -59,8 +78,7 @@ void BM_FactoryPresetsAsPlayed (benchmark::State& state)
                     p.processBlock (buffer, silence);
                     benchmark::DoNotOptimize (buffer.getReadPointer (0));
                 }
-                seconds[(size_t)preset] +=
-                    std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                seconds[i] += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
                 juce::MidiBuffer off;
                 off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
@@ -73,8 +91,18 @@ void BM_FactoryPresetsAsPlayed (benchmark::State& state)
         state.counters["cheapest_us"] = seconds.front() * perBlock;
         state.counters["median_us"] = seconds[seconds.size() / 2] * perBlock;
         state.counters["most_expensive_us"] = seconds.back() * perBlock;
-        state.counters["presets"] = (double)count;
+        state.counters["presets"] = (double)chosen.size();
     }
+}
+
+void BM_FactoryPresetsAsPlayed (benchmark::State& state)
+{
+    playPresets (state, [] (BrennikProcessor&) { return true; });
+}
+
+void BM_ModulatedClassicPresetsAsPlayed (benchmark::State& state)
+{
+    playPresets (state, isModulatedClassic);
 }
 
 // The framework is initialised once for the parameter tree's timer, and left standing at exit, when its
@@ -83,3 +111,6 @@ const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 } // namespace
 
 BENCHMARK (BM_FactoryPresetsAsPlayed)->Unit (benchmark::kMillisecond)->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_ModulatedClassicPresetsAsPlayed)
+    ->Unit (benchmark::kMillisecond)
+    ->Apply (benchsupport::repeatedWithSpread);

@@ -116,26 +116,83 @@ template <typename Map> channelmath::LevelCache<Map> levelCache (Map map)
 }
 } // namespace
 
-template <typename Levels> void Apu::renderVoices (float* out, int numSamples, Levels& levels)
+template <typename Voice, typename Level>
+void Apu::renderVoice (Voice& voice, float* out, int numSamples, Level& level, const float* pitch)
+{
+    if (pitch == nullptr)
+        voice.renderBlock (out, numOutputs, numSamples, level);
+    else
+        channelmath::renderWithPitch (voice, pitch, keepFrequency, out, numOutputs, numSamples, level);
+}
+
+template <typename Levels>
+void Apu::renderVoices (float* out, int numSamples, Levels& levels, const float* pitch, unsigned pitched)
 {
     constexpr int stride = numOutputs;
-    pulse1.renderBlock (out + 0, stride, numSamples, std::get<0> (levels));
-    pulse2.renderBlock (out + 1, stride, numSamples, std::get<1> (levels));
-    triangle.renderBlock (out + 2, stride, numSamples, std::get<2> (levels));
+    auto pitchOf = [pitch, pitched] (int output) -> const float*
+    { return (pitched >> output) & 1u ? pitch + output : nullptr; };
+
+    renderVoice (pulse1, out + 0, numSamples, std::get<0> (levels), pitchOf (0));
+    renderVoice (pulse2, out + 1, numSamples, std::get<1> (levels), pitchOf (1));
+    renderVoice (triangle, out + 2, numSamples, std::get<2> (levels), pitchOf (2));
     noise.renderBlock (out + 3, stride, numSamples, std::get<3> (levels));
     dpcm.renderBlock (out + 4, stride, numSamples, dpcmOutputs.data());
     if (vrc6Enabled)
     {
-        vrc6Pulse1.renderBlock (out + 5, stride, numSamples, std::get<4> (levels));
-        vrc6Pulse2.renderBlock (out + 6, stride, numSamples, std::get<5> (levels));
-        vrc6Saw.renderBlock (out + 7, stride, numSamples, std::get<6> (levels));
+        renderVoice (vrc6Pulse1, out + 5, numSamples, std::get<4> (levels), pitchOf (5));
+        renderVoice (vrc6Pulse2, out + 6, numSamples, std::get<5> (levels), pitchOf (6));
+        renderVoice (vrc6Saw, out + 7, numSamples, std::get<6> (levels), pitchOf (7));
     }
     else
     {
         const float silent = 0.0f * masterVolume;
         for (int ch = 5; ch < numOutputs; ++ch)
+        {
             channelmath::fillStrided (out + ch, stride, numSamples, silent);
+            // Silent voices still take their frequencies; the last one set is the one that stays.
+            if (const float* hz = pitchOf (ch))
+                for (int i = numSamples - 1; i > 0; --i)
+                    if (hz[i * stride] != keepFrequency)
+                    {
+                        setVoiceFrequency (ch, hz[i * stride]);
+                        break;
+                    }
+        }
     }
+}
+
+void Apu::setVoiceFrequency (int output, float hz)
+{
+    switch (output)
+    {
+        case 0:
+            pulse1.setFrequency (hz);
+            break;
+        case 1:
+            pulse2.setFrequency (hz);
+            break;
+        case 2:
+            triangle.setFrequency (hz);
+            break;
+        case 5:
+            vrc6Pulse1.setFrequency (hz);
+            break;
+        case 6:
+            vrc6Pulse2.setFrequency (hz);
+            break;
+        case 7:
+            vrc6Saw.setFrequency (hz);
+            break;
+        default:
+            break;
+    }
+}
+
+void Apu::setPitch (const float* pitch)
+{
+    for (int output = 0; output < numOutputs; ++output)
+        if (pitch[output] != keepFrequency)
+            setVoiceFrequency (output, pitch[output]);
 }
 
 void Apu::prepareDpcmOutputs()
@@ -148,8 +205,10 @@ void Apu::prepareDpcmOutputs()
         dpcmOutputs[level] = mixer.dpcmLevel (dpcmLevels[level]) * masterVolume;
 }
 
-void Apu::processBlock (float* out, int numSamples)
+void Apu::processBlock (float* out, int numSamples, const float* pitch, unsigned pitched)
 {
+    if (pitch == nullptr)
+        pitched = 0;
     mixer.prepareCurves();
     prepareDpcmOutputs();
     const float volume = masterVolume;
@@ -166,6 +225,9 @@ void Apu::processBlock (float* out, int numSamples)
     int pos = 0;
     while (pos < numSamples)
     {
+        // A run's first frequencies are set before its frame clock, which the pulse sweeps read.
+        if (pitched != 0)
+            setPitch (pitch + pos * numOutputs);
         // Each sample's frame clock comes before the sample; a run lasts until the next sample that clocks.
         frameAccumulator += frameStep;
         while (frameAccumulator >= 1.0)
@@ -181,7 +243,8 @@ void Apu::processBlock (float* out, int numSamples)
                 break;
             frameAccumulator = next;
         }
-        renderVoices (out + pos * numOutputs, end - pos, levels);
+        renderVoices (out + pos * numOutputs, end - pos, levels, pitched != 0 ? pitch + pos * numOutputs : nullptr,
+                      pitched);
         pos = end;
     }
 }

@@ -28,7 +28,16 @@ public:
     void processIndividual (float* out);
     // numSamples samples, eight outputs each in channel order (out[n * numOutputs + channel]); the same output as
     // numSamples calls of processIndividual. Renders each voice in runs between the frame clocks.
-    void processBlock (float* out, int numSamples);
+    // pitch, when given, holds for each sample and output, in the layout of out, the frequency to set on that voice
+    // before the sample, or keepFrequency; only the tone voices (outputs 0, 1, 2, 5, 6, 7) take one, and only those
+    // with their bit set in pitched (1 << output). The output is then that of setPitch before each sample's
+    // processIndividual.
+    void processBlock (float* out, int numSamples, const float* pitch = nullptr, unsigned pitched = 0);
+    // Sets the frequencies that one sample's numOutputs entries give on the tone voices.
+    void setPitch (const float* pitch);
+
+    // In a pitch list: the voice's frequency stays as it is.
+    static constexpr float keepFrequency = -1.0f;
 
     PulseChannel pulse1{0};
     PulseChannel pulse2{1};
@@ -53,8 +62,12 @@ public:
 private:
     double frameRate() const { return ntsc ? 240.0 : 200.0; }
     void clockFrameSequencer();
-    template <typename Levels> void renderVoices (float* out, int numSamples, Levels& levels);
+    template <typename Levels>
+    void renderVoices (float* out, int numSamples, Levels& levels, const float* pitch, unsigned pitched);
+    template <typename Voice, typename Level>
+    void renderVoice (Voice& voice, float* out, int numSamples, Level& level, const float* pitch);
     void prepareDpcmOutputs();
+    void setVoiceFrequency (int output, float hz);
 
     // The DPCM voice's output for every counter level at the gain and volume they were built for.
     std::array<float, 256> dpcmOutputs{};

@@ -232,6 +232,20 @@ void renderEachSample (Voice& voice, float* out, int stride, int n, Level& level
         out[i * stride] = level (voice.process());
 }
 
+// The block path of a voice whose frequency is set sample by sample: before each sample i after the first,
+// setFrequency (hz[i * stride]) unless that is keep; the first sample's frequency, set before that sample's frame
+// clock, is already in force. The same output as those calls interleaved with n calls of process().
+template <typename Voice, typename Level>
+void renderWithPitch (Voice& voice, const float* hz, float keep, float* out, int stride, int n, Level& level)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        if (i > 0 && hz[i * stride] != keep)
+            voice.setFrequency (hz[i * stride]);
+        out[i * stride] = level (voice.process());
+    }
+}
+
 // The block path of a voice that stays silent for the whole block (no phase step, or off with its gate closed):
 // fills the block with the silent level and returns true, leaving the voice as process() would.
 template <typename Level>

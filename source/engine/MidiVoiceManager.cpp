@@ -430,6 +430,12 @@ bool MidiVoiceManager::glideMoving (int slot) const
 
 void MidiVoiceManager::setSlotFrequency (int slot, float hz)
 {
+    if (deferredFrequency != nullptr)
+    {
+        if (isPitched (slot) && isRoutable (slot))
+            deferredFrequency[slot] = hz;
+        return;
+    }
     switch (slot)
     {
         case 0:

@@ -71,6 +71,9 @@ public:
     void* noteUserData = nullptr;
     Portamento porta[numSlots];
     Apu* apu = nullptr;
+    // When set, the frequencies given to the pitched slots' channels are written here, one entry per slot, instead
+    // of to the chip: the owner sets them on the chip when it renders.
+    float* deferredFrequency = nullptr;
     MidiMode mode = MidiMode::Split;
     bool ntsc = true;
     bool vrc6Available = false;

@@ -1011,6 +1011,32 @@ void BrennikProcessor::settleDcBlockersOnIdleChip() noexcept
     std::copy (std::begin (x), std::end (x), channelDcIn.begin());
 }
 
+// Advances the LFO and the mod-wheel vibrato one sample; returns the pitch multiplier and gives the tremolo gain.
+float BrennikProcessor::advanceLfo (bool tremoloOn, float& tremolo) noexcept
+{
+    if (lfo.enabled)
+    {
+        lfo.phase += lfo.phaseIncrement;
+        if (lfo.phase >= 1.0)
+            lfo.phase -= 1.0;
+        lfo.value = std::sin ((float)(juce::MathConstants<double>::twoPi * lfo.phase));
+    }
+    if (lfo.modWheel > 0.0f)
+    {
+        lfo.modWheelPhase += lfo.modWheelIncrement;
+        if (lfo.modWheelPhase >= 1.0)
+            lfo.modWheelPhase -= 1.0;
+        lfo.modWheelValue = std::sin ((float)(juce::MathConstants<double>::twoPi * lfo.modWheelPhase));
+    }
+    float vibrato = 0.0f;
+    if (lfo.enabled && lfo.vibratoDepth != 0.0f)
+        vibrato += 2.0f * lfo.vibratoDepth * lfo.value;
+    if (lfo.modWheel > 0.0f)
+        vibrato += lfo.modWheel * lfo.modWheelValue * 0.5f;
+    tremolo = tremoloOn ? 1.0f - lfo.tremoloDepth * (1.0f - (lfo.value + 1.0f) * 0.5f) : 1.0f;
+    return vibrato == 0.0f ? 1.0f : std::exp2 (vibrato / 12.0f);
+}
+
 void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -1098,8 +1124,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     auto event = midiMessages.cbegin();
     const auto lastEvent = midiMessages.cend();
-
-    for (int n = 0; n < numSamples;)
+    auto dispatchEventsDueAt = [this, &event, lastEvent] (int n)
     {
         for (; event != lastEvent && (*event).samplePosition <= n; ++event)
         {
@@ -1109,36 +1134,19 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 continue;
             dispatchMidiEvent (metadata.getMessage());
         }
+    };
 
-        // Calls only when there is something to step or to release.
-        if (arpeggiator.enabled || arpNote >= 0)
-            clockArpeggiator();
+    if (modern)
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            dispatchEventsDueAt (n);
+            // Calls only when there is something to step or to release.
+            if (arpeggiator.enabled || arpNote >= 0)
+                clockArpeggiator ([] {});
 
-        // LFO and vibrato.
-        if (lfo.enabled)
-        {
-            lfo.phase += lfo.phaseIncrement;
-            if (lfo.phase >= 1.0)
-                lfo.phase -= 1.0;
-            lfo.value = std::sin ((float)(juce::MathConstants<double>::twoPi * lfo.phase));
-        }
-        if (lfo.modWheel > 0.0f)
-        {
-            lfo.modWheelPhase += lfo.modWheelIncrement;
-            if (lfo.modWheelPhase >= 1.0)
-                lfo.modWheelPhase -= 1.0;
-            lfo.modWheelValue = std::sin ((float)(juce::MathConstants<double>::twoPi * lfo.modWheelPhase));
-        }
-        float vibrato = 0.0f;
-        if (lfo.enabled && lfo.vibratoDepth != 0.0f)
-            vibrato += 2.0f * lfo.vibratoDepth * lfo.value;
-        if (lfo.modWheel > 0.0f)
-            vibrato += lfo.modWheel * lfo.modWheelValue * 0.5f;
-        const float multiplier = vibrato == 0.0f ? 1.0f : std::exp2 (vibrato / 12.0f);
-        const float tremolo = tremoloOn ? 1.0f - lfo.tremoloDepth * (1.0f - (lfo.value + 1.0f) * 0.5f) : 1.0f;
-
-        if (modern)
-        {
+            float tremolo;
+            const float multiplier = advanceLfo (tremoloOn, tremolo);
             if (multiplier != 1.0f)
                 modernVoiceManager.applyPitchMultiplier (multiplier);
             const float stepLevel = seqOn ? runModernStep() : 1.0f;
@@ -1149,91 +1157,193 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             dc[1] = y;
             writeScope (y);
             left[n] = y;
-            ++n;
-            continue;
         }
+    }
+    else
+    {
+        // The chip's samples wait while the work of each sample only moves the voices' pitches: those are kept for
+        // every waiting sample and set on the chip as it renders the run. Anything else that changes the chip
+        // (events, arpeggiator notes, step duties and volumes) renders the waiting samples first. Without runs
+        // every sample renders at once and the pitches go straight to the chip.
+        const bool runs = chipRunsEnabled;
+        int runStart = 0;
+        unsigned pitchedInRun = 0; // channels with a pitch set within the run, one bit each
 
-        if (glidesEnabled)
-            midiVoiceManager.tickPortamento();
-        if (multiplier != 1.0f || lastPitchMultiplier != 1.0f)
-            midiVoiceManager.applyPitchMultiplier (multiplier);
-        lastPitchMultiplier = multiplier;
-
-        if (seqPlayback[0].enabled || !classicStepCleared)
-            runClassicStep();
-
-        // Up to the next event the chip runs on its own unless something above works on it every sample; the
-        // chip then renders the whole run at once.
-        int end = n + 1;
-        const bool stepsEverySample = arpeggiator.enabled || arpNote >= 0 || lfo.enabled || lfo.modWheel > 0.0f ||
-                                      glidesEnabled || seqPlayback[0].enabled || !classicStepCleared;
-        if (chipRunsEnabled && !stepsEverySample)
+        auto renderChip = [&] (int upTo)
         {
-            end = juce::jmin (numSamples, n + chipRunLength);
-            if (event != lastEvent)
-                end = juce::jmin (end, (*event).samplePosition);
-        }
-        // A single sample costs less through the per-sample path, which gives the same output.
-        if (end - n > 1)
-            apu.processBlock (chipRun.data(), end - n);
-        else
-            apu.processIndividual (chipRun.data());
+            const int count = upTo - runStart;
+            if (count <= 0)
+                return;
+            // A single sample costs less through the per-sample path, which gives the same output.
+            if (count > 1)
+            {
+                apu.processBlock (chipRun.data(), count, chipRunPitch.data(), pitchedInRun);
+            }
+            else
+            {
+                if (pitchedInRun != 0)
+                    apu.setPitch (chipRunPitch.data());
+                apu.processIndividual (chipRun.data());
+            }
 
-        const __m128 gainStep = _mm_set1_ps (gainCoeff);
-        const __m128 dcFeedback = _mm_set1_ps (0.999f);
-        // Settled step gains stay put bit for bit while their targets do, which they do within a run.
-        bool gainsSettled = true;
-        for (size_t half = 0; half < 2; ++half)
-        {
-            const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
-            const __m128 next = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
-            const __m128i same = _mm_cmpeq_epi32 (_mm_castps_si128 (next), _mm_castps_si128 (gains[half]));
-            gainsSettled = gainsSettled && _mm_movemask_epi8 (same) == 0xffff;
-        }
-        for (const float* x = chipRun.data(); n < end; ++n, x += numChannels)
-        {
-            // The left and right sums run side by side in the two low lanes, each channel by channel in order.
-            __m128 sums = _mm_setzero_ps();
+            const __m128 gainStep = _mm_set1_ps (gainCoeff);
+            const __m128 dcFeedback = _mm_set1_ps (0.999f);
+            // Settled step gains stay put bit for bit while their targets do, which they do within a run.
+            bool gainsSettled = true;
             for (size_t half = 0; half < 2; ++half)
             {
-                const __m128 in = _mm_loadu_ps (x + 4 * half);
-                const __m128 y = _mm_add_ps (_mm_sub_ps (in, dcIn[half]), _mm_mul_ps (dcFeedback, dcOut[half]));
-                dcIn[half] = in;
-                dcOut[half] = y;
-                if (!gainsSettled)
-                {
-                    const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
-                    gains[half] = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
-                }
-                const __m128 c = _mm_mul_ps (y, gains[half]);
-                const __m128 toLeft = _mm_mul_ps (c, toLeftGain[half]);
-                const __m128 toRight = _mm_mul_ps (c, toRightGain[half]);
-                const __m128 first = _mm_unpacklo_ps (toLeft, toRight);
-                const __m128 second = _mm_unpackhi_ps (toLeft, toRight);
-                sums = _mm_add_ps (sums, first);
-                sums = _mm_add_ps (sums, _mm_movehl_ps (first, first));
-                sums = _mm_add_ps (sums, second);
-                sums = _mm_add_ps (sums, _mm_movehl_ps (second, second));
+                const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
+                const __m128 next = _mm_add_ps (gains[half], _mm_mul_ps (_mm_sub_ps (target, gains[half]), gainStep));
+                const __m128i same = _mm_cmpeq_epi32 (_mm_castps_si128 (next), _mm_castps_si128 (gains[half]));
+                gainsSettled = gainsSettled && _mm_movemask_epi8 (same) == 0xffff;
             }
-            const float sumLeft = _mm_cvtss_f32 (sums);
-            const float sumRight = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
-
-            const float l = tremolo * sumLeft;
-            const float yl = l - dc[0] + 0.995f * dc[1];
-            dc[0] = l;
-            dc[1] = yl;
-            writeScope (yl);
-            left[n] = yl;
-
-            if (right != nullptr)
+            // The states go into locals for the run, where the compiler keeps them in registers.
+            __m128 in[2] = {dcIn[0], dcIn[1]}, out[2] = {dcOut[0], dcOut[1]}, gain[2] = {gains[0], gains[1]};
+            auto master = dc;
+            int scope = scopeIndex;
+            const float* x = chipRun.data();
+            for (int i = 0; i < count; ++i, x += numChannels)
             {
-                const float r = tremolo * sumRight;
-                const float yr = r - dc[2] + 0.995f * dc[3];
-                dc[2] = r;
-                dc[3] = yr;
-                right[n] = yr;
+                // The left and right sums run side by side in the two low lanes, each channel by channel in order.
+                __m128 sums = _mm_setzero_ps();
+                for (size_t half = 0; half < 2; ++half)
+                {
+                    const __m128 v = _mm_loadu_ps (x + 4 * half);
+                    const __m128 y = _mm_add_ps (_mm_sub_ps (v, in[half]), _mm_mul_ps (dcFeedback, out[half]));
+                    in[half] = v;
+                    out[half] = y;
+                    if (!gainsSettled)
+                    {
+                        const __m128 target = _mm_loadu_ps (stepGainTarget.data() + 4 * half);
+                        gain[half] = _mm_add_ps (gain[half], _mm_mul_ps (_mm_sub_ps (target, gain[half]), gainStep));
+                    }
+                    const __m128 c = _mm_mul_ps (y, gain[half]);
+                    const __m128 toLeft = _mm_mul_ps (c, toLeftGain[half]);
+                    const __m128 toRight = _mm_mul_ps (c, toRightGain[half]);
+                    const __m128 first = _mm_unpacklo_ps (toLeft, toRight);
+                    const __m128 second = _mm_unpackhi_ps (toLeft, toRight);
+                    sums = _mm_add_ps (sums, first);
+                    sums = _mm_add_ps (sums, _mm_movehl_ps (first, first));
+                    sums = _mm_add_ps (sums, second);
+                    sums = _mm_add_ps (sums, _mm_movehl_ps (second, second));
+                }
+                const float sumLeft = _mm_cvtss_f32 (sums);
+                const float sumRight = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
+                const float tremolo = chipRunTremolo[(size_t)i];
+                const int n = runStart + i;
+
+                const float l = tremolo * sumLeft;
+                const float yl = l - master[0] + 0.995f * master[1];
+                master[0] = l;
+                master[1] = yl;
+                scopeBuffer.samples[(size_t)scope].store (yl, std::memory_order_relaxed);
+                scope = (scope + 1) & (vesk::WaveformBuffer::size - 1);
+                left[n] = yl;
+
+                if (right != nullptr)
+                {
+                    const float r = tremolo * sumRight;
+                    const float yr = r - master[2] + 0.995f * master[3];
+                    master[2] = r;
+                    master[3] = yr;
+                    right[n] = yr;
+                }
             }
+            scopeBuffer.writeIndex.store (scope, std::memory_order_relaxed);
+            scopeIndex = scope;
+            dc = master;
+            for (size_t half = 0; half < 2; ++half)
+            {
+                dcIn[half] = in[half];
+                dcOut[half] = out[half];
+                gains[half] = gain[half];
+            }
+            runStart = upTo;
+            pitchedInRun = 0;
+        };
+
+        // After notes or settings change, the step looks at every channel once.
+        bool everyChannel = true;
+        const __m128 keep = _mm_set1_ps (vesk::Apu::keepFrequency);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            if (event != lastEvent && (*event).samplePosition <= n)
+            {
+                renderChip (n);
+                dispatchEventsDueAt (n);
+                everyChannel = true;
+            }
+
+            // With nothing to do per sample, the samples up to the next event join the run at once.
+            const bool idle = runs && !arpeggiator.enabled && arpNote < 0 && !lfo.enabled && lfo.modWheel <= 0.0f &&
+                              !glidesEnabled && lastPitchMultiplier == 1.0f && !seqPlayback[0].enabled &&
+                              classicStepCleared;
+            if (idle)
+            {
+                int end = juce::jmin (numSamples, runStart + chipRunLength);
+                if (event != lastEvent)
+                    end = juce::jmin (end, (*event).samplePosition);
+                for (int k = n; k < end; ++k)
+                {
+                    const auto i = (size_t)(k - runStart);
+                    chipRunTremolo[i] = 1.0f;
+                    _mm_storeu_ps (chipRunPitch.data() + i * numChannels, keep);
+                    _mm_storeu_ps (chipRunPitch.data() + i * numChannels + 4, keep);
+                }
+                n = end - 1;
+                if (end - runStart == chipRunLength)
+                    renderChip (end);
+                continue;
+            }
+
+            // Calls only when there is something to step or to release.
+            if (arpeggiator.enabled || arpNote >= 0)
+                clockArpeggiator (
+                    [&]
+                    {
+                        renderChip (n);
+                        everyChannel = true;
+                    });
+
+            float tremolo;
+            const float multiplier = advanceLfo (tremoloOn, tremolo);
+
+            // The pitch work of this sample lands in the run's entry for it, which the step may move to the start
+            // of a new run.
+            float pitchNow[numChannels];
+            float* const pitch = runs ? pitchNow : nullptr;
+            if (runs)
+            {
+                _mm_storeu_ps (pitchNow, keep);
+                _mm_storeu_ps (pitchNow + 4, keep);
+            }
+            midiVoiceManager.deferredFrequency = pitch;
+            if (glidesEnabled)
+                midiVoiceManager.tickPortamento();
+            if (multiplier != 1.0f || lastPitchMultiplier != 1.0f)
+                midiVoiceManager.applyPitchMultiplier (multiplier);
+            lastPitchMultiplier = multiplier;
+
+            if (seqPlayback[0].enabled || !classicStepCleared)
+                runClassicStep (everyChannel || !runs, !runs, [&] { renderChip (n); });
+            everyChannel = false;
+            midiVoiceManager.deferredFrequency = nullptr;
+
+            const int i = n - runStart;
+            if (runs)
+            {
+                const __m128 low = _mm_loadu_ps (pitchNow);
+                const __m128 high = _mm_loadu_ps (pitchNow + 4);
+                _mm_storeu_ps (chipRunPitch.data() + i * numChannels, low);
+                _mm_storeu_ps (chipRunPitch.data() + i * numChannels + 4, high);
+                pitchedInRun |= (unsigned)_mm_movemask_ps (_mm_cmpneq_ps (low, keep)) |
+                                (unsigned)_mm_movemask_ps (_mm_cmpneq_ps (high, keep)) << 4;
+            }
+            chipRunTremolo[(size_t)i] = tremolo;
+            if (!runs || i + 1 == chipRunLength)
+                renderChip (n + 1);
         }
+        renderChip (numSamples);
     }
 
     for (size_t half = 0; half < 2; ++half)
@@ -1365,12 +1475,13 @@ void BrennikProcessor::releaseEverything() noexcept
     heldNoteChannels.fill (0);
 }
 
-void BrennikProcessor::clockArpeggiator() noexcept
+template <typename BeforeNotes> void BrennikProcessor::clockArpeggiator (BeforeNotes&& beforeNotes) noexcept
 {
     if (!arpeggiator.enabled)
     {
         if (arpNote >= 0)
         {
+            beforeNotes();
             sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8)0));
             arpNote = -1;
         }
@@ -1381,6 +1492,7 @@ void BrennikProcessor::clockArpeggiator() noexcept
     const int result = arpeggiator.process (note);
     if (result == 1)
     {
+        beforeNotes();
         if (arpNote >= 0)
             sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8)0));
         arpNote = -1;
@@ -1393,6 +1505,7 @@ void BrennikProcessor::clockArpeggiator() noexcept
     }
     else if (result == 2 && arpNote >= 0)
     {
+        beforeNotes();
         sendToActiveVoiceManager (juce::MidiMessage::noteOff (1, arpNote, (juce::uint8)0));
         arpNote = -1;
     }
@@ -1491,13 +1604,16 @@ void BrennikProcessor::clearStepPitch (int channel) noexcept
         midiVoiceManager.recomputeFrequency (channel);
 }
 
-void BrennikProcessor::runClassicStep() noexcept
+template <typename BeforeChipChange>
+void BrennikProcessor::runClassicStep (bool everyChannel, bool repeatedDutyChanges,
+                                       BeforeChipChange&& beforeChipChange) noexcept
 {
     if (!seqPlayback[0].enabled)
     {
         // Once cleared, nothing changes the offsets or targets until the sequencer runs again.
         if (classicStepCleared)
             return;
+        beforeChipChange();
         for (int ch = 0; ch < numChannels; ++ch)
         {
             clearStepPitch (ch);
@@ -1508,46 +1624,82 @@ void BrennikProcessor::runClassicStep() noexcept
     }
     classicStepCleared = false;
 
+    auto step = [&] (int ch, vesk::SeqPlaybackState& s)
+    {
+        int v, d;
+        float p;
+        advanceSequence (s, v, p, d);
+
+        if (v >= 0 && (ch == 0 || ch == 1 || ch == 3 || ch == 5 || ch == 6))
+        {
+            const float target = (float)v / 15.0f;
+            if (target != stepGainTarget[(size_t)ch])
+            {
+                beforeChipChange();
+                stepGainTarget[(size_t)ch] = target;
+            }
+        }
+
+        if (p != lastStepPitch[(size_t)ch])
+        {
+            lastStepPitch[(size_t)ch] = p;
+            midiVoiceManager.stepPitch[ch] = p;
+            if (midiVoiceManager.slotNote[ch] >= 0)
+                midiVoiceManager.recomputeFrequency (ch);
+        }
+
+        // Set again while the lane holds it, a duty changes nothing the chip plays.
+        if (d >= 0 && (ch == 0 || ch == 1 || ch == 5 || ch == 6) &&
+            (repeatedDutyChanges || d != stepDutyInRun[(size_t)ch]))
+        {
+            beforeChipChange();
+            stepDutyInRun[(size_t)ch] = d;
+            if (ch == 0)
+                apu.pulse1.setDuty (d);
+            else if (ch == 1)
+                apu.pulse2.setDuty (d);
+            else if (ch == 5)
+                apu.vrc6Pulse1.setDuty (d);
+            else
+                apu.vrc6Pulse2.setDuty (d);
+        }
+        seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
+    };
+
+    if (!everyChannel)
+    {
+        // Between steps a lane gives what it gave on the last sample, which is in force already; a channel that
+        // does not run has had its offset cleared.
+        for (unsigned running = seqRunning; running != 0; running &= running - 1)
+        {
+            const int ch = __builtin_ctz (running);
+            auto& s = seqPlayback[(size_t)ch];
+            const double next = s.phase + seqPhaseStep[(size_t)ch];
+            if (next < 1.0)
+                s.phase = next;
+            else
+                step (ch, s);
+        }
+        return;
+    }
+
+    stepDutyInRun.fill (-1);
+    seqRunning = 0;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto& s = seqPlayback[(size_t)ch];
-        const bool runs = s.enabled && s.data != nullptr && s.gate;
-        if (runs)
+        if (s.enabled && s.data != nullptr && s.gate)
         {
-            int v, d;
-            float p;
-            advanceSequence (s, v, p, d);
-
-            if (v >= 0 && (ch == 0 || ch == 1 || ch == 3 || ch == 5 || ch == 6))
-                stepGainTarget[(size_t)ch] = (float)v / 15.0f;
-
-            if (p != lastStepPitch[(size_t)ch])
-            {
-                lastStepPitch[(size_t)ch] = p;
-                midiVoiceManager.stepPitch[ch] = p;
-                if (midiVoiceManager.slotNote[ch] >= 0)
-                    midiVoiceManager.recomputeFrequency (ch);
-            }
-
-            if (d >= 0)
-            {
-                if (ch == 0)
-                    apu.pulse1.setDuty (d);
-                else if (ch == 1)
-                    apu.pulse2.setDuty (d);
-                else if (ch == 5)
-                    apu.vrc6Pulse1.setDuty (d);
-                else if (ch == 6)
-                    apu.vrc6Pulse2.setDuty (d);
-            }
+            seqRunning |= 1u << ch;
+            seqPhaseStep[(size_t)ch] = (double)s.rate / s.sampleRate;
+            step (ch, s);
         }
         else
         {
             clearStepPitch (ch);
+            if (s.enabled && s.gate)
+                seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
         }
-
-        if (s.enabled && s.gate)
-            seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
     }
 }
 

@@ -159,6 +159,17 @@ private:
     // between the samples where anything changes it.
     static constexpr int chipRunLength = 512;
     std::array<float, chipRunLength * numChannels> chipRun{};
+    // For each sample of a run: the frequency the pitch work set on each channel (the chip's keepFrequency where it
+    // set none), in the layout of chipRun, and the tremolo gain.
+    std::array<float, chipRunLength * numChannels> chipRunPitch{};
+    std::array<float, chipRunLength> chipRunTremolo{};
+    // The duty each channel's step last set since the notes or settings last changed, -1 for none: setting it
+    // again changes nothing that the chip plays.
+    std::array<int, numChannels> stepDutyInRun{};
+    // The channels whose step sequence ran at the last step that looked at every channel, one bit each, and their
+    // phase step per sample.
+    unsigned seqRunning = 0;
+    std::array<double, numChannels> seqPhaseStep{};
     // Off, the chip renders one sample at a time through processIndividual: the reference for the runs.
     bool chipRunsEnabled = true;
 
@@ -353,12 +364,18 @@ private:
     void sendToActiveVoiceManager (const juce::MidiMessage& message) noexcept;
     void releaseDeferredNotes() noexcept;
     void releaseEverything() noexcept;
-    void clockArpeggiator() noexcept;
+    // Calls beforeNotes before it sends the voice manager a note.
+    template <typename BeforeNotes> void clockArpeggiator (BeforeNotes&& beforeNotes) noexcept;
+    float advanceLfo (bool tremoloOn, float& tremolo) noexcept;
 
     bool advanceSequence (vesk::SeqPlaybackState& state, int& v, float& p, int& d) noexcept;
     static int currentStepOf (const vesk::SeqPlaybackState& state) noexcept;
     void clearStepPitch (int channel) noexcept;
-    void runClassicStep() noexcept;
+    // everyChannel false: a channel whose step does not change since the last call only advances its phase.
+    // repeatedDutyChanges false: a channel's duty set again within the run is left alone. beforeChipChange is
+    // called before the step changes the chip's duties or the step gains.
+    template <typename BeforeChipChange>
+    void runClassicStep (bool everyChannel, bool repeatedDutyChanges, BeforeChipChange&& beforeChipChange) noexcept;
     float runModernStep() noexcept;
     void restoreModernWaveform() noexcept;
 

@@ -179,6 +179,44 @@ TEST (RealtimeSafety, ClassicChipRunsNeverAllocate)
     EXPECT_EQ (total, 0);
 }
 
+TEST (RealtimeSafety, ClassicRunsUnderModulationNeverAllocate)
+{
+    // Vibrato, tremolo, glides, arpeggiator notes and steps: the chip renders in runs with pitches set inside them.
+    ProcessorHarness h (48000.0, 512);
+    h.set ("midiMode", 3.0f);
+    for (const char* id : {"p2Enabled", "triEnabled", "noiseEnabled", "dpcmEnabled", "vrc6Enabled", "lfoEnabled",
+                           "portaEnabled", "seqEnabled"})
+        h.set (id, 1.0f);
+    h.set ("lfoVibratoDepth", 0.4f);
+    h.set ("lfoTremoloDepth", 0.4f);
+    std::array<vesk::StepSequenceData, 8> steps{};
+    for (auto& s : steps)
+    {
+        s.numVol = s.numPitch = s.numDuty = 3;
+        s.volLoop = s.pitchLoop = s.dutyLoop = true;
+        s.vol[1] = 5;
+        s.pitch[2] = 7;
+        s.duty[1] = 2;
+    }
+    h->publishStepData (steps);
+    h.render();
+
+    juce::Random random (91);
+    long total = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 100 == 50)
+            h.set ("arpEnabled", block % 200 == 50 ? 1.0f : 0.0f);
+        const int at = random.nextInt (512);
+        if (block % 4 == 0)
+            h.noteOn (36 + random.nextInt (48), 1, 100, at);
+        else if (block % 4 == 2)
+            h.noteOff (36 + random.nextInt (48), 1, at);
+        total += allocationsDuring (h);
+    }
+    EXPECT_EQ (total, 0);
+}
+
 TEST (RealtimeSafety, ControllerBurstPostsOneDrainMessage)
 {
     ProcessorHarness h;
