@@ -23,10 +23,10 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer);
 
-    int getMaximumDelayInSamples() const noexcept { return (int)lineL.size() - 1; }
+    int getMaximumDelayInSamples() const noexcept { return lineLength - 1; }
 
     // True while the lines may hold a value at or above the silence floor.
-    bool holdsSignal() const noexcept { return meter.holdsSignal ((int)lineL.size()); }
+    bool holdsSignal() const noexcept { return meter.holdsSignal (lineLength); }
     void clearSignal() noexcept { reset(); }
 
     bool enabled = false;
@@ -34,9 +34,10 @@ public:
     float feedback = 0.4f;
     float mix = 0.3f;
     double sampleRate = 44100.0;
-    // Written backwards from `position`, as the framework's line is.
-    std::vector<float> lineL = std::vector<float> (initialMaxDelaySamples + 1);
-    std::vector<float> lineR = std::vector<float> (initialMaxDelaySamples + 1);
+    // Both lines, a left and a right sample per slot, written backwards from `position` as
+    // the framework's line is.
+    int lineLength = initialMaxDelaySamples + 1;
+    std::vector<float> lines = std::vector<float> (2 * (size_t)lineLength);
     int position = 0;
     // The low-pass on each line's output: the framework's biquad coefficients (b0, b1, b2,
     // a1, a2) and, per line, its two memories, worked as the framework's filter works them.

@@ -135,16 +135,139 @@ void ReverbNetwork::advance (Line& line, int samples) noexcept
         line.index -= line.size;
 }
 
-int ReverbNetwork::samplesBeforeWrap (int numSamples) const noexcept
+int ReverbNetwork::combSamplesBeforeWrap (int numSamples) const noexcept
 {
     int run = numSamples;
     for (const auto& line : combs)
         run = std::min (run, line.size - line.index);
-    for (const auto& channel : allPasses)
-        for (const auto& line : channel)
-            run = std::min (run, line.size - line.index);
     return run;
 }
+
+namespace
+{
+// Samples worked on together: the comb sums and the all-pass chain go through buffers of
+// this length.
+constexpr int chunkLength = 256;
+
+// Writes the next `n` values of `value` to `out`; false when it holds still.
+bool nextValues (juce::SmoothedValue<float>& value, float* out, int n) noexcept
+{
+    if (!value.isSmoothing())
+    {
+        std::fill_n (out, n, value.getTargetValue());
+        return false;
+    }
+    for (int t = 0; t < n; ++t)
+        out[t] = value.getNextValue();
+    return true;
+}
+
+inline void combStep (__m128& last, __m128& value, __m128 input, __m128 keep, __m128 take, __m128 feedback,
+                      __m128& peak) noexcept
+{
+    last = undenormalise (_mm_add_ps (_mm_mul_ps (value, take), _mm_mul_ps (last, keep)));
+    value = undenormalise (_mm_add_ps (input, _mm_mul_ps (last, feedback)));
+    peak = _mm_max_ps (peak, magnitude (value));
+}
+
+// Runs the sixteen comb lanes over `n` samples in which no lane wraps: lane l reads and
+// writes from `lane[l]` on. Four samples at a time are loaded per lane, transposed so each
+// vector holds the four lanes of one group at one instant, stepped, and transposed back.
+// The channel sums add comb 0 to comb 7 in order, as the framework does.
+template <bool steady>
+void combRun (float* const* lane, int n, const float* in, const float* damp, const float* feedback, __m128* last,
+              float* sumL, float* sumR, __m128& peak) noexcept
+{
+    constexpr int groups = ReverbNetwork::numCombLanes / 4;
+    __m128 keep = _mm_set1_ps (damp[0]);
+    __m128 take = _mm_set1_ps (1.0f - damp[0]);
+    __m128 fb = _mm_set1_ps (feedback[0]);
+
+    int t = 0;
+    for (; t + 4 <= n; t += 4)
+    {
+        __m128 v[groups][4];
+        __m128 sl = _mm_setzero_ps();
+        __m128 sr = _mm_setzero_ps();
+        for (int k = 0; k < groups; ++k)
+        {
+            for (int l = 0; l < 4; ++l)
+                v[k][l] = _mm_loadu_ps (lane[4 * k + l] + t);
+            sl = _mm_add_ps (_mm_add_ps (sl, v[k][0]), v[k][2]);
+            sr = _mm_add_ps (_mm_add_ps (sr, v[k][1]), v[k][3]);
+            _MM_TRANSPOSE4_PS (v[k][0], v[k][1], v[k][2], v[k][3]);
+        }
+        _mm_storeu_ps (sumL + t, sl);
+        _mm_storeu_ps (sumR + t, sr);
+
+        for (int s = 0; s < 4; ++s)
+        {
+            if (!steady)
+            {
+                keep = _mm_set1_ps (damp[t + s]);
+                take = _mm_set1_ps (1.0f - damp[t + s]);
+                fb = _mm_set1_ps (feedback[t + s]);
+            }
+            const __m128 input = _mm_set1_ps (in[t + s]);
+            for (int k = 0; k < groups; ++k)
+                combStep (last[k], v[k][s], input, keep, take, fb, peak);
+        }
+
+        for (int k = 0; k < groups; ++k)
+        {
+            _MM_TRANSPOSE4_PS (v[k][0], v[k][1], v[k][2], v[k][3]);
+            for (int l = 0; l < 4; ++l)
+                _mm_storeu_ps (lane[4 * k + l] + t, v[k][l]);
+        }
+    }
+
+    for (; t < n; ++t)
+    {
+        if (!steady)
+        {
+            keep = _mm_set1_ps (damp[t]);
+            take = _mm_set1_ps (1.0f - damp[t]);
+            fb = _mm_set1_ps (feedback[t]);
+        }
+        const __m128 input = _mm_set1_ps (in[t]);
+        float sl = 0.0f;
+        float sr = 0.0f;
+        for (int k = 0; k < groups; ++k)
+        {
+            float* const* l = lane + 4 * k;
+            sl = (sl + l[0][t]) + l[2][t];
+            sr = (sr + l[1][t]) + l[3][t];
+            __m128 value = _mm_setr_ps (l[0][t], l[1][t], l[2][t], l[3][t]);
+            combStep (last[k], value, input, keep, take, fb, peak);
+            alignas (16) float written[4];
+            _mm_store_ps (written, value);
+            for (int i = 0; i < 4; ++i)
+                l[i][t] = written[i];
+        }
+        sumL[t] = sl;
+        sumR[t] = sr;
+    }
+}
+
+// One all-pass over `n` samples in which its buffer does not wrap: no slot is read after
+// being written, so the samples are independent and go four at a time.
+void allPassRun (float* slots, float* x, int n, __m128& peak, float& scalarPeak) noexcept
+{
+    const __m128 half = _mm_set1_ps (0.5f);
+    int t = 0;
+    for (; t + 4 <= n; t += 4)
+    {
+        const __m128 buffered = _mm_loadu_ps (slots + t);
+        const __m128 input = _mm_loadu_ps (x + t);
+        const __m128 temp = undenormalise (_mm_add_ps (input, _mm_mul_ps (buffered, half)));
+        _mm_storeu_ps (slots + t, temp);
+        peak = _mm_max_ps (peak, magnitude (temp));
+        _mm_storeu_ps (x + t, _mm_sub_ps (buffered, input));
+    }
+    for (; t < n; ++t)
+        x[t] = allPassStep (slots + t, x[t], scalarPeak);
+}
+} // namespace
 
 void ReverbNetwork::processStereo (float* const left, float* const right, const int numSamples) noexcept
 {
@@ -152,81 +275,77 @@ void ReverbNetwork::processStereo (float* const left, float* const right, const 
     __m128 last[numCombLanes / 4];
     for (int k = 0; k < numCombLanes / 4; ++k)
         last[k] = _mm_load_ps (combLast + 4 * k);
-    __m128 combPeak = _mm_setzero_ps();
-    float allPassPeak = 0.0f;
+    __m128 peak = _mm_setzero_ps();
+    float scalarPeak = 0.0f;
 
-    for (int i = 0; i < numSamples;)
+    alignas (16) float in[chunkLength];
+    alignas (16) float damp[chunkLength];
+    alignas (16) float fb[chunkLength];
+    alignas (16) float sumL[chunkLength];
+    alignas (16) float sumR[chunkLength];
+    alignas (16) float dry[chunkLength];
+    alignas (16) float wet1[chunkLength];
+    alignas (16) float wet2[chunkLength];
+
+    for (int i = 0; i < numSamples; i += chunkLength)
     {
-        // No buffer wraps within a run, so every lane reads and writes at its own start
-        // plus the run's position.
-        const int run = samplesBeforeWrap (numSamples - i);
-        float* comb[numCombLanes];
-        for (int l = 0; l < numCombLanes; ++l)
-            comb[l] = base + combs[l].start + combs[l].index;
-        float* apL[numAllPasses];
-        float* apR[numAllPasses];
-        for (int j = 0; j < numAllPasses; ++j)
+        const int n = std::min (chunkLength, numSamples - i);
+        float* const l = left + i;
+        float* const r = right + i;
+        for (int t = 0; t < n; ++t)
+            in[t] = (l[t] + r[t]) * gain;
+        // Each value steps once per sample, as the framework steps it; the order among
+        // them does not matter.
+        const bool dampMoves = nextValues (damping, damp, n);
+        const bool steady = !nextValues (feedback, fb, n) && !dampMoves;
+        nextValues (dryGain, dry, n);
+        nextValues (wetGain1, wet1, n);
+        nextValues (wetGain2, wet2, n);
+
+        for (int done = 0; done < n;)
         {
-            apL[j] = base + allPasses[0][j].start + allPasses[0][j].index;
-            apR[j] = base + allPasses[1][j].start + allPasses[1][j].index;
-        }
-
-        for (int t = 0; t < run; ++t, ++i)
-        {
-            const float input = (left[i] + right[i]) * gain;
-            const float damp = damping.getNextValue();
-            const float feedbackLevel = feedback.getNextValue();
-            const __m128 in = _mm_set1_ps (input);
-            const __m128 keep = _mm_set1_ps (damp);
-            const __m128 take = _mm_set1_ps (1.0f - damp);
-            const __m128 fb = _mm_set1_ps (feedbackLevel);
-
-            // The channel sums add comb 0 to comb 7 in order, as the framework does.
-            __m128 sums = _mm_setzero_ps();
-            for (int k = 0; k < numCombLanes / 4; ++k)
-            {
-                float** lane = comb + 4 * k;
-                const __m128 out = _mm_setr_ps (lane[0][t], lane[1][t], lane[2][t], lane[3][t]);
-                last[k] = undenormalise (_mm_add_ps (_mm_mul_ps (out, take), _mm_mul_ps (last[k], keep)));
-                const __m128 temp = undenormalise (_mm_add_ps (in, _mm_mul_ps (last[k], fb)));
-                alignas (16) float written[4];
-                _mm_store_ps (written, temp);
-                lane[0][t] = written[0];
-                lane[1][t] = written[1];
-                lane[2][t] = written[2];
-                lane[3][t] = written[3];
-                combPeak = _mm_max_ps (combPeak, magnitude (temp));
-                sums = _mm_add_ps (sums, out);
-                sums = _mm_add_ps (sums, _mm_movehl_ps (out, out));
-            }
-            float outL = _mm_cvtss_f32 (sums);
-            float outR = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
-
-            for (int j = 0; j < numAllPasses; ++j)
-            {
-                outL = allPassStep (apL[j] + t, outL, allPassPeak);
-                outR = allPassStep (apR[j] + t, outR, allPassPeak);
-            }
-
-            const float dry = dryGain.getNextValue();
-            const float wet1 = wetGain1.getNextValue();
-            const float wet2 = wetGain2.getNextValue();
-            left[i] = outL * wet1 + outR * wet2 + left[i] * dry;
-            right[i] = outR * wet1 + outL * wet2 + right[i] * dry;
-        }
-
-        for (auto& line : combs)
-            advance (line, run);
-        for (auto& channel : allPasses)
-            for (auto& line : channel)
+            const int run = combSamplesBeforeWrap (n - done);
+            float* lane[numCombLanes];
+            for (int c = 0; c < numCombLanes; ++c)
+                lane[c] = base + combs[c].start + combs[c].index;
+            if (steady)
+                combRun<true> (lane, run, in + done, damp, fb, last, sumL + done, sumR + done, peak);
+            else
+                combRun<false> (lane, run, in + done, damp + done, fb + done, last, sumL + done, sumR + done, peak);
+            for (auto& line : combs)
                 advance (line, run);
+            done += run;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* const x = c == 0 ? sumL : sumR;
+            for (auto& line : allPasses[c])
+            {
+                for (int done = 0; done < n;)
+                {
+                    const int run = std::min (n - done, line.size - line.index);
+                    allPassRun (base + line.start + line.index, x + done, run, peak, scalarPeak);
+                    advance (line, run);
+                    done += run;
+                }
+            }
+        }
+
+        for (int t = 0; t < n; ++t)
+        {
+            const float outL = sumL[t];
+            const float outR = sumR[t];
+            l[t] = outL * wet1[t] + outR * wet2[t] + l[t] * dry[t];
+            r[t] = outR * wet1[t] + outL * wet2[t] + r[t] * dry[t];
+        }
     }
 
     for (int k = 0; k < numCombLanes / 4; ++k)
         _mm_store_ps (combLast + 4 * k, last[k]);
     alignas (16) float peaks[4];
-    _mm_store_ps (peaks, combPeak);
-    meter.endBlock (std::max ({peaks[0], peaks[1], peaks[2], peaks[3], allPassPeak}), numSamples);
+    _mm_store_ps (peaks, peak);
+    meter.endBlock (std::max ({peaks[0], peaks[1], peaks[2], peaks[3], scalarPeak}), numSamples);
 }
 
 void ReverbNetwork::processMono (float* const samples, const int numSamples) noexcept

@@ -50,7 +50,7 @@ private:
 
     void updateDamping() noexcept;
     void advance (Line& line, int samples) noexcept;
-    int samplesBeforeWrap (int numSamples) const noexcept;
+    int combSamplesBeforeWrap (int numSamples) const noexcept;
 
     Parameters parameters;
     float gain = 0.015f;
