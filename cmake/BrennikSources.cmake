@@ -4,7 +4,7 @@ set(BRENNIK_SOURCE_DIRS engine processor presets chipimport ui services)
 
 set(BRENNIK_SOURCES)
 foreach(dir IN LISTS BRENNIK_SOURCE_DIRS)
-    file(GLOB _dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/../source/${dir}/*.cpp")
+    file(GLOB_RECURSE _dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/../source/${dir}/*.cpp")
     list(APPEND BRENNIK_SOURCES ${_dir_sources})
 endforeach()
 

@@ -7,7 +7,7 @@
 #include "processor/StepDataWriteWindow.h"
 #include "processor/TuningTable.h"
 #include "services/CrashHandler.h"
-#include "ui/BrennikEditor.h"
+#include "ui/shell/BrennikEditor.h"
 
 #include <algorithm>
 #include <cmath>

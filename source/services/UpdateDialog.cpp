@@ -1,8 +1,8 @@
 #include "services/UpdateDialog.h"
 
 #include "services/ProcessLauncher.h"
-#include "ui/BrennikUi.h"
-#include "ui/MessageBoxes.h"
+#include "ui/shell/BrennikUi.h"
+#include "ui/shell/MessageBoxes.h"
 
 namespace vesk
 {

@@ -3,9 +3,9 @@
 #include "services/LocalServer.h"
 #include "services/RecordingProgram.h"
 #include "services/UpdateDialog.h"
-#include "ui/BrennikLookAndFeel.h"
-#include "ui/BrennikUi.h"
 #include "ui/Snapshot.h"
+#include "ui/shell/BrennikLookAndFeel.h"
+#include "ui/shell/BrennikUi.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

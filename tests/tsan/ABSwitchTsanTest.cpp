@@ -2,7 +2,7 @@
 
 #include "AudioThread.h"
 #include "processor/BrennikProcessor.h"
-#include "ui/TopBarComponent.h"
+#include "ui/topbar/TopBarComponent.h"
 
 #include <atomic>
 #include <thread>

@@ -2,7 +2,7 @@
 
 #include "AudioThread.h"
 #include "processor/BrennikProcessor.h"
-#include "ui/SeqPanelComponent.h"
+#include "ui/panels/SeqPanelComponent.h"
 
 #include <atomic>
 #include <thread>

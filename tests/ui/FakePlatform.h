@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Platform.h"
+#include "ui/shell/Platform.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Clock.h"
+#include "ui/shell/Clock.h"
 
 #include <tuple>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "processor/BrennikProcessor.h"
-#include "ui/BrennikEditor.h"
-#include "ui/Clock.h"
+#include "ui/shell/BrennikEditor.h"
+#include "ui/shell/Clock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,0 +1,104 @@
+#include "ui/shell/MessageBoxes.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vesk::ui
+{
+namespace
+{
+void showModal (juce::AlertWindow* window, std::function<void (int)> done)
+{
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [done = std::move (done)] (int result)
+                                 {
+                                     if (done)
+                                         done (result);
+                                 }),
+                             true);
+}
+
+void note (juce::Component* from, juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+{
+    auto* window = MessageBoxes::create (from, title, text, icon);
+    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+    showModal (window, {});
+}
+} // namespace
+
+juce::Component* MessageBoxes::anchorFor (juce::Component* from)
+{
+    if (from == nullptr)
+        return nullptr;
+    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (from))
+        return editor;
+    if (auto* editor = from->findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return editor;
+    auto* top = from->getTopLevelComponent();
+    return top->isOnDesktop() ? top : nullptr;
+}
+
+juce::AlertWindow* MessageBoxes::create (juce::Component* from, const juce::String& title, const juce::String& text,
+                                         juce::MessageBoxIconType icon)
+{
+    auto* anchor = anchorFor (from);
+    auto* window = new juce::AlertWindow (title, text, icon, anchor);
+    if (from != nullptr)
+        window->setLookAndFeel (&from->getLookAndFeel());
+    return window;
+}
+
+void MessageBoxes::warn (juce::Component* from, const juce::String& title, const juce::String& text)
+{
+    note (from, juce::MessageBoxIconType::WarningIcon, title, text);
+}
+
+void MessageBoxes::inform (juce::Component* from, const juce::String& title, const juce::String& text)
+{
+    note (from, juce::MessageBoxIconType::InfoIcon, title, text);
+}
+
+void MessageBoxes::ask (juce::Component* from, juce::MessageBoxIconType icon, const juce::String& title,
+                        const juce::String& text, const juce::String& yes, const juce::String& no,
+                        std::function<void (bool)> answered)
+{
+    auto* window = create (from, title, text, icon);
+    window->addButton (yes, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (no, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    showModal (window,
+               [answered = std::move (answered)] (int result)
+               {
+                   if (answered)
+                       answered (result == 1);
+               });
+}
+
+void MessageBoxes::showAddress (juce::Component* from, const juce::String& title, const juce::String& text,
+                                const juce::String& address)
+{
+    auto* window = create (from, title, text, juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("address", address);
+    if (auto* field = window->getTextEditor ("address"))
+    {
+        field->setReadOnly (true);
+        field->setCaretVisible (true);
+        field->selectAll();
+    }
+    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+    showModal (window, {});
+}
+
+void MessageBoxes::closeAllDrawnWith (const juce::LookAndFeel& look)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (&window->getLookAndFeel() == &look)
+                delete window;
+}
+
+juce::String MessageBoxes::quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+} // namespace vesk::ui

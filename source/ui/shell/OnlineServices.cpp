@@ -1,0 +1,53 @@
+#include "ui/shell/OnlineServices.h"
+
+#include "services/CrashReports.h"
+#include "services/Telemetry.h"
+
+#include <atomic>
+
+namespace vesk::ui
+{
+namespace
+{
+class RealServices final : public OnlineServices
+{
+public:
+    juce::Array<juce::File> pendingCrashReports() override { return crash::pendingReports(); }
+    bool crashSendingDeclined() override { return crash::sendingDeclined(); }
+    void setCrashSendingDeclined (bool declined) override { crash::setSendingDeclined (declined); }
+    juce::File crashDirectory() override { return crash::crashDirectory(); }
+
+    void sendCrashReport (const juce::File& report, const juce::String& version) override
+    {
+        crash::sendReportAsync (report, version);
+    }
+
+    void sendPing (const juce::String& installId, const juce::String& version, const juce::String& host,
+                   const juce::String& format) override
+    {
+        telemetry::sendPingAsync (installId, version, host, format);
+    }
+
+    void checkForUpdates (UpdateCheck& checker, const juce::String& version,
+                          std::function<void (UpdateCheck::Result)> onResult) override
+    {
+        checker.check (version, std::move (onResult));
+    }
+};
+
+std::atomic<OnlineServices*> installed{nullptr};
+} // namespace
+
+OnlineServices& OnlineServices::get()
+{
+    if (auto* standIn = installed.load())
+        return *standIn;
+    static RealServices real;
+    return real;
+}
+
+void OnlineServices::install (OnlineServices* standIn)
+{
+    installed.store (standIn);
+}
+} // namespace vesk::ui

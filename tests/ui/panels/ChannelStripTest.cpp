@@ -1,0 +1,327 @@
+#include "ui/panels/StripTestSupport.h"
+
+using namespace striptest;
+using vesk::ChannelStripComponent;
+using vesk::ChannelType;
+using R = juce::Rectangle<int>;
+
+namespace
+{
+struct StripFixture
+{
+    explicit StripFixture (ChannelType type, int w = 155, int h = 374)
+        : strip (window.hold (new ChannelStripComponent (type, processor.apvts), w, h))
+    {
+    }
+
+    void setParam (const juce::String& id, float normalised)
+    {
+        processor.apvts.getParameter (id)->setValueNotifyingHost (normalised);
+    }
+    float param (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    BrennikProcessor processor;
+    PanelWindow window;
+    ChannelStripComponent& strip;
+};
+
+void openDetails (ChannelStripComponent& strip)
+{
+    Access::detailsButton (strip).setToggleState (true, juce::sendNotification);
+}
+} // namespace
+
+TEST (ChannelStrip, PulseStripAtTheDefaultEightStripSize)
+{
+    StripFixture f (ChannelType::pulse1);
+    auto& s = f.strip;
+    EXPECT_EQ (Access::nameLabel (s).getBounds(), R (35, 3, 69, 38));
+    EXPECT_EQ (Access::enableButton (s).getBounds(), R (0, 0, 32, 38));
+    EXPECT_EQ (Access::detailsButton (s).getBounds(), R (133, 0, 22, 38));
+    EXPECT_EQ (Access::mixSlider (s).getBounds(), R (5, 349, 145, 22));
+    EXPECT_EQ (Access::choiceBox (s).getBounds(), R (5, 60, 145, 24));
+    EXPECT_EQ (Access::transposeSlider (s).getBounds(), R (5, 100, 145, 22));
+    EXPECT_EQ (Access::volumeKnob (s).getBounds(), R (5, 138, 70, 120));
+    EXPECT_EQ (Access::panKnob (s).getBounds(), R (81, 138, 69, 120));
+    for (auto* c : Access::pulseDetails (s))
+        EXPECT_FALSE (c->isVisible());
+
+    openDetails (s);
+    EXPECT_TRUE (Access::expanded (s));
+    EXPECT_EQ (Access::volumeKnob (s).getHeight(), 49);
+    EXPECT_EQ (Access::panKnob (s).getHeight(), 49);
+    const int tops[] = {190, 210, 230, 263, 285, 318};
+    const int heights[] = {20, 20, 20, 22, 20, 15};
+    const auto details = Access::pulseDetails (s);
+    for (size_t i = 0; i < details.size(); ++i)
+    {
+        EXPECT_TRUE (details[i]->isVisible());
+        EXPECT_EQ (details[i]->getBounds(), R (3, tops[i], 149, heights[i])) << i;
+    }
+
+    openDetails (s); // already open: nothing moves
+    Access::detailsButton (s).setToggleState (false, juce::sendNotification);
+    EXPECT_EQ (Access::volumeKnob (s).getHeight(), 120);
+    for (auto* c : details)
+        EXPECT_FALSE (c->isVisible());
+}
+
+TEST (ChannelStrip, PulseStripAtTheDefaultFiveStripSize)
+{
+    StripFixture f (ChannelType::pulse2, 250, 374);
+    auto& s = f.strip;
+    EXPECT_EQ (Access::nameLabel (s).getBounds(), R (35, 3, 164, 38));
+    EXPECT_EQ (Access::detailsButton (s).getBounds(), R (228, 0, 22, 38));
+    EXPECT_EQ (Access::mixSlider (s).getBounds(), R (5, 349, 240, 22));
+    EXPECT_EQ (Access::choiceBox (s).getBounds(), R (5, 60, 240, 24));
+    EXPECT_EQ (Access::volumeKnob (s).getBounds(), R (5, 138, 118, 120));
+    EXPECT_EQ (Access::panKnob (s).getBounds(), R (129, 138, 116, 120));
+}
+
+// At height 295 the height left for the knobs is 207; each kind takes its fixed heights F and
+// shares the rest among its n rows of knobs.
+TEST (ChannelStrip, KnobSizeFollowsTheFixedHeightsAndRowsOfEachKind)
+{
+    struct Case
+    {
+        ChannelType type;
+        int fixed, rows;
+    };
+    const Case cases[] = {{ChannelType::pulse1, 94, 1},     {ChannelType::pulse2, 94, 1},
+                          {ChannelType::triangle, 92, 1},   {ChannelType::noise, 94, 1},
+                          {ChannelType::dpcm, 51, 2},       {ChannelType::vrc6Pulse1, 70, 2},
+                          {ChannelType::vrc6Pulse2, 70, 2}, {ChannelType::vrc6Saw, 89, 2}};
+    for (const auto& c : cases)
+    {
+        StripFixture f (c.type, 155, 295);
+        auto& s = f.strip;
+        const int k = (207 - c.fixed) / c.rows;
+        const auto kind = static_cast<int> (c.type);
+        if (Access::volumeKnob (s).isVisible())
+        {
+            EXPECT_EQ (Access::volumeKnob (s).getHeight(), k) << kind;
+        }
+        else
+        {
+            const auto pan = Access::panKnob (s).getBounds();
+            const int kw = std::min (141, k + 28);
+            EXPECT_EQ (pan, R (3 + (149 - kw) / 2, pan.getY(), kw, k)) << kind;
+        }
+        if (Access::primaryKnob (s).isVisible())
+        {
+            EXPECT_EQ (Access::primaryKnob (s).getHeight(), k) << kind;
+        }
+    }
+}
+
+TEST (ChannelStrip, CentredKnobsKeepTheirSizeInALowStrip)
+{
+    StripFixture f (ChannelType::dpcm, 155, 200); // 33 pixels for two rows of knobs
+    auto& s = f.strip;
+    EXPECT_EQ (Access::primaryKnob (s).getHeight(), 56);
+    EXPECT_EQ (Access::panKnob (s).getHeight(), 56);
+    EXPECT_EQ (Access::primaryKnob (s).getWidth(), 84);
+
+    StripFixture narrow (ChannelType::vrc6Saw, 14, 374);
+    EXPECT_EQ (Access::panKnob (narrow.strip).getWidth(), 0);
+    EXPECT_EQ (Access::nameLabel (narrow.strip).getWidth(), 0);
+
+    StripFixture low (ChannelType::pulse1, 155, 120); // the volume row gets what is left
+    EXPECT_EQ (Access::volumeKnob (low.strip).getHeight(), 0);
+}
+
+TEST (ChannelStrip, EachKindShowsItsOwnControls)
+{
+    StripFixture tri (ChannelType::triangle);
+    EXPECT_EQ (Access::infoLabel (tri.strip).getText(), "32-Step");
+    EXPECT_EQ (Access::volumeLabel (tri.strip).getText(), "Fixed");
+    EXPECT_TRUE (Access::volumeLabel (tri.strip).isVisible());
+    EXPECT_EQ (Access::volumeKnob (tri.strip).getParentComponent(), nullptr);
+    EXPECT_EQ (Access::choiceBox (tri.strip).getParentComponent(), nullptr);
+
+    StripFixture pulse (ChannelType::pulse1);
+    auto& duty = Access::choiceBox (pulse.strip);
+    ASSERT_EQ (duty.getNumItems(), 4);
+    EXPECT_EQ (duty.getItemText (0), "12.5%");
+    EXPECT_EQ (duty.getItemId (0), 1);
+    pulse.setParam ("p1Duty", 0.0f);
+    EXPECT_EQ (duty.getText(), "12.5%");
+    duty.setSelectedItemIndex (3, juce::sendNotificationSync);
+    EXPECT_EQ (pulse.param ("p1Duty"), 3.0f);
+    EXPECT_EQ (Access::transposeSlider (pulse.strip).getTextFromValue (5.0), "5 st");
+    // Both invisible buttons stay reachable from the keyboard and by accessibility clients.
+    EXPECT_TRUE (Access::enableButton (pulse.strip).getWantsKeyboardFocus());
+    EXPECT_TRUE (Access::detailsButton (pulse.strip).getWantsKeyboardFocus());
+    EXPECT_EQ (Access::detailsButton (pulse.strip).getTitle(), "Show channel details");
+
+    StripFixture noise (ChannelType::noise);
+    EXPECT_EQ (Access::choiceBox (noise.strip).getItemText (0), "Long");
+    EXPECT_TRUE (Access::noisePeriodSlider (noise.strip).isVisible());
+
+    StripFixture saw (ChannelType::vrc6Saw);
+    EXPECT_EQ (Access::detailsButton (saw.strip).getParentComponent(), nullptr);
+    EXPECT_EQ (Access::detailsButton (saw.strip).getBounds(), R());
+    EXPECT_EQ (Access::nameLabel (saw.strip).getText(), "V.SAW");
+    EXPECT_EQ (Access::nameLabel (saw.strip).findColour (juce::Label::textColourId), vesk::ui::Palette::vrc6Accent);
+    EXPECT_EQ (Access::enableButton (saw.strip).getTitle(), "V.SAW enable");
+    EXPECT_EQ (Access::primaryKnob (saw.strip).getMaximum(), 63.0);
+}
+
+TEST (ChannelStrip, HeaderPressesFlipTheSwitchOrTheDetails)
+{
+    StripFixture f (ChannelType::pulse1);
+    f.window.show();
+    HostLog host (f.processor);
+    auto& s = f.strip;
+    ASSERT_GT (f.param ("p1Enabled"), 0.5f);
+
+    // On the lamp, and anywhere over the invisible switch: flips on release, as one gesture.
+    for (const auto p : {juce::Point<float> (20.0f, 20.0f), juce::Point<float> (8.0f, 34.0f)})
+    {
+        host.clear();
+        const bool wasOn = f.param ("p1Enabled") > 0.5f;
+        f.window.move (p);
+        f.window.down (p);
+        EXPECT_EQ (f.param ("p1Enabled") > 0.5f, wasOn);
+        f.window.up (p);
+        EXPECT_NE (f.param ("p1Enabled") > 0.5f, wasOn);
+        host.expectOneGestureOn ("p1Enabled");
+    }
+
+    // On the name: the details open at once and no parameter moves.
+    host.clear();
+    f.window.down ({70.0f, 20.0f});
+    EXPECT_TRUE (Access::expanded (s));
+    f.window.up ({70.0f, 20.0f});
+    EXPECT_TRUE (Access::expanded (s));
+    // On the triangle: they close on release.
+    f.window.click ({143.0f, 20.0f});
+    EXPECT_FALSE (Access::expanded (s));
+    // A right click in the header is a press like any other.
+    f.window.click ({70.0f, 30.0f}, true);
+    EXPECT_TRUE (Access::expanded (s));
+    // Below the header band nothing happens.
+    f.window.click ({70.0f, 38.5f});
+    f.window.click ({70.0f, 52.0f});
+    EXPECT_TRUE (Access::expanded (s));
+    host.expectNothing();
+}
+
+TEST (ChannelStrip, Vrc6HeaderHasNoDetailsToOpen)
+{
+    StripFixture f (ChannelType::vrc6Pulse2);
+    f.window.show();
+    HostLog host (f.processor);
+    f.window.click ({70.0f, 20.0f});
+    f.window.click ({143.0f, 20.0f});
+    EXPECT_FALSE (Access::expanded (f.strip));
+    host.expectNothing();
+    f.window.click ({8.0f, 34.0f});
+    host.expectOneGestureOn ("vrc6P2Enabled");
+}
+
+TEST (ChannelStrip, DragsAreOneGestureOnTheirOwnParameter)
+{
+    StripFixture f (ChannelType::pulse1);
+    f.window.show();
+    HostLog host (f.processor);
+    const float before = f.param ("p1Volume");
+
+    f.window.drag ({40.0f, 198.0f}, {40.0f, 260.0f});
+    EXPECT_LT (f.param ("p1Volume"), before);
+    host.expectOneGestureOn ("p1Volume");
+
+    host.clear();
+    f.window.drag ({30.0f, 360.0f}, {100.0f, 360.0f});
+    host.expectOneGestureOn ("p1Mix");
+
+    host.clear();
+    f.window.drag ({115.0f, 198.0f}, {115.0f, 260.0f});
+    EXPECT_LT (f.param ("p1Pan"), 0.0f);
+    host.expectOneGestureOn ("p1Pan");
+}
+
+TEST (ChannelStrip, HostChangesReachTheLampAndTheTriangle)
+{
+    StripFixture f (ChannelType::pulse1);
+    const auto lampPixel = [&f] { return f.window.snapshot().getPixelAt (23, 22); };
+    expectColourNear (lampPixel(), vesk::ui::Palette::primary, 0);
+
+    f.setParam ("p1Enabled", 0.0f);
+    EXPECT_FALSE (Access::enableButton (f.strip).getToggleState());
+    expectColourNear (lampPixel(), vesk::ui::Palette::surface.darker (0.3f), 0);
+
+    f.setParam ("p1Enabled", 1.0f);
+    expectColourNear (lampPixel(), vesk::ui::Palette::primary, 0);
+
+    // The triangle points right while closed and down while open.
+    const auto tip = [&f] { return f.window.snapshot().getPixelAt (142, 19); };
+    expectColourNear (tip(), vesk::ui::Palette::textSecondary, 30);
+    openDetails (f.strip);
+    expectColourNear (tip(), vesk::ui::Palette::primary, 30);
+}
+
+TEST (ChannelStrip, ActivityRepaintsOnlyWhatChanges)
+{
+    StripFixture f (ChannelType::noise);
+    auto& s = f.strip;
+    auto& repaints = recordRepaints (s);
+    std::atomic<bool> flag{false};
+
+    // Without a flag, and with an idle one, the timer repaints nothing.
+    for (int i = 0; i < 5; ++i)
+        Access::tick (s);
+    s.setActivityFlag (&flag);
+    for (int i = 0; i < 5; ++i)
+        Access::tick (s);
+    EXPECT_TRUE (repaints.areas.empty());
+
+    flag = true;
+    Access::tick (s);
+    EXPECT_TRUE (Access::lastActive (s));
+    ASSERT_EQ (repaints.areas.size(), 1u);
+    EXPECT_EQ (repaints.areas[0], s.getLocalBounds());
+
+    repaints.areas.clear();
+    Access::tick (s);
+    Access::tick (s);
+    ASSERT_EQ (repaints.areas.size(), 2u);
+    EXPECT_EQ (repaints.areas[1], R (0, 0, 155, 42));
+
+    // Switched off while it plays: its own button repaints once, then the strip stays still.
+    f.setParam ("noiseEnabled", 0.0f);
+    repaints.areas.clear();
+    for (int i = 0; i < 5; ++i)
+        Access::tick (s);
+    EXPECT_TRUE (repaints.areas.empty());
+    EXPECT_TRUE (Access::lastActive (s));
+
+    flag = false;
+    Access::tick (s);
+    ASSERT_EQ (repaints.areas.size(), 1u);
+    EXPECT_EQ (repaints.areas[0], s.getLocalBounds());
+
+    s.setActivityFlag (nullptr);
+    flag = true;
+    repaints.areas.clear();
+    Access::tick (s);
+    EXPECT_TRUE (repaints.areas.empty());
+}
+
+TEST (ChannelStrip, HoverRepaintsTheHeaderBandOnEntryAndExit)
+{
+    StripFixture f (ChannelType::pulse1);
+    f.window.show();
+    auto& repaints = recordRepaints (f.strip);
+    f.window.move ({70.0f, 52.0f});
+    EXPECT_FALSE (Access::headerHover (f.strip));
+    EXPECT_TRUE (repaints.areas.empty());
+    f.window.move ({70.0f, 30.0f});
+    f.window.move ({72.0f, 31.0f});
+    EXPECT_TRUE (Access::headerHover (f.strip));
+    ASSERT_EQ (repaints.areas.size(), 1u);
+    EXPECT_EQ (repaints.areas[0], R (0, 0, 155, 42));
+    f.window.move ({300.0f, 30.0f});
+    EXPECT_FALSE (Access::headerHover (f.strip));
+    EXPECT_EQ (repaints.areas.size(), 2u);
+}

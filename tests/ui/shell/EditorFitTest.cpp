@@ -1,0 +1,239 @@
+// Every control of the editor is whole at every size the window can take: at least its smallest
+// useful size, inside its panel, overlapping no other control; and names are shown in full.
+#include "ui/FakePlatform.h"
+#include "ui/Snapshot.h"
+#include "ui/UiTestSupport.h"
+#include "ui/shell/BrennikUi.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Fit : testing::Test
+{
+    FakePlatform desktop{juce::Rectangle<int> (0, 0, 3840, 2400)};
+    uitest::EditorFixture f;
+};
+
+// The text a framework-drawn text button has room for: its width less the indents that the
+// button drawing keeps on both sides.
+int textRoom (juce::TextButton& button)
+{
+    const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+    return button.getWidth() - 2 * juce::roundToInt (font.getHeight() * 0.6f);
+}
+} // namespace
+
+TEST_F (Fit, SequencerRowShowsWholeNamesAtTheDefaultWidth)
+{
+    auto& e = f.open();
+    e.setSize (1280, 980);
+    e.setBottomTab (2);
+    auto& grid = e.seqPanel.stepGrid;
+
+    std::vector<juce::TextButton*> buttons;
+    for (auto& b : grid.channelButtons)
+        buttons.push_back (&b);
+    for (auto& b : grid.laneButtons)
+        buttons.push_back (&b);
+    buttons.push_back (&grid.clearButton);
+    for (auto* b : buttons)
+    {
+        const auto font = b->getLookAndFeel().getTextButtonFont (*b, b->getHeight());
+        EXPECT_LE (font.getStringWidthFloat (b->getButtonText()), (float)textRoom (*b)) << b->getButtonText();
+    }
+
+    // The Loop switch: a track of up to 34 px, 8 px of space, then the 13-px label text, 2 px in.
+    const auto& loop = grid.loopToggle;
+    const auto inner = loop.getWidth() - 4;
+    const auto textWidth = inner - juce::jmin (34, inner / 2) - 8;
+    EXPECT_LE (vesk::ui::labelFont (13.0f).getStringWidthFloat ("Loop"), (float)textWidth);
+
+    // The row's controls stay in order, clear of each other and inside the grid.
+    juce::Component* row[] = {&grid.laneButtons[2], &grid.loopToggle,     &grid.clearButton,
+                              &grid.minusButton,    &grid.stepCountLabel, &grid.plusButton};
+    for (size_t i = 1; i < std::size (row); ++i)
+        EXPECT_LE (row[i - 1]->getRight(), row[i]->getX()) << i;
+    EXPECT_LE (grid.plusButton.getRight(), grid.getWidth());
+}
+
+namespace
+{
+// The smallest size at which a control of its kind is whole: a knob needs its dial (radius 6 at
+// least, 4 px inside its bounds) over its value box; a bar, box or line slider its text height.
+// A button with a look-and-feel of its own draws nothing: its owner paints under it, and it is
+// only the place that takes the press.
+juce::Point<int> minimumSize (juce::Component& c, juce::LookAndFeel& editorLook)
+{
+    if (auto* slider = dynamic_cast<juce::Slider*> (&c))
+    {
+        if (slider->isRotary())
+            return {20, 20 + slider->getTextBoxHeight()};
+        return {24, 14};
+    }
+    if (dynamic_cast<juce::ComboBox*> (&c) != nullptr)
+        return {40, 18};
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        return dynamic_cast<juce::ToggleButton*> (button) != nullptr && button->getButtonText().isNotEmpty() &&
+                       &button->getLookAndFeel() == &editorLook
+                   ? juce::Point<int> (48, 14)
+                   : juce::Point<int> (16, 14);
+    if (dynamic_cast<juce::Label*> (&c) != nullptr)
+        return {8, 10};
+    return {1, 1};
+}
+
+// Controls are leaves that the user reads or operates: sliders, boxes, buttons and labels,
+// without the parts inside them (a slider's value box, a combo box's label).
+void collectControls (juce::Component& parent, std::vector<juce::Component*>& out)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+        const bool control =
+            dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr ||
+            dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Label*> (child) != nullptr;
+        if (control)
+            out.push_back (child);
+        else
+            collectControls (*child, out);
+    }
+}
+
+// The label's text in the look-and-feel's label font fits its text area.
+bool textFits (juce::Label& label)
+{
+    if (label.getText().isEmpty())
+        return true;
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    return font.getStringWidthFloat (label.getText()) <= (float)area.getWidth() + 0.5f &&
+           font.getHeight() <= (float)label.getHeight() + 0.5f;
+}
+
+juce::String describe (juce::Component& c, juce::Component& root)
+{
+    juce::String name = c.getTitle().isNotEmpty() ? c.getTitle() : c.getName();
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+        name = "label \"" + label->getText() + "\"";
+    else if (auto* button = dynamic_cast<juce::Button*> (&c); button != nullptr)
+    {
+        name = "button \"" + button->getButtonText() + "\"";
+    }
+    else if (auto* slider = dynamic_cast<juce::Slider*> (&c); slider != nullptr && name.isEmpty())
+        name = "slider " + slider->getTooltip().substring (0, 30);
+    else if (auto* box = dynamic_cast<juce::ComboBox*> (&c); box != nullptr && name.isEmpty())
+        name = "box " + box->getTooltip().substring (0, 30);
+    return name + " at " + root.getLocalArea (c.getParentComponent(), c.getBounds()).toString();
+}
+} // namespace
+
+TEST_F (Fit, EveryControlIsWholeAtTheSmallestAndDefaultSizes)
+{
+    struct Engine
+    {
+        const char* name;
+        bool modern, vrc6;
+    };
+    const Engine engines[] = {{"Classic", false, false}, {"Classic with VRC6", false, true}, {"Modern", true, false}};
+    const juce::Point<int> sizes[] = {{1280, 756}, {1280, 860}, {1280, 980}, {1600, 756}, {2560, 1960}};
+    const float scales[] = {1.0f, 1.5f};
+
+    for (const auto& engine : engines)
+    {
+        uitest::setParameter (f.processor, "engineMode", engine.modern ? 1.0f : 0.0f);
+        uitest::setParameter (f.processor, "vrc6Enabled", engine.vrc6 ? 1.0f : 0.0f);
+        for (const float scale : scales)
+        {
+            BrennikEditor::writeSetting ("uiScale", juce::String (scale));
+            auto& e = f.open();
+            for (const auto size : sizes)
+            {
+                e.setSize (size.x, size.y);
+                uitest::pumpMessages();
+                const auto where = juce::String (engine.name) + " at " + juce::String (size.x) + " x " +
+                                   juce::String (size.y) + ", scale " + juce::String (scale);
+                ASSERT_EQ (e.getWidth(), size.x) << where;
+                ASSERT_EQ (e.getHeight(), size.y) << where;
+
+                auto& panel = engine.modern ? static_cast<juce::Component&> (e.modernPanel)
+                                            : static_cast<juce::Component&> (e.channelStrips);
+                ASSERT_TRUE (panel.isVisible()) << where;
+                std::vector<juce::Component*> controls;
+                collectControls (panel, controls);
+                ASSERT_GT (controls.size(), 20u) << where;
+
+                std::vector<juce::Rectangle<int>> areas;
+                for (auto* c : controls)
+                {
+                    const auto area = e.getLocalArea (c->getParentComponent(), c->getBounds());
+                    areas.push_back (area);
+                    const auto min = minimumSize (*c, e.getLookAndFeel());
+                    EXPECT_GE (c->getWidth(), min.x) << describe (*c, e) << ", " << where;
+                    EXPECT_GE (c->getHeight(), min.y) << describe (*c, e) << ", " << where;
+                    EXPECT_TRUE (panel.getBounds().contains (area)) << describe (*c, e) << ", " << where;
+                    if (auto* label = dynamic_cast<juce::Label*> (c))
+                    {
+                        EXPECT_TRUE (textFits (*label)) << describe (*c, e) << " cut, " << where;
+                    }
+                }
+                for (size_t i = 0; i < controls.size(); ++i)
+                    for (size_t j = i + 1; j < controls.size(); ++j)
+                        EXPECT_FALSE (areas[i].intersects (areas[j]))
+                            << describe (*controls[i], e) << " and " << describe (*controls[j], e) << ", " << where;
+            }
+            f.close();
+        }
+    }
+}
+
+namespace
+{
+// Pictures of the smallest window in each engine.
+struct SmallestSnapshot : Fit
+{
+    juce::Image shoot (const char* name, bool modern, bool vrc6)
+    {
+        uitest::setParameter (f.processor, "engineMode", modern ? 1.0f : 0.0f);
+        uitest::setParameter (f.processor, "vrc6Enabled", vrc6 ? 1.0f : 0.0f);
+        auto& e = f.open();
+        e.setSize (1280, 756);
+        uitest::pumpMessages();
+        const auto image = snapshot::render (e, e.currentScale);
+        EXPECT_TRUE (snapshot::write (name, image));
+        return image;
+    }
+};
+} // namespace
+
+TEST_F (SmallestSnapshot, Classic)
+{
+    const auto image = shoot ("smallest-classic", false, false);
+    auto& e = *f.editor;
+    EXPECT_EQ (e.channelStrips.getHeight(), 300);
+    // A white key (D, without a label) over the keyboard's full 88 px.
+    const auto key = e.keyboard.getRectangleForKey (38).toNearestInt() + e.keyboard.getPosition();
+    EXPECT_EQ (e.keyboard.getHeight(), 88);
+    EXPECT_PIXEL (image, key.getCentreX(), key.getBottom() - 6, vesk::ui::Palette::keyWhite);
+}
+
+TEST_F (SmallestSnapshot, ClassicWithVrc6)
+{
+    shoot ("smallest-classic-vrc6", false, true);
+    EXPECT_TRUE (f.editor->channelStrips.vrc6Visible);
+    EXPECT_EQ (f.editor->channelStrips.getHeight(), 300);
+}
+
+TEST_F (SmallestSnapshot, Modern)
+{
+    const auto image = shoot ("smallest-modern", true, false);
+    auto& e = *f.editor;
+    EXPECT_EQ (e.modernPanel.getHeight(), 300);
+    // The panel's third row: ENVELOPE on the left, GLOBAL on the right, with a 4-px gap of the
+    // window's background between their frames.
+    const auto y = e.modernPanel.getY() + 300 - 40;
+    const auto gapX = e.modernPanel.getX() + 8 + (1264 - 4) / 2 + 2;
+    EXPECT_FALSE (snapshot::near (image.getPixelAt (gapX, y), image.getPixelAt (gapX - 20, y), 6))
+        << "the gap differs from the section fill beside it";
+}
