@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -29,6 +30,49 @@ std::vector<int> notesFor (const juce::String& category)
     return {60};
 }
 
+// One preset as played: the program change's reset, the notes and timedBlocks blocks of it, then all notes off.
+// Returns the seconds the timed blocks took by the given clock.
+template <typename Clock> double playOnce (BrennikProcessor& p, int preset, juce::AudioBuffer<float>& buffer)
+{
+    p.setCurrentProgram (preset);
+    juce::MidiBuffer silence;
+    p.processBlock (buffer, silence); // the program change's reset
+
+    juce::MidiBuffer notes;
+    for (int note : notesFor (p.presetManager.getPreset (preset)->category))
+        notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
+
+    const auto start = Clock::now();
+    p.processBlock (buffer, notes);
+    for (int b = 1; b < timedBlocks; ++b)
+    {
+        p.processBlock (buffer, silence);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    p.processBlock (buffer, off);
+    return seconds;
+}
+
+// The CPU time of the calling thread, so that other work on a shared machine does not count.
+struct ThreadCpuClock
+{
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept
+    {
+        timespec t{};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point (duration ((rep)t.tv_sec * 1000000000 + t.tv_nsec));
+    }
+};
+
 void BM_FactoryPresetsAsPlayed (benchmark::State& state)
 {
     const benchsupport::ScopedTemporaryHome home;
@@ -41,32 +85,8 @@ void BM_FactoryPresetsAsPlayed (benchmark::State& state)
         juce::AudioBuffer<float> buffer (2, blockSize);
 
         for (auto _ : state)
-        {
             for (int preset = 0; preset < count; ++preset)
-            {
-                p.setCurrentProgram (preset);
-                juce::MidiBuffer silence;
-                p.processBlock (buffer, silence); // the program change's reset
-
-                juce::MidiBuffer notes;
-                for (int note : notesFor (p.presetManager.getPreset (preset)->category))
-                    notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
-
-                const auto start = std::chrono::steady_clock::now();
-                p.processBlock (buffer, notes);
-                for (int b = 1; b < timedBlocks; ++b)
-                {
-                    p.processBlock (buffer, silence);
-                    benchmark::DoNotOptimize (buffer.getReadPointer (0));
-                }
-                seconds[(size_t)preset] +=
-                    std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-
-                juce::MidiBuffer off;
-                off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-                p.processBlock (buffer, off);
-            }
-        }
+                seconds[(size_t)preset] += playOnce<std::chrono::steady_clock> (p, preset, buffer);
 
         std::sort (seconds.begin(), seconds.end());
         const double perBlock = 1.0e6 / ((double)state.iterations() * timedBlocks);
@@ -77,9 +97,47 @@ void BM_FactoryPresetsAsPlayed (benchmark::State& state)
     }
 }
 
+// One named factory preset played the same way, timed by the thread's CPU time: block_us is the cost of
+// one block.
+void BM_FactoryPresetAsPlayed (benchmark::State& state, const char* name)
+{
+    const benchsupport::ScopedTemporaryHome home;
+    {
+        BrennikProcessor p;
+        p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p.prepareToPlay (sampleRate, blockSize);
+        int preset = -1;
+        for (int i = 0; i < (int)p.presetManager.factoryCount && preset < 0; ++i)
+            if (p.presetManager.getPresetName (i) == name)
+                preset = i;
+        if (preset < 0)
+        {
+            state.SkipWithError ("no such factory preset");
+            return;
+        }
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            const double s = playOnce<ThreadCpuClock> (p, preset, buffer);
+            state.SetIterationTime (s);
+            seconds += s;
+        }
+        state.counters["block_us"] = seconds * 1.0e6 / ((double)state.iterations() * timedBlocks);
+    }
+}
+
 // The framework is initialised once for the parameter tree's timer, and left standing at exit, when its
 // shutdown would race the benchmark library's own teardown.
 const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 } // namespace
 
 BENCHMARK (BM_FactoryPresetsAsPlayed)->Unit (benchmark::kMillisecond)->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK_CAPTURE (BM_FactoryPresetAsPlayed, choir, "8-Bit Choir")
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond)
+    ->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK_CAPTURE (BM_FactoryPresetAsPlayed, superSawLead, "Super Saw Lead")
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond)
+    ->Apply (benchsupport::repeatedWithSpread);
