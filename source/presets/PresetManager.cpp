@@ -273,8 +273,10 @@ void PresetManager::buildDefaults()
 
 void PresetManager::buildPresets()
 {
-    for (auto& preset : makeFactoryPresets (*this))
-        presets.push_back (std::move (preset));
+    // Every manager makes the same factory library from the same default table, so the process makes it once,
+    // and the managers share it read-only.
+    static const PresetList::Shared factory = std::make_shared<const std::vector<Preset>> (makeFactoryPresets (*this));
+    presets = PresetList (factory);
 }
 
 //==============================================================================
@@ -498,7 +500,7 @@ void PresetManager::loadUserPresets()
     auto stamps = UserLibraryCache::stampsOf (files);
     if (const auto cached = UserLibraryCache::find (root, stamps))
     {
-        presets.insert (presets.end(), cached->begin(), cached->end());
+        presets.append (cached->begin(), cached->end());
         return;
     }
 
@@ -525,7 +527,7 @@ void PresetManager::loadUserPresets()
             loaded->push_back (std::move (*preset));
         }
     }
-    presets.insert (presets.end(), loaded->begin(), loaded->end());
+    presets.append (loaded->begin(), loaded->end());
     UserLibraryCache::store (root, std::move (stamps), std::move (loaded));
 }
 
@@ -534,7 +536,7 @@ void PresetManager::refreshUserPresets()
     // Reloads follow this process's own changes to the folder, which it therefore reads in full: a file rewritten
     // within one tick of the file system's clock, at the same size, could otherwise keep its stamp.
     UserLibraryCache::forget (getUserPresetDirectory());
-    presets.erase (presets.begin() + (std::ptrdiff_t)std::min (factoryCount, presets.size()), presets.end());
+    presets.truncate (std::min (factoryCount, presets.size()));
     loadUserPresets();
 }
 
