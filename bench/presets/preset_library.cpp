@@ -32,7 +32,7 @@ void reloadUserLibrary (benchmark::State& state)
     for (auto _ : state)
     {
         library.manager->refreshUserPresets();
-        benchmark::DoNotOptimize (library.manager->presets.data());
+        benchmark::DoNotOptimize (library.manager->getNumPresets());
     }
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -29,6 +30,49 @@ std::vector<int> notesFor (const juce::String& category)
         return {48};
     return {60};
 }
+
+// One preset as played: the program change's reset, the notes and timedBlocks blocks of it, then all notes off.
+// Returns the seconds the timed blocks took by the given clock.
+template <typename Clock> double playOnce (BrennikProcessor& p, int preset, juce::AudioBuffer<float>& buffer)
+{
+    p.setCurrentProgram (preset);
+    juce::MidiBuffer silence;
+    p.processBlock (buffer, silence); // the program change's reset
+
+    juce::MidiBuffer notes;
+    for (int note : notesFor (p.presetManager.getPreset (preset)->category))
+        notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
+
+    const auto start = Clock::now();
+    p.processBlock (buffer, notes);
+    for (int b = 1; b < timedBlocks; ++b)
+    {
+        p.processBlock (buffer, silence);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    p.processBlock (buffer, off);
+    return seconds;
+}
+
+// The CPU time of the calling thread, so that other work on a shared machine does not count.
+struct ThreadCpuClock
+{
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept
+    {
+        timespec t{};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point (duration ((rep)t.tv_sec * 1000000000 + t.tv_nsec));
+    }
+};
 
 // The Classic presets whose chip is moved every sample or at steps: by the LFO, the step sequencer, the
 // arpeggiator or a glide.
@@ -62,27 +106,7 @@ template <typename Include> void playPresets (benchmark::State& state, Include i
         {
             for (size_t i = 0; i < chosen.size(); ++i)
             {
-                const int preset = chosen[i];
-                p.setCurrentProgram (preset);
-                juce::MidiBuffer silence;
-                p.processBlock (buffer, silence); // the program change's reset
-
-                juce::MidiBuffer notes;
-                for (int note : notesFor (p.presetManager.getPreset (preset)->category))
-                    notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 0);
-
-                const auto start = std::chrono::steady_clock::now();
-                p.processBlock (buffer, notes);
-                for (int b = 1; b < timedBlocks; ++b)
-                {
-                    p.processBlock (buffer, silence);
-                    benchmark::DoNotOptimize (buffer.getReadPointer (0));
-                }
-                seconds[i] += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-
-                juce::MidiBuffer off;
-                off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
-                p.processBlock (buffer, off);
+                seconds[i] += playOnce<std::chrono::steady_clock> (p, chosen[i], buffer);
             }
         }
 
@@ -105,6 +129,36 @@ void BM_ModulatedClassicPresetsAsPlayed (benchmark::State& state)
     playPresets (state, isModulatedClassic);
 }
 
+// One named factory preset played the same way, timed by the thread's CPU time: block_us is the cost of
+// one block.
+void BM_FactoryPresetAsPlayed (benchmark::State& state, const char* name)
+{
+    const benchsupport::ScopedTemporaryHome home;
+    {
+        BrennikProcessor p;
+        p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p.prepareToPlay (sampleRate, blockSize);
+        int preset = -1;
+        for (int i = 0; i < (int)p.presetManager.factoryCount && preset < 0; ++i)
+            if (p.presetManager.getPresetName (i) == name)
+                preset = i;
+        if (preset < 0)
+        {
+            state.SkipWithError ("no such factory preset");
+            return;
+        }
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        double seconds = 0.0;
+        for (auto _ : state)
+        {
+            const double s = playOnce<ThreadCpuClock> (p, preset, buffer);
+            state.SetIterationTime (s);
+            seconds += s;
+        }
+        state.counters["block_us"] = seconds * 1.0e6 / ((double)state.iterations() * timedBlocks);
+    }
+}
+
 // The framework is initialised once for the parameter tree's timer, and left standing at exit, when its
 // shutdown would race the benchmark library's own teardown.
 const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
@@ -113,4 +167,12 @@ const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
 BENCHMARK (BM_FactoryPresetsAsPlayed)->Unit (benchmark::kMillisecond)->Apply (benchsupport::repeatedWithSpread);
 BENCHMARK (BM_ModulatedClassicPresetsAsPlayed)
     ->Unit (benchmark::kMillisecond)
+    ->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK_CAPTURE (BM_FactoryPresetAsPlayed, choir, "8-Bit Choir")
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond)
+    ->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK_CAPTURE (BM_FactoryPresetAsPlayed, superSawLead, "Super Saw Lead")
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond)
     ->Apply (benchsupport::repeatedWithSpread);

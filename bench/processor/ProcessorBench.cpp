@@ -6,7 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <unistd.h>
 #include <vector>
 
 // Reaches the processor's Modern engine to choose its lane width.
@@ -120,6 +124,46 @@ void BM_CreateAndPrepareWith200UserPresets (benchmark::State& state)
     createAndPrepare (state, 200);
 }
 
+// The heap and resident memory that 16 more instances take, each created and prepared, with an empty user folder.
+std::size_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (std::size_t)resident * (std::size_t)sysconf (_SC_PAGESIZE);
+}
+
+void BM_SixteenInstancesMemory (benchmark::State& state)
+{
+    const benchsupport::ScopedTemporaryHome home;
+    {
+        BrennikProcessor seed; // the process-wide parts, built by the first instance
+    }
+    double heapMb = 0.0, residentMb = 0.0;
+    for (auto _ : state)
+    {
+        malloc_trim (0);
+        const auto heapBefore = mallinfo2().uordblks;
+        const auto residentBefore = residentBytes();
+        std::vector<std::unique_ptr<juce::AudioProcessor>> instances;
+        for (int i = 0; i < 16; ++i)
+        {
+            instances.emplace_back (createPluginFilter());
+            instances.back()->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            instances.back()->prepareToPlay (sampleRate, blockSize);
+        }
+        heapMb = (double)(mallinfo2().uordblks - heapBefore) / 1.0e6;
+        residentMb = ((double)residentBytes() - (double)residentBefore) / 1.0e6;
+        benchmark::DoNotOptimize (instances.data());
+    }
+    state.counters["heap_MB"] = heapMb;
+    state.counters["resident_MB"] = residentMb;
+}
+
 // The framework is initialised once for the parameter tree's timer and the message thread, and left
 // standing at exit, when its shutdown would race the benchmark library's own teardown.
 const bool initialised = (new juce::ScopedJuceInitialiser_GUI(), true);
@@ -138,3 +182,4 @@ BENCHMARK (BM_CreateAndPrepareEmptyUserFolder)
 BENCHMARK (BM_CreateAndPrepareWith200UserPresets)
     ->Unit (benchmark::kMillisecond)
     ->Apply (benchsupport::repeatedWithSpread);
+BENCHMARK (BM_SixteenInstancesMemory)->Unit (benchmark::kMillisecond)->Iterations (1);

@@ -92,7 +92,7 @@ struct Provider
         {
             for (std::size_t i = 0; i < presets.factoryCount; ++i)
             {
-                const auto& preset = presets.presets[i];
+                const auto& preset = *presets.getPreset ((int)i);
                 const auto key = std::to_string (i);
                 if (!receiver->beginPreset (receiver, preset.name.toRawUTF8(), key.c_str()))
                     break;

@@ -140,8 +140,8 @@ template <typename V> struct ModernLaneKernel
         if (sawLanes != 0)
         {
             // At most one of the 14 steps of the cycle here.
-            const D spLo = V::add (phLo, V::load (o.sawInc));
-            const D spHi = V::add (phHi, V::load (o.sawInc + W / 2));
+            const D spLo = V::add (phLo, V::load (o.inc));
+            const D spHi = V::add (phHi, V::load (o.inc + W / 2));
             const I steps = V::load (o.sawStep);
             const I ok = V::bitAnd (quick, lanesOf (Sawtooth));
             const D wrapLo = V::ge (spLo, oneD);
@@ -387,6 +387,58 @@ template <typename V> struct ModernLaneKernel
         const F out = V::add (V::mul (V::mul (V::mul (y, aenv), V::load (s.velocity)), V::load (s.pressureGain)),
                               V::set (1e-25f));
         return V::bitAnd (V::asFloat (sounding), out);
+    }
+
+    // Oscillators::updateIncrement after a new pitch multiplier m, for the lanes of `lanes`:
+    // only the step and what follows from it change. The other lanes' steps may change too,
+    // as nothing steps them before the lanes are loaded again.
+    static void retune (Oscillators& o, I lanes, int laneBits, D m) noexcept
+    {
+        constexpr int half = W / 2;
+        constexpr int lowLanes = (1 << half) - 1;
+        const D zeroD = V::set (0.0);
+        const D limit = V::set (0.9);
+        D inRange[2] = {zeroD, zeroD};
+        for (int h = 0; h < 2; ++h)
+        {
+            if ((laneBits & (h == 0 ? lowLanes : lowLanes << half)) == 0)
+                continue;
+            double* const inc = o.inc + h * half;
+            double* const multiplier = o.pitchMultiplier + h * half;
+            const D step = V::mul (V::load (o.stepBase + h * half), m);
+            V::store (inc, step);
+            V::store (multiplier,
+                      M::select (h == 0 ? V::lowMask (lanes) : V::highMask (lanes), m, V::load (multiplier)));
+            inRange[h] = V::bitAnd (V::ge (step, zeroD), V::ge (limit, step));
+        }
+        if ((o.kindLanes[0] & laneBits) != 0)
+        {
+            const F dt = V::toFloat (V::load (o.inc), V::load (o.inc + half));
+            V::store (o.dt, dt);
+            V::store (o.invDt, V::bitAnd (V::gt (dt, V::zero()), V::div (V::set (1.0f), dt)));
+        }
+        const F offsetOk = V::lt (M::abs (V::load (o.phaseOffset)), V::set (Lanes::maxFastOffset));
+        const I fast =
+            V::bitAnd (V::bitAnd (V::load (o.steady), V::narrow (inRange[0], inRange[1])), V::asInt (offsetOk));
+        V::store (o.fast, M::select (lanes, fast, V::load (o.fast)));
+    }
+
+    // Lanes::setPitchMultiplier: every copy in use of every sounding lane.
+    static void setPitchMultiplier (Lanes& s, double multiplier) noexcept
+    {
+        const I sounding = V::andNot (V::eq (V::load (s.ampEnv.stage), V::set (0)), V::load (s.loaded));
+        if (V::bits (sounding) == 0)
+            return;
+        const D m = V::set (multiplier);
+        for (int c = 0; c < ModernVoice::maxUnison; ++c)
+        {
+            const I lanes = V::bitAnd (sounding, V::load (s.inUnison[c]));
+            const int laneBits = V::bits (lanes);
+            if (laneBits == 0)
+                break; // the copies in use of each lane come first
+            retune (s.oscA[c], lanes, laneBits, m);
+            retune (s.oscB[c], lanes, laneBits, m);
+        }
     }
 
     static bool process (Lanes* const* sets, int count, float* out) noexcept

@@ -53,21 +53,19 @@ template <int W> ChipOscillator ModernVoiceLanes<W>::Oscillators::get (int l) co
 
 template <int W> void ModernVoiceLanes<W>::Oscillators::updateIncrement (int l) noexcept
 {
-    inc[l] = phaseIncrement[l] * pitchMultiplier[l];
-    sawInc[l] = (double)ChipOscillator::sawStepsPerCycle * phaseIncrement[l] * pitchMultiplier[l];
+    stepBase[l] =
+        waveform[l] == Sawtooth ? (double)ChipOscillator::sawStepsPerCycle * phaseIncrement[l] : phaseIncrement[l];
+    inc[l] = stepBase[l] * pitchMultiplier[l];
     dt[l] = (float)inc[l];
     invDt[l] = dt[l] > 0.0f ? 1.0f / dt[l] : 0.0f;
     if (!(phaseIncrement[l] > 0.0))
         running[l] = 0;
     // The vector step takes a lane whose phase wraps at most once per step.
-    const double step = waveform[l] == Sawtooth ? sawInc[l] : inc[l];
     const bool knownShape = waveform[l] >= Pulse25 && waveform[l] <= Noise;
     const bool sawInRange =
         waveform[l] != Sawtooth || (sawStep[l] >= 0 && sawStep[l] < ChipOscillator::sawStepsPerCycle);
-    fast[l] = (knownShape && sawInRange && step >= 0.0 && step <= 0.9 && phase[l] >= 0.0 && phase[l] < 1.0 &&
-               std::abs (phaseOffset[l]) < maxFastOffset)
-                  ? -1
-                  : 0;
+    steady[l] = (knownShape && sawInRange && phase[l] >= 0.0 && phase[l] < 1.0) ? -1 : 0;
+    fast[l] = (steady[l] != 0 && inc[l] >= 0.0 && inc[l] <= 0.9 && std::abs (phaseOffset[l]) < maxFastOffset) ? -1 : 0;
 }
 
 // One step of every lane in `run`, for each lane what ChipOscillator::process gives.
@@ -226,21 +224,6 @@ template <int W> void ModernVoiceLanes<W>::store (int l, ModernVoice& v) const n
     v.smoothedPressureGain = pressureGain[l];
 }
 
-template <int W> void ModernVoiceLanes<W>::setPitchMultiplier (double m) noexcept
-{
-    for (int l = 0; l < W; ++l)
-    {
-        if (loaded[l] == 0 || ampEnv.stage[l] == VoiceEnvelope::Idle)
-            continue;
-        for (int c = 0; c < unisonCount[l]; ++c)
-        {
-            oscA[c].pitchMultiplier[l] = oscB[c].pitchMultiplier[l] = m;
-            oscA[c].updateIncrement (l);
-            oscB[c].updateIncrement (l);
-        }
-    }
-}
-
 // ModernVoice::updateOscFrequencies for one lane, during a glide.
 template <int W> void ModernVoiceLanes<W>::retune (int l) noexcept
 {
@@ -291,6 +274,11 @@ template <int W> void ModernVoiceLanes<W>::stepGlides (int soundingLanes) noexce
 template <> bool ModernVoiceLanes<4>::process (ModernVoiceLanes<4>* const* sets, int count, float* out) noexcept
 {
     return ModernLaneKernel<Sse2Lanes>::process (sets, count, out);
+}
+
+template <> void ModernVoiceLanes<4>::setPitchMultiplier (double m) noexcept
+{
+    ModernLaneKernel<Sse2Lanes>::setPitchMultiplier (*this, m);
 }
 
 template class ModernVoiceLanes<4>;

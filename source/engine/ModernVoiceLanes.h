@@ -51,11 +51,13 @@ private:
         alignas (32) double phase[size];
         alignas (32) double phaseIncrement[size];
         alignas (32) double pitchMultiplier[size];
-        alignas (32) double inc[size];    // phaseIncrement x pitchMultiplier
-        alignas (32) double sawInc[size]; // the sawtooth's step, rounded as the oscillator rounds it
+        // The phase step: phaseIncrement, for the sawtooth times its steps per cycle (as the
+        // oscillator rounds it), times pitchMultiplier.
+        alignas (32) double stepBase[size];
+        alignas (32) double inc[size];
         alignas (32) double sampleRate[size];
         alignas (32) float frequency[size];
-        alignas (32) float dt[size]; // inc in single precision, and its reciprocal
+        alignas (32) float dt[size]; // inc in single precision, and its reciprocal (pulse lanes)
         alignas (32) float invDt[size];
         alignas (32) float duty[size];
         alignas (32) float phaseOffset[size];
@@ -66,7 +68,10 @@ private:
         alignas (32) int32_t wrapped[size]; // masks: all bits set or none
         alignas (32) int32_t running[size]; // slot on, copy in use and phaseIncrement > 0
         alignas (32) int32_t fast[size];    // the vector step applies (else ChipOscillator steps it)
-        int kindLanes[4] = {};              // bit per lane: pulse, triangle, sawtooth, noise
+        // A known waveform, the sawtooth's step and the phase in range: what the vector step
+        // keeps true, so a new pitch needs only the step and the offset checked.
+        alignas (32) int32_t steady[size];
+        int kindLanes[4] = {}; // bit per lane: pulse, triangle, sawtooth, noise
 
         void set (int lane, const ChipOscillator& o, bool inUse) noexcept;
         ChipOscillator get (int lane) const noexcept;
@@ -151,5 +156,7 @@ private:
 // Four lanes run in SSE2, eight in AVX2 (ModernVoiceLanesAvx2.cpp, compiled for it).
 template <> bool ModernVoiceLanes<4>::process (ModernVoiceLanes<4>* const* sets, int count, float* out) noexcept;
 template <> bool ModernVoiceLanes<8>::process (ModernVoiceLanes<8>* const* sets, int count, float* out) noexcept;
+template <> void ModernVoiceLanes<4>::setPitchMultiplier (double m) noexcept;
+template <> void ModernVoiceLanes<8>::setPitchMultiplier (double m) noexcept;
 
 } // namespace vesk

@@ -12,4 +12,9 @@ template <> bool ModernVoiceLanes<8>::process (ModernVoiceLanes<8>* const* sets,
     return ModernLaneKernel<Avx2Lanes>::process (sets, count, out);
 }
 
+template <> void ModernVoiceLanes<8>::setPitchMultiplier (double m) noexcept
+{
+    ModernLaneKernel<Avx2Lanes>::setPitchMultiplier (*this, m);
+}
+
 } // namespace vesk

@@ -256,8 +256,10 @@ void PresetManager::buildDefaults()
 
 void PresetManager::buildPresets()
 {
-    for (auto& preset : makeFactoryPresets (*this))
-        presets.push_back (std::move (preset));
+    // Every manager makes the same factory library from the same default table, so the process makes it once,
+    // and the managers share it read-only.
+    static const PresetList::Shared factory = std::make_shared<const std::vector<Preset>> (makeFactoryPresets (*this));
+    presets = PresetList (factory);
 }
 
 //==============================================================================
@@ -513,7 +515,7 @@ void PresetManager::loadUserPresets()
 {
     const auto user = readUserPresets();
     const auto guard = lockList();
-    presets.insert (presets.end(), user->begin(), user->end());
+    presets.append (user->begin(), user->end());
 }
 
 void PresetManager::refreshUserPresets()
@@ -525,8 +527,8 @@ void PresetManager::refreshUserPresets()
     // without its user presets.
     const auto user = readUserPresets();
     const auto guard = lockList();
-    presets.erase (presets.begin() + (std::ptrdiff_t)std::min (factoryCount, presets.size()), presets.end());
-    presets.insert (presets.end(), user->begin(), user->end());
+    presets.truncate (std::min (factoryCount, presets.size()));
+    presets.append (user->begin(), user->end());
 }
 
 bool PresetManager::userPresetExists (const juce::String& name, const juce::String& group) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/Preset.h"
+#include "presets/PresetList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -98,7 +99,7 @@ public:
     int importBank (const juce::File& file, juce::File* firstImported);
     int importPreset (const juce::File& file);
 
-    std::vector<Preset> presets;
+    PresetList presets;
     std::vector<std::pair<juce::String, float>> defaults;
     juce::StringArray favorites;
     size_t factoryCount = 0;

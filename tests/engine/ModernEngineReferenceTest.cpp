@@ -56,6 +56,12 @@ void chordWithReleases (ModernEngine& e, int i)
         e.noteOff (48 + 5 * ((i - 1500) / 150));
 }
 
+// A vibrato's per-sample pitch factor: depth as a fraction of the frequency, about 6 Hz at 48 kHz.
+float vibrato (int i, float depth)
+{
+    return 1.0f + depth * std::sin ((float)i * 0.0008f);
+}
+
 std::vector<Scenario> scenarios()
 {
     std::vector<Scenario> list;
@@ -148,6 +154,78 @@ std::vector<Scenario> scenarios()
                          e.applyPitchMultiplier (1.0f + 0.01f * std::sin ((float)i * 0.01f));
                          if (i == 2000)
                              e.noteOffByIndex (1);
+                     }});
+
+    // Vibrato moves the pitch of every sounding copy at every sample, over the other pitch
+    // sources: per-voice bends, the global bend and glides.
+    list.push_back ({"vibrato unison 7", 48000.0, [] (ModernEngine& e) { richPatch (e, 7); },
+                     [] (ModernEngine& e, int i)
+                     {
+                         chordWithReleases (e, i);
+                         if (i == 700)
+                             e.noteOn (77, 0.9f, 698.46f, 0); // joins while the vibrato is in force
+                         e.applyPitchMultiplier (vibrato (i, 0.02f));
+                     }});
+
+    // A high sawtooth whose step crosses the vector path's limit as the vibrato swings, under
+    // each cross-modulation mode.
+    for (int mode = 0; mode <= 3; ++mode)
+        list.push_back ({"vibrato across the fast limit, cross mode " + std::to_string (mode), 44100.0,
+                         [mode] (ModernEngine& e)
+                         {
+                             richPatch (e, 3);
+                             e.setWaveform (vesk::Sawtooth);
+                             e.setWaveformB (mode == 0 ? vesk::Noise : vesk::Pulse12);
+                             e.setCrossMod (mode, 0.6f);
+                         },
+                         [] (ModernEngine& e, int i)
+                         {
+                             if (i == 0)
+                             {
+                                 e.noteOn (36, 0.8f, 65.41f, 0);
+                                 e.noteOn (60, 0.8f, 261.63f, 0);
+                                 e.noteOn (102, 0.8f, 2900.0f, 0);
+                             }
+                             e.applyPitchMultiplier (vibrato (i, 0.06f));
+                         }});
+
+    list.push_back ({"vibrato over mpe bends", 48000.0, [] (ModernEngine& e) { richPatch (e, 4); },
+                     [] (ModernEngine& e, int i)
+                     {
+                         if (i == 0 || i == 1600)
+                             for (int n = 0; n < 4; ++n)
+                             {
+                                 const int note = 55 + 4 * n + (i == 0 ? 0 : 2);
+                                 e.noteOn (note, 0.7f, 440.0f * std::pow (2.0f, (float)(note - 69) / 12.0f), 2 + n);
+                             }
+                         if (i % 16 == 0)
+                             for (int v = 0; v < 4; ++v)
+                                 e.setPerVoicePitchBend (v, 1.5f * std::sin ((float)(i + 300 * v) * 0.002f));
+                         if (i % 500 == 250)
+                             e.setPitchBendMultiplier (1.0f + 0.002f * (float)(i / 500));
+                         if (i == 1200)
+                             for (int v = 0; v < 4; ++v)
+                                 e.noteOffByIndex (v);
+                         e.applyPitchMultiplier (vibrato (i, 0.015f));
+                     }});
+
+    list.push_back ({"vibrato during glides", 48000.0,
+                     [] (ModernEngine& e)
+                     {
+                         richPatch (e, 4);
+                         e.setMaxVoices (4);
+                         e.setPortamento (true, 0.02f);
+                     },
+                     [] (ModernEngine& e, int i)
+                     {
+                         if (i % 400 == 0 && i < 2800)
+                         {
+                             const int note = 48 + (i / 400) * 5 % 19;
+                             e.noteOn (note, 0.8f, 440.0f * std::pow (2.0f, (float)(note - 69) / 12.0f), 0);
+                         }
+                         if (i % 400 == 200)
+                             e.noteOff (48 + ((i - 200) / 400) * 5 % 19);
+                         e.applyPitchMultiplier (vibrato (i, 0.03f));
                      }});
     return list;
 }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace vesk;
 using vesk::test::ParameterHost;
@@ -208,4 +211,39 @@ TEST_F (PresetManagerTest, StepDataIsCopiedOnlyWhenThePresetHasIt)
     EXPECT_TRUE (manager->getPresetStepSeqData (index, out));
     EXPECT_EQ (out[2].numVol, 0);
     EXPECT_EQ (out[3].pitch[1], -7);
+}
+
+// The factory library is made once per process and held by every manager, read-only; a manager that changes a
+// factory record changes only its own copy.
+TEST_F (PresetManagerTest, ManagersShareOneFactoryLibraryAndKeepTheirOwnChanges)
+{
+    std::vector<std::unique_ptr<PresetManager>> others (4);
+    {
+        std::vector<std::thread> threads;
+        for (auto& other : others)
+            threads.emplace_back ([this, &other] { other = makeManager(); });
+        for (auto& t : threads)
+            t.join();
+    }
+    const auto& shared = std::as_const (manager->presets);
+    for (const auto& other : others)
+    {
+        const auto& list = std::as_const (other->presets);
+        ASSERT_EQ (other->factoryCount, manager->factoryCount);
+        for (size_t i = 0; i < manager->factoryCount; ++i)
+            ASSERT_EQ (&list[i], &shared[i]) << i;
+    }
+
+    const auto name = shared[1].name;
+    const int user = addUserPreset (manager->makePreset ("Mine", {}));
+    manager->presets[1].name = "Changed";
+    EXPECT_EQ (manager->getPresetName (1), "Changed");
+    EXPECT_EQ (manager->getPresetName (user), "Mine");
+    EXPECT_EQ ((int)manager->presets.size() - 1, user);
+    for (const auto& other : others)
+        EXPECT_EQ (other->getPresetName (1), name);
+
+    manager->refreshUserPresets(); // drops the user record, keeps the changed factory part
+    EXPECT_EQ (manager->presets.size(), manager->factoryCount);
+    EXPECT_EQ (manager->getPresetName (1), "Changed");
 }
