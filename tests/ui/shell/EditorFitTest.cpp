@@ -101,6 +101,37 @@ void collectControls (juce::Component& parent, std::vector<juce::Component*>& ou
     }
 }
 
+// A voice strip's text toggle drawn by the editor's look: a track of up to 34 px, 8 px of space, then the text
+// in the 13-px label font, 2 px in from both sides.
+bool toggleTextFits (juce::ToggleButton& button)
+{
+    const auto inner = button.getWidth() - 4;
+    const auto room = inner - juce::jmin (34, inner / 2) - 8;
+    return vesk::ui::labelFont (13.0f).getStringWidthFloat (button.getButtonText()) <= (float)room + 0.5f;
+}
+
+// A voice strip paints a caption over each of its sliders and boxes, in the 13 px above it.
+juce::Rectangle<int> captionArea (juce::Component& c, juce::Component& root)
+{
+    if (dynamic_cast<vesk::ChannelStripComponent*> (c.getParentComponent()) == nullptr ||
+        (dynamic_cast<juce::Slider*> (&c) == nullptr && dynamic_cast<juce::ComboBox*> (&c) == nullptr))
+        return {};
+    const auto area = root.getLocalArea (c.getParentComponent(), c.getBounds());
+    return {area.getX(), area.getY() - 13, area.getWidth(), 13};
+}
+
+// Opens the details block of every strip that has one.
+void openDetails (juce::Component& strips)
+{
+    for (auto* strip : strips.getChildren())
+        for (auto* child : strip->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                button != nullptr && button->getTitle() == "Show channel details" && child->isVisible() &&
+                !button->getToggleState())
+                button->triggerClick();
+    uitest::pumpMessages();
+}
+
 // The label's text in the look-and-feel's label font fits its text area.
 bool textFits (juce::Label& label)
 {
@@ -134,9 +165,13 @@ TEST_F (Fit, EveryControlIsWholeAtTheSmallestAndDefaultSizes)
     struct Engine
     {
         const char* name;
-        bool modern, vrc6;
+        bool modern, vrc6, details;
     };
-    const Engine engines[] = {{"Classic", false, false}, {"Classic with VRC6", false, true}, {"Modern", true, false}};
+    const Engine engines[] = {{"Classic", false, false, false},
+                              {"Classic with VRC6", false, true, false},
+                              {"Modern", true, false, false},
+                              {"Classic with details open", false, false, true},
+                              {"Classic with VRC6 and details open", false, true, true}};
     const juce::Point<int> sizes[] = {{1280, 756}, {1280, 860}, {1280, 980}, {1600, 756}, {2560, 1960}};
     const float scales[] = {1.0f, 1.5f};
 
@@ -148,6 +183,8 @@ TEST_F (Fit, EveryControlIsWholeAtTheSmallestAndDefaultSizes)
         {
             BrennikEditor::writeSetting ("uiScale", juce::String (scale));
             auto& e = f.open();
+            if (engine.details)
+                openDetails (e.channelStrips);
             for (const auto size : sizes)
             {
                 e.setSize (size.x, size.y);
@@ -177,11 +214,37 @@ TEST_F (Fit, EveryControlIsWholeAtTheSmallestAndDefaultSizes)
                     {
                         EXPECT_TRUE (textFits (*label)) << describe (*c, e) << " cut, " << where;
                     }
+                    if (auto* toggle = dynamic_cast<juce::ToggleButton*> (c);
+                        toggle != nullptr && toggle->getButtonText().isNotEmpty() &&
+                        &toggle->getLookAndFeel() == &e.getLookAndFeel() &&
+                        dynamic_cast<vesk::ChannelStripComponent*> (toggle->getParentComponent()) != nullptr)
+                    {
+                        EXPECT_TRUE (toggleTextFits (*toggle)) << describe (*c, e) << " cut, " << where;
+                    }
+                    const auto caption = captionArea (*c, e);
+                    if (!caption.isEmpty())
+                    {
+                        auto& strip = *c->getParentComponent();
+                        EXPECT_TRUE (e.getLocalArea (strip.getParentComponent(), strip.getBounds()).contains (caption))
+                            << "the caption of " << describe (*c, e) << ", " << where;
+                    }
                 }
                 for (size_t i = 0; i < controls.size(); ++i)
-                    for (size_t j = i + 1; j < controls.size(); ++j)
-                        EXPECT_FALSE (areas[i].intersects (areas[j]))
-                            << describe (*controls[i], e) << " and " << describe (*controls[j], e) << ", " << where;
+                    for (size_t j = 0; j < controls.size(); ++j)
+                    {
+                        if (j > i)
+                        {
+                            EXPECT_FALSE (areas[i].intersects (areas[j]))
+                                << describe (*controls[i], e) << " and " << describe (*controls[j], e) << ", " << where;
+                        }
+                        const auto caption = captionArea (*controls[i], e);
+                        if (j != i && !caption.isEmpty())
+                        {
+                            EXPECT_FALSE (caption.intersects (areas[j]))
+                                << "the caption of " << describe (*controls[i], e) << " and "
+                                << describe (*controls[j], e) << ", " << where;
+                        }
+                    }
             }
             f.close();
         }
@@ -193,13 +256,15 @@ namespace
 // Pictures of the smallest window in each engine.
 struct SmallestSnapshot : Fit
 {
-    juce::Image shoot (const char* name, bool modern, bool vrc6)
+    juce::Image shoot (const char* name, bool modern, bool vrc6, bool details = false)
     {
         uitest::setParameter (f.processor, "engineMode", modern ? 1.0f : 0.0f);
         uitest::setParameter (f.processor, "vrc6Enabled", vrc6 ? 1.0f : 0.0f);
         auto& e = f.open();
         e.setSize (1280, 756);
         uitest::pumpMessages();
+        if (details)
+            openDetails (e.channelStrips);
         const auto image = snapshot::render (e, e.currentScale);
         EXPECT_TRUE (snapshot::write (name, image));
         return image;
@@ -236,4 +301,43 @@ TEST_F (SmallestSnapshot, Modern)
     const auto gapX = e.modernPanel.getX() + 8 + (1264 - 4) / 2 + 2;
     EXPECT_FALSE (snapshot::near (image.getPixelAt (gapX, y), image.getPixelAt (gapX - 20, y), 6))
         << "the gap differs from the section fill beside it";
+}
+
+namespace
+{
+// The strip's controls whose tooltip starts with the given text.
+std::vector<juce::Component*> controlsWithTooltip (juce::Component& strip, const juce::String& start)
+{
+    std::vector<juce::Component*> found;
+    for (auto* child : strip.getChildren())
+        if (auto* tip = dynamic_cast<juce::SettableTooltipClient*> (child);
+            tip != nullptr && tip->getTooltip().startsWith (start))
+            found.push_back (child);
+    return found;
+}
+} // namespace
+
+TEST_F (SmallestSnapshot, ClassicWithDetailsOpen)
+{
+    shoot ("smallest-classic-details", false, false, true);
+    // Every sweep control of a pulse strip is shown at its full height.
+    const auto sweep = controlsWithTooltip (f.editor->channelStrips.getStrip (vesk::ChannelType::pulse1), "Sweep");
+    ASSERT_EQ (sweep.size(), 4u);
+    for (auto* c : sweep)
+    {
+        EXPECT_TRUE (c->isVisible());
+        EXPECT_GE (c->getHeight(), 20);
+    }
+}
+
+TEST_F (SmallestSnapshot, ClassicWithVrc6AndDetailsOpen)
+{
+    shoot ("smallest-classic-vrc6-details", false, true, true);
+    const auto sweep = controlsWithTooltip (f.editor->channelStrips.getStrip (vesk::ChannelType::pulse2), "Sweep");
+    ASSERT_EQ (sweep.size(), 4u);
+    for (auto* c : sweep)
+    {
+        EXPECT_TRUE (c->isVisible());
+        EXPECT_GE (c->getHeight(), 20);
+    }
 }
