@@ -14,6 +14,8 @@ using ui::Palette;
 constexpr int headerBand = 37;          // presses at y <= this are header presses
 constexpr int headerRepaintHeight = 42; // the band repainted for the lamp's glow and the hover
 constexpr int glowPeriodMs = 3600;
+constexpr int minimumKnobRow = 32;     // a knob's smallest dial over its value box
+constexpr int minimumCentredKnob = 56; // a knob placed alone, centred, never shrinks below this
 
 const char* const transposeTooltip = "Transpose this channel in semitones (-24 to +24)";
 const char* const constVolTooltip = "Constant volume (bypass envelope decay)";
@@ -419,21 +421,21 @@ void ChannelStripComponent::resized()
     column.shrink (13); // the "MIX" caption
     column.shrink (3);
 
-    const bool showDetails = hasDetails && expanded;
-    if (showDetails)
+    const auto rows = knobRowsFor (hasChoice, hasExtraControl, hasTranspose, hasVolume);
+    const auto plan = planDetails (column.remaining, innerWidth, rows.fixed - 3, rows.rows);
+    if (hasDetails && expanded)
     {
-        const int cap = isPulseKind (channelType) ? 150 : 140;
-        const int blockHeight = std::min ({std::max (0, column.remaining / 2), column.remaining, cap});
-        layoutDetails (column.y + column.remaining - blockHeight, blockHeight, innerWidth);
-        column.shrink (blockHeight);
+        layoutDetails (column.y + column.remaining - plan.height, plan.height, innerWidth, plan.compact);
+        column.shrink (plan.height);
         column.shrink (3);
     }
     else if (hasDetails)
     {
-        layoutDetails (0, 0, innerWidth);
+        layoutDetails (0, 0, innerWidth, false);
     }
-
-    const auto rows = knobRowsFor (hasChoice, hasExtraControl, hasTranspose, hasVolume);
+    if (hasVolume)
+        volumeKnob.setVisible (!plan.overKnobs);
+    panKnob.setVisible (!plan.overKnobs);
     const int k = std::min (120, std::max (56, std::max (0, column.remaining - rows.fixed) / rows.rows));
 
     if (hasChoice)
@@ -471,6 +473,9 @@ void ChannelStripComponent::resized()
         column.take (3);
     }
 
+    if (plan.overKnobs)
+        return;
+
     if (hasVolume)
     {
         column.take (13);
@@ -490,9 +495,82 @@ void ChannelStripComponent::resized()
     }
 }
 
+// The text toggles of the details block stand two to a row when both texts fit beside their
+// switch tracks in half the strip, as the editor's look draws them.
+bool ChannelStripComponent::detailTogglesFitSideBySide (int innerWidth) const
+{
+    const int width = std::min (innerWidth / 2 - 2, innerWidth - innerWidth / 2 - 2) - 4;
+    const float room = static_cast<float> (width - std::min (34, width / 2) - 8);
+    const auto font = ui::labelFont (13.0f);
+    for (const auto* toggle : {&constVolButton, &envLoopButton, &sweepButton, &sweepNegateButton})
+        if (font.getStringWidthFloat (toggle->getButtonText()) > room)
+            return false;
+    return true;
+}
+
+int ChannelStripComponent::detailsHeight (bool compact, int innerWidth) const
+{
+    const int toggleRows = compact && detailTogglesFitSideBySide (innerWidth) ? 1 : 2;
+    switch (channelType)
+    {
+        case ChannelType::pulse1:
+        case ChannelType::pulse2:
+            return compact ? 2 * toggleRows * 20 + 13 + 22 : 3 * 20 + 2 * 13 + 2 * 22 + 20;
+        case ChannelType::triangle:
+            return 13 + 22 + 20;
+        case ChannelType::noise:
+            return toggleRows * 20;
+        case ChannelType::dpcm:
+            return 20;
+        case ChannelType::vrc6Pulse1:
+        case ChannelType::vrc6Pulse2:
+        case ChannelType::vrc6Saw:
+            break;
+    }
+    return 0;
+}
+
+// Where the open details block goes in the free height between the column and the mixer bar.
+// The block takes half of it, up to its cap, when that holds every detail control and leaves the
+// knobs whole. Otherwise it takes just what its controls need, stacked while that leaves the knobs
+// a comfortable size, or in the compact arrangement (toggles and sliders two to a row where they
+// fit) while the knobs stay whole. In a strip still too short it takes the volume and pan knobs'
+// place while it is open.
+ChannelStripComponent::DetailsPlan ChannelStripComponent::planDetails (int freeHeight, int innerWidth, int columnFixed,
+                                                                       int knobRows) const
+{
+    if (!hasDetails || !expanded)
+        return {};
+
+    const auto knobRoom = [&] (int block)
+    {
+        const int rest = freeHeight - block;
+        return rest - std::min (3, rest) - columnFixed;
+    };
+    const int whole = hasVolume ? minimumKnobRow : minimumCentredKnob * knobRows;
+    const int comfortable = hasVolume ? minimumCentredKnob : whole;
+
+    const int cap = isPulseKind (channelType) ? 150 : 140;
+    const int half = std::min ({std::max (0, freeHeight / 2), freeHeight, cap});
+    const int stacked = detailsHeight (false, innerWidth);
+    const int compact = detailsHeight (true, innerWidth);
+    if (half >= stacked && knobRoom (half) >= whole)
+        return {half, false, false};
+    if (knobRoom (stacked) >= comfortable)
+        return {stacked, false, false};
+    if (knobRoom (compact) >= whole || !hasVolume)
+        return {std::min (compact, freeHeight), true, false};
+
+    // The volume knob's caption goes with the knobs.
+    const int room = std::max (0, knobRoom (0) + 13);
+    return {room, stacked > room, true};
+}
+
 // Stacks the kind's detail controls from the top of the block, or hides them all while the
-// block is closed (blockHeight 0 with expanded clear).
-void ChannelStripComponent::layoutDetails (int blockY, int blockHeight, int innerWidth)
+// block is closed (blockHeight 0 with expanded clear). The compact arrangement sets the pulse
+// kinds' sweep sliders side by side, and their toggles and the noise's two to a row where their
+// texts fit.
+void ChannelStripComponent::layoutDetails (int blockY, int blockHeight, int innerWidth, bool compact)
 {
     juce::Component* const all[] = {&constVolButton,     &envLoopButton,       &sweepButton,
                                     &sweepPeriodSlider,  &sweepNegateButton,   &sweepShiftSlider,
@@ -516,6 +594,51 @@ void ChannelStripComponent::layoutDetails (int blockY, int blockHeight, int inne
             setBoundsClamped (*control, 3, top, innerWidth, h);
         }
     };
+
+    const int half = innerWidth / 2;
+    // Two controls side by side in one row, with a 4-px gap.
+    const auto pair = [&block, innerWidth, half] (juce::Component* left, juce::Component* right, int height)
+    {
+        const int top = block.y;
+        const int h = block.take (height);
+        left->setVisible (true);
+        right->setVisible (true);
+        setBoundsClamped (*left, 3, top, half - 2, h);
+        setBoundsClamped (*right, 3 + half + 2, top, innerWidth - half - 2, h);
+    };
+    const auto toggles = [&] (juce::Component* first, juce::Component* second)
+    {
+        if (detailTogglesFitSideBySide (innerWidth))
+        {
+            pair (first, second, 20);
+            return;
+        }
+        stack (first, 20);
+        stack (second, 20);
+    };
+
+    if (compact)
+    {
+        switch (channelType)
+        {
+            case ChannelType::pulse1:
+            case ChannelType::pulse2:
+                toggles (&constVolButton, &envLoopButton);
+                toggles (&sweepButton, &sweepNegateButton);
+                block.take (13);
+                pair (&sweepPeriodSlider, &sweepShiftSlider, 22);
+                return;
+            case ChannelType::noise:
+                toggles (&constVolButton, &envLoopButton);
+                return;
+            case ChannelType::triangle:
+            case ChannelType::dpcm:
+            case ChannelType::vrc6Pulse1:
+            case ChannelType::vrc6Pulse2:
+            case ChannelType::vrc6Saw:
+                break;
+        }
+    }
 
     switch (channelType)
     {

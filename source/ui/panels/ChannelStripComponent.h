@@ -87,7 +87,18 @@ private:
     void setLayoutFlags (bool details, bool volume, bool choice, bool extra, bool transpose);
     void bindMix (const juce::String& paramId, juce::AudioProcessorValueTreeState& apvts);
 
-    void layoutDetails (int blockY, int blockHeight, int innerWidth);
+    // How the open details block is laid out: its height, whether its controls stand in the
+    // compact arrangement, and whether it takes the volume and pan knobs' place.
+    struct DetailsPlan
+    {
+        int height = 0;
+        bool compact = false;
+        bool overKnobs = false;
+    };
+    DetailsPlan planDetails (int freeHeight, int innerWidth, int columnFixed, int knobRows) const;
+    int detailsHeight (bool compact, int innerWidth) const;
+    bool detailTogglesFitSideBySide (int innerWidth) const;
+    void layoutDetails (int blockY, int blockHeight, int innerWidth, bool compact);
     bool isChannelOn() const;
     juce::Colour accentColour() const;
     void paintCaptions (juce::Graphics&);

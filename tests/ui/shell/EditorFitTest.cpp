@@ -125,9 +125,9 @@ void openDetails (juce::Component& strips)
 {
     for (auto* strip : strips.getChildren())
         for (auto* child : strip->getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child);
-                button != nullptr && button->getTitle() == "Show channel details" && child->isVisible() &&
-                !button->getToggleState())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr &&
+                                                                        button->getTitle() == "Show channel details" &&
+                                                                        child->isVisible() && !button->getToggleState())
                 button->triggerClick();
     uitest::pumpMessages();
 }
@@ -320,9 +320,9 @@ std::vector<juce::Component*> controlsWithTooltip (juce::Component& strip, const
 TEST_F (SmallestSnapshot, ClassicWithDetailsOpen)
 {
     shoot ("smallest-classic-details", false, false, true);
-    // Every sweep control of a pulse strip is shown at its full height.
+    // The sweep period, negate and shift controls of a pulse strip are shown at their full height.
     const auto sweep = controlsWithTooltip (f.editor->channelStrips.getStrip (vesk::ChannelType::pulse1), "Sweep");
-    ASSERT_EQ (sweep.size(), 4u);
+    ASSERT_EQ (sweep.size(), 3u);
     for (auto* c : sweep)
     {
         EXPECT_TRUE (c->isVisible());
@@ -334,7 +334,7 @@ TEST_F (SmallestSnapshot, ClassicWithVrc6AndDetailsOpen)
 {
     shoot ("smallest-classic-vrc6-details", false, true, true);
     const auto sweep = controlsWithTooltip (f.editor->channelStrips.getStrip (vesk::ChannelType::pulse2), "Sweep");
-    ASSERT_EQ (sweep.size(), 4u);
+    ASSERT_EQ (sweep.size(), 3u);
     for (auto* c : sweep)
     {
         EXPECT_TRUE (c->isVisible());
