@@ -152,7 +152,7 @@ TEST (StripSnapshot, PulseDetails)
     EXPECT_PIXEL (image, origin.x + 23, origin.y + 22, Palette::primary); // on lamp, glowing
     const auto pulse2 = strips.getPosition() + strips.getStrip (ChannelType::pulse2).getPosition();
     EXPECT_PIXEL (image, pulse2.x + 21, pulse2.y + 20, Palette::surface.darker (0.3f)); // off lamp
-    EXPECT_EQ (Access::sweepShiftSlider (pulse1).getHeight(), 15);
+    EXPECT_EQ (Access::sweepShiftSlider (pulse1).getHeight(), 22);
     EXPECT_TRUE (Access::sweepShiftSlider (pulse1).isVisible());
 
     const int separatorY = strips.getY() + 191;

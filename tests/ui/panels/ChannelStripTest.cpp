@@ -48,15 +48,18 @@ TEST (ChannelStrip, PulseStripAtTheDefaultEightStripSize)
 
     openDetails (s);
     EXPECT_TRUE (Access::expanded (s));
-    EXPECT_EQ (Access::volumeKnob (s).getHeight(), 49);
-    EXPECT_EQ (Access::panKnob (s).getHeight(), 49);
-    const int tops[] = {190, 210, 230, 263, 285, 318};
-    const int heights[] = {20, 20, 20, 22, 20, 15};
+    // Half the free height would cut the last slider and a stacked block would leave the knobs
+    // small, so the four toggles stand one to a row (two texts do not fit side by side) over the
+    // two sweep sliders side by side, and the knobs keep 74 px.
+    EXPECT_EQ (Access::volumeKnob (s).getHeight(), 74);
+    EXPECT_EQ (Access::panKnob (s).getHeight(), 74);
+    const R bounds[] = {R (3, 218, 149, 20), R (3, 238, 149, 20), R (3, 258, 149, 20),
+                        R (3, 311, 72, 22),  R (3, 278, 149, 20), R (79, 311, 73, 22)};
     const auto details = Access::pulseDetails (s);
     for (size_t i = 0; i < details.size(); ++i)
     {
         EXPECT_TRUE (details[i]->isVisible());
-        EXPECT_EQ (details[i]->getBounds(), R (3, tops[i], 149, heights[i])) << i;
+        EXPECT_EQ (details[i]->getBounds(), bounds[i]) << i;
     }
 
     openDetails (s); // already open: nothing moves
@@ -64,6 +67,46 @@ TEST (ChannelStrip, PulseStripAtTheDefaultEightStripSize)
     EXPECT_EQ (Access::volumeKnob (s).getHeight(), 120);
     for (auto* c : details)
         EXPECT_FALSE (c->isVisible());
+}
+
+// In the shortest strips of the smallest window, an open details block shows every control at
+// its full height: two toggles to a row and the knobs kept where the strip is wide, in the knobs'
+// place where it is narrow; closing it brings the knobs back.
+TEST (ChannelStrip, OpenDetailsStayWholeInShortStrips)
+{
+    struct Case
+    {
+        int width;
+        bool knobsShown;
+    };
+    for (const auto c : {Case{250, true}, Case{155, false}})
+    {
+        StripFixture f (ChannelType::pulse1, c.width, 292);
+        auto& s = f.strip;
+        openDetails (s);
+        const auto details = Access::pulseDetails (s);
+        const int heights[] = {20, 20, 20, 22, 20, 22};
+        for (size_t i = 0; i < details.size(); ++i)
+        {
+            EXPECT_TRUE (details[i]->isVisible()) << c.width << ", " << i;
+            EXPECT_EQ (details[i]->getHeight(), heights[i]) << c.width << ", " << i;
+            EXPECT_LE (details[i]->getBottom(), Access::mixSlider (s).getY() - 13) << c.width << ", " << i;
+            EXPECT_GE (details[i]->getY(), Access::transposeSlider (s).getBottom()) << c.width << ", " << i;
+        }
+        EXPECT_EQ (Access::volumeKnob (s).isVisible(), c.knobsShown) << c.width;
+        EXPECT_EQ (Access::panKnob (s).isVisible(), c.knobsShown) << c.width;
+        if (c.knobsShown)
+        {
+            EXPECT_GE (Access::volumeKnob (s).getHeight(), 32);
+            EXPECT_LE (Access::volumeKnob (s).getBottom(), details[0]->getY());
+        }
+
+        Access::detailsButton (s).setToggleState (false, juce::sendNotification);
+        EXPECT_TRUE (Access::volumeKnob (s).isVisible()) << c.width;
+        EXPECT_TRUE (Access::panKnob (s).isVisible()) << c.width;
+        for (auto* d : details)
+            EXPECT_FALSE (d->isVisible()) << c.width;
+    }
 }
 
 TEST (ChannelStrip, PulseStripAtTheDefaultFiveStripSize)

@@ -256,12 +256,12 @@ namespace
 // Pictures of the smallest window in each engine.
 struct SmallestSnapshot : Fit
 {
-    juce::Image shoot (const char* name, bool modern, bool vrc6, bool details = false)
+    juce::Image shoot (const char* name, bool modern, bool vrc6, bool details = false, int height = 756)
     {
         uitest::setParameter (f.processor, "engineMode", modern ? 1.0f : 0.0f);
         uitest::setParameter (f.processor, "vrc6Enabled", vrc6 ? 1.0f : 0.0f);
         auto& e = f.open();
-        e.setSize (1280, 756);
+        e.setSize (1280, height);
         uitest::pumpMessages();
         if (details)
             openDetails (e.channelStrips);
@@ -340,4 +340,15 @@ TEST_F (SmallestSnapshot, ClassicWithVrc6AndDetailsOpen)
         EXPECT_TRUE (c->isVisible());
         EXPECT_GE (c->getHeight(), 20);
     }
+}
+
+TEST_F (SmallestSnapshot, ClassicWithVrc6AndDetailsOpenAtTheDefaultSize)
+{
+    shoot ("default-classic-vrc6-details", false, true, true, 980);
+    // The pulse strips keep their volume and pan knobs beside the open details.
+    auto& strip = f.editor->channelStrips.getStrip (vesk::ChannelType::pulse1);
+    const auto pan = controlsWithTooltip (strip, "Stereo pan");
+    ASSERT_EQ (pan.size(), 1u);
+    EXPECT_TRUE (pan[0]->isVisible());
+    EXPECT_GE (pan[0]->getHeight(), 56);
 }
