@@ -109,6 +109,55 @@ TEST (ChannelStrip, OpenDetailsStayWholeInShortStrips)
     }
 }
 
+// Every strip with details, at every height the editor can give it (the Classic strips get 292 px
+// and more) and the widths of eight and five strips: with the block open, its controls keep their
+// full heights, and no two controls or captions meet.
+TEST (ChannelStrip, OpenDetailsFitAtEveryHeight)
+{
+    for (const auto type : {ChannelType::pulse1, ChannelType::triangle, ChannelType::noise, ChannelType::dpcm})
+        for (const int width : {155, 250})
+        {
+            StripFixture f (type, width, 292);
+            auto& s = f.strip;
+            openDetails (s);
+            for (int height = 292; height <= 1340; ++height)
+            {
+                s.setSize (width, height);
+                const auto where =
+                    juce::String ((int)type) + " at " + juce::String (width) + " x " + juce::String (height);
+                std::vector<juce::Rectangle<int>> areas;
+                for (auto* c : s.getChildren())
+                {
+                    if (!c->isVisible() || c == &Access::enableButton (s) || c == &Access::detailsButton (s) ||
+                        c == &Access::nameLabel (s))
+                        continue;
+                    auto area = c->getBounds();
+                    // Sliders and boxes carry a caption in the 13 px above them.
+                    if (dynamic_cast<juce::Slider*> (c) != nullptr || dynamic_cast<juce::ComboBox*> (c) != nullptr)
+                        area = area.withTop (area.getY() - 13);
+                    if (auto* slider = dynamic_cast<juce::Slider*> (c); slider != nullptr && slider->isRotary())
+                    {
+                        EXPECT_GE (c->getHeight(), 32) << where;
+                    }
+                    else if (dynamic_cast<juce::ToggleButton*> (c) != nullptr)
+                    {
+                        EXPECT_EQ (c->getHeight(), 20) << where;
+                    }
+                    else if (dynamic_cast<juce::Slider*> (c) != nullptr)
+                    {
+                        EXPECT_EQ (c->getHeight(), 22) << where;
+                    }
+                    EXPECT_TRUE (s.getLocalBounds().reduced (3).contains (area)) << where;
+                    for (const auto& other : areas)
+                        EXPECT_FALSE (other.intersects (area)) << where << ": " << area.toString();
+                    areas.push_back (area);
+                }
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
+}
+
 TEST (ChannelStrip, PulseStripAtTheDefaultFiveStripSize)
 {
     StripFixture f (ChannelType::pulse2, 250, 374);
