@@ -34,6 +34,7 @@ constexpr int envHitMargin = 4;
 
 constexpr int glyphWidth = 108;
 constexpr int switchWidth = 54;
+constexpr int portaSwitchWidth = 84;
 
 // The dark, outlined well behind a wave glyph and the envelope picture.
 void drawWell (juce::Graphics& g, juce::Rectangle<float> r, float cornerRadius)
@@ -309,10 +310,10 @@ void ModernPanelComponent::resized()
         placeKnob (unison, x0 + 2 * c4, top, c4);
         placeKnob (unisonDetune, x0 + 3 * c4, top, c4);
         const int xp = contentX (3) + g4 + 4 * c4;
-        porta.button.setBounds (xp, switchTop (top, K), 64, toggleH);
-        // The Time column starts clear of the 64-px switch.
-        placeKnob (portaTime, xp + 70, top, c4);
-        placeKnob (velToFilter, xp + 70 + c4, top, c4);
+        // The switch is wide enough for its track and the whole word "Porta"; the Time column starts clear of it.
+        porta.button.setBounds (xp, switchTop (top, K), portaSwitchWidth, toggleH);
+        placeKnob (portaTime, xp + portaSwitchWidth + 6, top, c4);
+        placeKnob (velToFilter, xp + portaSwitchWidth + 6 + c4, top, c4);
     }
 }
 

@@ -97,10 +97,10 @@ TEST_F (ModernPanel, LaysOutTheDesignSizeExample)
                       {"volume", {234, 338, 155, 53}},
                       {"unison", {389, 338, 155, 53}},
                       {"detune", {544, 338, 155, 53}},
-                      {"porta", {757, 343, 64, 28}},
-                      {"time", {827, 338, 155, 53}},
-                      {"vel", {982, 338, 155, 53}},
-                      {"vel caption", {982, 391, 155, 15}},
+                      {"porta", {757, 343, 84, 28}},
+                      {"time", {847, 338, 155, 53}},
+                      {"vel", {1002, 338, 155, 53}},
+                      {"vel caption", {1002, 391, 155, 15}},
                   });
     // Value boxes: the oscillator knobs keep K, column knobs take their column.
     EXPECT_EQ (access.valueBoxWidth ("level"), 38);
@@ -145,10 +145,10 @@ TEST_F (ModernPanel, LaysOutNarrowerPanels)
                       {"volume", {195, 338, 129, 53}},
                       {"unison", {324, 338, 129, 53}},
                       {"detune", {453, 338, 129, 53}},
-                      {"porta", {627, 343, 64, 28}},
-                      {"time", {697, 338, 129, 53}},
-                      {"vel", {826, 338, 129, 53}},
-                      {"vel caption", {826, 391, 129, 15}},
+                      {"porta", {627, 343, 84, 28}},
+                      {"time", {717, 338, 129, 53}},
+                      {"vel", {846, 338, 129, 53}},
+                      {"vel caption", {846, 391, 129, 15}},
                   });
 
     // Too narrow for the OSC B group: it starts at its area's left edge and runs past the panel.
@@ -187,10 +187,10 @@ TEST_F (ModernPanel, LaysOutNarrowerPanels)
                       {"volume", {163, 338, 108, 53}},
                       {"unison", {271, 338, 108, 53}},
                       {"detune", {379, 338, 108, 53}},
-                      {"porta", {522, 343, 64, 28}},
-                      {"time", {592, 338, 108, 53}},
-                      {"vel", {700, 338, 108, 53}},
-                      {"vel caption", {700, 391, 108, 15}},
+                      {"porta", {522, 343, 84, 28}},
+                      {"time", {612, 338, 108, 53}},
+                      {"vel", {720, 338, 108, 53}},
+                      {"vel caption", {720, 391, 108, 15}},
                   });
     EXPECT_EQ (access.bounds ("amount").getRight(), 916);
 }

@@ -101,7 +101,7 @@ void collectControls (juce::Component& parent, std::vector<juce::Component*>& ou
     }
 }
 
-// A voice strip's text toggle drawn by the editor's look: a track of up to 34 px, 8 px of space, then the text
+// A text toggle drawn by the editor's look: a track of up to 34 px, 8 px of space, then the text
 // in the 13-px label font, 2 px in from both sides.
 bool toggleTextFits (juce::ToggleButton& button)
 {
@@ -216,8 +216,7 @@ TEST_F (Fit, EveryControlIsWholeAtTheSmallestAndDefaultSizes)
                     }
                     if (auto* toggle = dynamic_cast<juce::ToggleButton*> (c);
                         toggle != nullptr && toggle->getButtonText().isNotEmpty() &&
-                        &toggle->getLookAndFeel() == &e.getLookAndFeel() &&
-                        dynamic_cast<vesk::ChannelStripComponent*> (toggle->getParentComponent()) != nullptr)
+                        &toggle->getLookAndFeel() == &e.getLookAndFeel())
                     {
                         EXPECT_TRUE (toggleTextFits (*toggle)) << describe (*c, e) << " cut, " << where;
                     }
