@@ -11,11 +11,6 @@ using ui::MessageBoxes;
 
 namespace
 {
-juce::String leafOf (const juce::String& path)
-{
-    return path.fromLastOccurrenceOf ("/", false, false);
-}
-
 // A name prompt: an alert window with one text field "name"; `confirmed` gets the trimmed,
 // non-empty text after the confirming button.
 void promptForName (juce::Component* from, const juce::String& title, const juce::String& fieldLabel,
