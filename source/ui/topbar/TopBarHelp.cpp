@@ -1,8 +1,8 @@
 #include "ui/topbar/TopBarComponent.h"
 
 #include "services/UpdateCheck.h"
-#include "services/UpdateDialog.h"
 #include "ui/overlays/ManualComponent.h"
+#include "ui/overlays/UpdateDialog.h"
 #include "ui/shell/OnlineServices.h"
 #include "ui/shell/OverlayOwnership.h"
 

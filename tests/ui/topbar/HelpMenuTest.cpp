@@ -1,9 +1,9 @@
 // The help menu, the manual and update-dialog overlays, and the manual and launch update checks.
-#include "services/UpdateDialog.h"
 #include "ui/FakePlatform.h"
 #include "ui/RecordingServices.h"
 #include "ui/UiTestSupport.h"
 #include "ui/overlays/ManualComponent.h"
+#include "ui/overlays/UpdateDialog.h"
 
 #include <gtest/gtest.h>
 
