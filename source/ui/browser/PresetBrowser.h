@@ -188,6 +188,8 @@ private:
     // rebuild and select it again.
     void presetChanged (bool wasCurrent, const juce::String& name, const juce::String& group);
     void warnPresetExists (const juce::String& title, const juce::String& name);
+    // Reports a change of the user's library to the owner and rebuilds the lists.
+    void reportLibraryChange();
     juce::String presetGroupOf (int index) const;
     // The last name of a "/"-separated folder path.
     static juce::String leafOf (const juce::String& path);

@@ -457,7 +457,7 @@ void TopBarComponent::openPresetBrowser()
     overlay::showOverlay (*host, *presetBrowser);
 }
 
-void TopBarComponent::openVgmImportDialog (VgmImporter::Scan scan)
+void TopBarComponent::openVgmImportDialog (VgmScan scan)
 {
     if (importDialog != nullptr)
         return;
