@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chipimport/ExtractedInstrument.h"
+#include "chipimport/VgmScan.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,19 +16,7 @@ class PresetManager;
 class VgmImporter
 {
 public:
-    /** The result of scanning one file: the instruments found and the song's cleaned name, or a message that
-        says why nothing was found. */
-    struct Scan
-    {
-        bool ok = false;
-        juce::String name;
-        juce::String category; // "VGM/" or "NSF/" + name: the preset group of the saved presets
-        juce::String sourceFile;
-        juce::String message;
-        int count = 0; // notes folded into instruments that already existed
-        int rate = 60;
-        std::vector<ExtractedInstrument> instruments;
-    };
+    using Scan = VgmScan;
 
     /** Reads `file` as an NSF module when it starts with the NSF magic, otherwise as a VGM or VGZ log. */
     static Scan scanFile (const juce::File& file);

@@ -44,6 +44,19 @@ bool isStepped (juce::AudioProcessorParameter& parameter)
            dynamic_cast<juce::AudioParameterInt*> (&parameter) != nullptr;
 }
 
+// A host call's body: an exception never goes back into the host, it reads as a failed call.
+template <typename Body> bool failedOnThrow (Body&& body) noexcept
+{
+    try
+    {
+        return body();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
 } // namespace
 
 //==============================================================================
@@ -754,14 +767,7 @@ bool ClapPluginWrapper::stateSave (const clap::Plugin* p, const clap::OutputStre
     if (self == nullptr || self->processor == nullptr || stream == nullptr || stream->write == nullptr)
         return false;
 
-    try
-    {
-        return self->saveState (*stream);
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return failedOnThrow ([&] { return self->saveState (*stream); });
 }
 
 bool ClapPluginWrapper::saveState (const clap::OutputStream& stream)
@@ -794,14 +800,7 @@ bool ClapPluginWrapper::stateLoad (const clap::Plugin* p, const clap::InputStrea
     if (self == nullptr || self->processor == nullptr || stream == nullptr || stream->read == nullptr)
         return false;
 
-    try
-    {
-        return self->loadState (*stream);
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return failedOnThrow ([&] { return self->loadState (*stream); });
 }
 
 bool ClapPluginWrapper::loadState (const clap::InputStream& stream)

@@ -35,6 +35,8 @@ public:
     void processBlock (float* out, int numSamples, const float* pitch = nullptr, unsigned pitched = 0);
     // Sets the frequencies that one sample's numOutputs entries give on the tone voices.
     void setPitch (const float* pitch);
+    // Sets one tone voice's frequency by its output; other outputs ignore it.
+    void setVoiceFrequency (int output, float hz);
 
     // In a pitch list: the voice's frequency stays as it is.
     static constexpr float keepFrequency = -1.0f;
@@ -67,7 +69,6 @@ private:
     template <typename Voice, typename Level>
     void renderVoice (Voice& voice, float* out, int numSamples, Level& level, const float* pitch);
     void prepareDpcmOutputs();
-    void setVoiceFrequency (int output, float hz);
 
     // The DPCM voice's output for every counter level at the gain and volume they were built for.
     std::array<float, 256> dpcmOutputs{};

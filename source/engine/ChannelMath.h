@@ -32,6 +32,18 @@ inline float gateCoefficient (double sr)
     return 1.0f - std::exp (-1.0f / (static_cast<float> (sr) * 0.0015f));
 }
 
+// A tone voice's move to a new sample rate: its phase step and gate smoothing follow a usable rate; an
+// unusable one changes nothing and returns false.
+inline bool followSampleRate (double sr, float frequency, double& sampleRate, double& phaseIncrement, float& gateCoeff)
+{
+    if (!isUsableSampleRate (sr))
+        return false;
+    sampleRate = sr;
+    phaseIncrement = frequency / sr;
+    gateCoeff = gateCoefficient (sr);
+    return true;
+}
+
 // Envelope and volume steps 0-15 as fractions of full scale (v / 15).
 inline constexpr std::array<float, 16> volumeScale = {0.0f / 15.0f,  1.0f / 15.0f,  2.0f / 15.0f,  3.0f / 15.0f,
                                                       4.0f / 15.0f,  5.0f / 15.0f,  6.0f / 15.0f,  7.0f / 15.0f,

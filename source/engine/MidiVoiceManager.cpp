@@ -436,32 +436,10 @@ void MidiVoiceManager::setSlotFrequency (int slot, float hz)
             deferredFrequency[slot] = hz;
         return;
     }
-    switch (slot)
-    {
-        case 0:
-            apu->pulse1.setFrequency (hz);
-            break;
-        case 1:
-            apu->pulse2.setFrequency (hz);
-            break;
-        case 2:
-            apu->triangle.setFrequency (hz);
-            break;
-        case 5:
-            if (vrc6Available)
-                apu->vrc6Pulse1.setFrequency (hz);
-            break;
-        case 6:
-            if (vrc6Available)
-                apu->vrc6Pulse2.setFrequency (hz);
-            break;
-        case 7:
-            if (vrc6Available)
-                apu->vrc6Saw.setFrequency (hz);
-            break;
-        default:
-            break;
-    }
+    // The VRC6 voices take no pitch while the expansion is off.
+    if (slot >= 5 && !vrc6Available)
+        return;
+    apu->setVoiceFrequency (slot, hz);
 }
 
 void MidiVoiceManager::recomputeFrequency (int slot)

@@ -30,12 +30,8 @@ void PulseChannel::reset()
 
 void PulseChannel::setSampleRate (double sr)
 {
-    if (!channelmath::isUsableSampleRate (sr))
-        return;
-    sampleRate = sr;
-    phaseIncrement = frequency / sr;
-    flatSamples = 0;
-    gateCoeff = channelmath::gateCoefficient (sr);
+    if (channelmath::followSampleRate (sr, frequency, sampleRate, phaseIncrement, gateCoeff))
+        flatSamples = 0;
 }
 
 void PulseChannel::setFrequency (float hz)

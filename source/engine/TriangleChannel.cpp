@@ -19,11 +19,7 @@ void TriangleChannel::reset()
 
 void TriangleChannel::setSampleRate (double sr)
 {
-    if (!channelmath::isUsableSampleRate (sr))
-        return;
-    sampleRate = sr;
-    phaseIncrement = frequency / sr;
-    gateCoeff = channelmath::gateCoefficient (sr);
+    channelmath::followSampleRate (sr, frequency, sampleRate, phaseIncrement, gateCoeff);
 }
 
 void TriangleChannel::setFrequency (float hz)

@@ -19,12 +19,8 @@ void Vrc6PulseChannel::reset()
 
 void Vrc6PulseChannel::setSampleRate (double sr)
 {
-    if (!channelmath::isUsableSampleRate (sr))
-        return;
-    sampleRate = sr;
-    phaseIncrement = frequency / sr;
-    flatSamples = 0;
-    gateCoeff = channelmath::gateCoefficient (sr);
+    if (channelmath::followSampleRate (sr, frequency, sampleRate, phaseIncrement, gateCoeff))
+        flatSamples = 0;
 }
 
 void Vrc6PulseChannel::setFrequency (float hz)

@@ -16,11 +16,7 @@ void Vrc6SawChannel::reset()
 
 void Vrc6SawChannel::setSampleRate (double sr)
 {
-    if (!channelmath::isUsableSampleRate (sr))
-        return;
-    sampleRate = sr;
-    phaseIncrement = frequency / sr;
-    gateCoeff = channelmath::gateCoefficient (sr);
+    channelmath::followSampleRate (sr, frequency, sampleRate, phaseIncrement, gateCoeff);
 }
 
 void Vrc6SawChannel::setFrequency (float hz)

@@ -2,8 +2,8 @@
 
 #include "services/LocalServer.h"
 #include "services/RecordingProgram.h"
-#include "services/UpdateDialog.h"
 #include "ui/Snapshot.h"
+#include "ui/overlays/UpdateDialog.h"
 #include "ui/shell/BrennikLookAndFeel.h"
 #include "ui/shell/BrennikUi.h"
 

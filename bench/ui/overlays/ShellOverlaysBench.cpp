@@ -4,6 +4,7 @@
 // out, paint once).
 #include "FreshHome.h"
 #include "processor/BrennikProcessor.h"
+#include "ui/overlays/ManualComponent.h"
 #include "ui/shell/BrennikEditor.h"
 
 #include <benchmark/benchmark.h>

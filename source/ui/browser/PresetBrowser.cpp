@@ -49,11 +49,6 @@ void styleLabel (juce::Label& label, const juce::String& text, float height)
     label.setColour (juce::Label::textColourId, Palette::textDim);
 }
 
-juce::String leafOf (const juce::String& path)
-{
-    return path.fromLastOccurrenceOf ("/", false, false);
-}
-
 juce::Rectangle<int> cutLeft (juce::Rectangle<int>& area, int width)
 {
     return area.removeFromLeft (juce::jmax (0, width));
@@ -765,6 +760,11 @@ bool PresetBrowser::matchesSearch (int index) const
         return true;
     auto& presets = processor.presetManager;
     return presets.getPresetName (index).containsIgnoreCase (text) || presetGroupOf (index).containsIgnoreCase (text);
+}
+
+juce::String PresetBrowser::leafOf (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("/", false, false);
 }
 
 juce::String PresetBrowser::presetGroupOf (int index) const

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "processor/StepSequenceData.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -13,6 +11,8 @@ class BrennikProcessor;
 
 namespace vesk
 {
+struct StepSequenceData;
+
 // The library overlay: a dimmed editor with a panel of folders, the presets of the selected
 // folder (searched and sorted by name) and the selected preset's details. It reads the library
 // from the processor's preset manager and loads presets only through onLoad.
@@ -188,7 +188,11 @@ private:
     // rebuild and select it again.
     void presetChanged (bool wasCurrent, const juce::String& name, const juce::String& group);
     void warnPresetExists (const juce::String& title, const juce::String& name);
+    // Reports a change of the user's library to the owner and rebuilds the lists.
+    void reportLibraryChange();
     juce::String presetGroupOf (int index) const;
+    // The last name of a "/"-separated folder path.
+    static juce::String leafOf (const juce::String& path);
 
     std::vector<std::unique_ptr<juce::Component>> retiredRows;
     std::shared_ptr<juce::FileChooser> chooser;

@@ -11,11 +11,6 @@ using ui::MessageBoxes;
 
 namespace
 {
-juce::String leafOf (const juce::String& path)
-{
-    return path.fromLastOccurrenceOf ("/", false, false);
-}
-
 // A name prompt: an alert window with one text field "name"; `confirmed` gets the trimmed,
 // non-empty text after the confirming button.
 void promptForName (juce::Component* from, const juce::String& title, const juce::String& fieldLabel,
@@ -77,10 +72,15 @@ void PresetBrowser::presetChanged (bool wasCurrent, const juce::String& name, co
 {
     if (wasCurrent)
         repointCurrentProgram (name, group);
+    reportLibraryChange();
+    selectAgain (name, group);
+}
+
+void PresetBrowser::reportLibraryChange()
+{
     if (onLibraryChanged)
         onLibraryChanged();
     rebuild();
-    selectAgain (name, group);
 }
 
 void PresetBrowser::warnPresetExists (const juce::String& title, const juce::String& name)
@@ -215,9 +215,7 @@ void PresetBrowser::promptRenameFolder (int folderIndex)
             }
             if (hadCurrent && (currentGroup == oldPath || currentGroup.startsWith (oldPath + "/")))
                 safe->repointCurrentProgram (currentName, newPath + currentGroup.substring (oldPath.length()));
-            if (safe->onLibraryChanged)
-                safe->onLibraryChanged();
-            safe->rebuild();
+            safe->reportLibraryChange();
         });
 }
 
@@ -238,9 +236,7 @@ void PresetBrowser::confirmDeleteFolder (int folderIndex)
                            if (!yes || safe == nullptr)
                                return;
                            safe->processor.presetManager.deleteUserGroup (path);
-                           if (safe->onLibraryChanged)
-                               safe->onLibraryChanged();
-                           safe->rebuild();
+                           safe->reportLibraryChange();
                        });
 }
 
@@ -255,9 +251,7 @@ void PresetBrowser::confirmDeletePreset (int presetIndex)
                            if (!yes || safe == nullptr)
                                return;
                            safe->processor.presetManager.deleteUserPreset (presetIndex);
-                           if (safe->onLibraryChanged)
-                               safe->onLibraryChanged();
-                           safe->rebuild();
+                           safe->reportLibraryChange();
                        });
 }
 
@@ -329,9 +323,7 @@ void PresetBrowser::duplicateSelected()
                                 MessageBoxes::quoted (presets.getPresetName (selectedPreset)) + " under a free name.");
         return;
     }
-    if (onLibraryChanged)
-        onLibraryChanged();
-    rebuild();
+    reportLibraryChange();
     selectedPreset = copy;
     refreshDetail();
     updateHighlights();
@@ -393,9 +385,7 @@ bool PresetBrowser::performDrop (const juce::String& description, const juce::St
         }
         if (hadCurrent && (currentGroup == source || currentGroup.startsWith (source + "/")))
             repointCurrentProgram (currentName, newPath + currentGroup.substring (source.length()));
-        if (onLibraryChanged)
-            onLibraryChanged();
-        rebuild();
+        reportLibraryChange();
         return true;
     }
     return false;

@@ -189,12 +189,6 @@ void BarSections::placeToggles (int barWidth, const Toggles& toggles)
         toggles[i]->setBounds (toggleBounds (i, barWidth, toggles.size()));
 }
 
-void BarSections::releaseToggles (const Toggles& toggles)
-{
-    for (auto* toggle : toggles)
-        toggle->setLookAndFeel (nullptr);
-}
-
 int BarSections::columnWidth (int innerWidth, int columns)
 {
     return juce::jmax (minKnobColumn, (innerWidth - gap * (columns - 1)) / columns);

@@ -86,8 +86,6 @@ public:
     static void flipOnHeaderPress (const juce::MouseEvent& e, int barWidth, const Toggles& toggles);
     // Places every header toggle over its lamp.
     static void placeToggles (int barWidth, const Toggles& toggles);
-    // Detaches the invisible look-and-feel before the bar's members go.
-    static void releaseToggles (const Toggles& toggles);
 
     // Layout. Cuts always take the requested amount or what is left.
     static int columnWidth (int innerWidth, int columns);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/panels/BarSections.h"
+#include "ui/panels/SectionBarComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,35 +10,16 @@ namespace vesk
 {
 // The bottom bar of the effects chain: CRUSH, FILTER, CHORUS, DELAY and REVERB, each with a lamp
 // in its header that switches the effect and captioned knobs in its body.
-class EffectsBarComponent : public juce::Component, private juce::Timer
+class EffectsBarComponent : public SectionBarComponent
 {
 public:
-    explicit EffectsBarComponent (juce::AudioProcessorValueTreeState& apvts);
-    ~EffectsBarComponent() override;
-
-    void mouseDown (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics& g) override;
-    void paintOverChildren (juce::Graphics& g) override;
-    void resized() override;
-
-    // The header toggles draw nothing: the bar paints the lamps under them.
-    class InvisibleToggleLAF : public ui::InvisibleToggleLookAndFeel
-    {
-    };
+    explicit EffectsBarComponent (juce::AudioProcessorValueTreeState& parameters);
 
     static constexpr int numSections = 5;
 
 private:
-    friend struct BarTestAccess;
-
-    void timerCallback() override;
-    void configureLedToggle (juce::ToggleButton& toggle, const juce::String& text);
-    void styleKnob (juce::Slider& slider);
-    void layoutSection (juce::Rectangle<int> area, int index);
-    juce::Array<juce::ToggleButton*> sectionToggles();
-
-    InvisibleToggleLAF invisibleLAF;
-    juce::uint32 shownSections = 0; // switch states of the last whole repaint, bit per section
+    ui::BarSections::Toggles sectionToggles() override;
+    void layoutSection (juce::Rectangle<int> area, int index) override;
 
     juce::ToggleButton crushToggle;
     std::unique_ptr<ui::ButtonAttachment> crushToggleAttachment;

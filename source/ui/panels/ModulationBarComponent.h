@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/panels/BarSections.h"
+#include "ui/panels/SectionBarComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,39 +11,20 @@ namespace vesk
 {
 // The bottom bar of the modulation sources: LFO, PORTA, ARP and DPCM sections, each with a lamp
 // in its header. Its "Load" button picks a DPCM or WAV file and hands it to the owner.
-class ModulationBarComponent : public juce::Component, private juce::Timer
+class ModulationBarComponent : public SectionBarComponent
 {
 public:
     explicit ModulationBarComponent (juce::AudioProcessorValueTreeState& parameters);
-    ~ModulationBarComponent() override;
-
-    void mouseDown (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics& g) override;
-    void paintOverChildren (juce::Graphics& g) override;
-    void resized() override;
 
     // Called with the file picked through "Load"; the owner loads it into a sample slot.
     std::function<void (const juce::File&)> onLoadDpcmFile;
 
-    // The header toggles draw nothing: the bar paints the lamps under them.
-    class InvisibleToggleLAF : public ui::InvisibleToggleLookAndFeel
-    {
-    };
-
     static constexpr int numSections = 4;
 
 private:
-    friend struct BarTestAccess;
-
-    void timerCallback() override;
-    void configureLedToggle (juce::ToggleButton& toggle, const juce::String& text);
-    void styleKnob (juce::Slider& slider);
-    void layoutSection (juce::Rectangle<int> area, int index);
-    juce::Array<juce::ToggleButton*> sectionToggles();
+    ui::BarSections::Toggles sectionToggles() override;
+    void layoutSection (juce::Rectangle<int> area, int index) override;
     void chooseDpcmFile();
-
-    InvisibleToggleLAF invisibleLAF;
-    juce::uint32 shownSections = 0; // switch states of the last whole repaint, bit per section
 
     juce::ToggleButton lfoToggle;
     std::unique_ptr<ui::ButtonAttachment> lfoToggleAttachment;

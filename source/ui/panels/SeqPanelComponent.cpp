@@ -1,5 +1,6 @@
 #include "ui/panels/SeqPanelComponent.h"
 
+#include "chipimport/ExportFiles.h"
 #include "chipimport/MidiExport.h"
 #include "processor/BrennikProcessor.h"
 #include "ui/shell/BrennikUi.h"

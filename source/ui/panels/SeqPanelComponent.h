@@ -1,6 +1,5 @@
 #pragma once
 
-#include "chipimport/ExportFiles.h"
 #include "ui/panels/BarSections.h"
 #include "ui/panels/StepSequencerComponent.h"
 
@@ -13,6 +12,8 @@ class BrennikProcessor;
 
 namespace vesk
 {
+enum class ExportStatus;
+
 // The sequencer bar, shown under the SEQ tab: a header with the on/off lamp, the step rate, tempo
 // sync and the "MIDI" button, over the step grid. The MIDI button saves the selected channel's
 // pattern as a MIDI file on a click and drags it out to the host on a drag.

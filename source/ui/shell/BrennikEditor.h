@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/overlays/CrashPromptComponent.h"
-#include "ui/overlays/TelemetryConsentComponent.h"
 #include "ui/overlays/TourOverlay.h"
 #include "ui/panels/ChannelStripArea.h"
 #include "ui/panels/EffectsBarComponent.h"
@@ -18,6 +16,12 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 class BrennikProcessor;
+
+namespace vesk
+{
+class CrashPromptComponent;
+class TelemetryConsentComponent;
+} // namespace vesk
 
 // The plug-in window: the top bar, the engine's panels, the bottom tabs and the keyboard.
 class BrennikEditor : public juce::AudioProcessorEditor

@@ -1,8 +1,8 @@
 #include "ui/shell/Clock.h"
 
-#include <juce_events/juce_events.h>
+#include "ui/shell/StandInSlot.h"
 
-#include <atomic>
+#include <juce_events/juce_events.h>
 
 namespace vesk::ui
 {
@@ -19,19 +19,16 @@ public:
     juce::int64 secondsSinceEpoch() const override { return juce::Time::getCurrentTime().toMilliseconds() / 1000; }
 };
 
-std::atomic<Clock*> installed{nullptr};
+using Slot = StandInSlot<Clock, RealClock>;
 } // namespace
 
 Clock& Clock::get()
 {
-    if (auto* standIn = installed.load())
-        return *standIn;
-    static RealClock real;
-    return real;
+    return Slot::get();
 }
 
 void Clock::install (Clock* standIn)
 {
-    installed.store (standIn);
+    Slot::install (standIn);
 }
 } // namespace vesk::ui

@@ -2,8 +2,7 @@
 
 #include "services/CrashReports.h"
 #include "services/Telemetry.h"
-
-#include <atomic>
+#include "ui/shell/StandInSlot.h"
 
 namespace vesk::ui
 {
@@ -35,19 +34,16 @@ public:
     }
 };
 
-std::atomic<OnlineServices*> installed{nullptr};
+using Slot = StandInSlot<OnlineServices, RealServices>;
 } // namespace
 
 OnlineServices& OnlineServices::get()
 {
-    if (auto* standIn = installed.load())
-        return *standIn;
-    static RealServices real;
-    return real;
+    return Slot::get();
 }
 
 void OnlineServices::install (OnlineServices* standIn)
 {
-    installed.store (standIn);
+    Slot::install (standIn);
 }
 } // namespace vesk::ui

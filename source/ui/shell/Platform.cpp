@@ -1,8 +1,7 @@
 #include "ui/shell/Platform.h"
 
 #include "services/ProcessLauncher.h"
-
-#include <atomic>
+#include "ui/shell/StandInSlot.h"
 
 namespace vesk::ui
 {
@@ -82,19 +81,16 @@ private:
     }
 };
 
-std::atomic<Platform*> installed{nullptr};
+using Slot = StandInSlot<Platform, DesktopPlatform>;
 } // namespace
 
 Platform& Platform::get()
 {
-    if (auto* standIn = installed.load())
-        return *standIn;
-    static DesktopPlatform desktop;
-    return desktop;
+    return Slot::get();
 }
 
 void Platform::install (Platform* standIn)
 {
-    installed.store (standIn);
+    Slot::install (standIn);
 }
 } // namespace vesk::ui

@@ -2,8 +2,11 @@
 
 #include "processor/BrennikProcessor.h"
 #include "processor/StepDataWriteWindow.h"
+#include "services/UpdateCheck.h"
 #include "ui/browser/PresetBrowser.h"
 #include "ui/browser/VgmImportDialog.h"
+#include "ui/overlays/ManualComponent.h"
+#include "ui/overlays/UpdateDialog.h"
 #include "ui/shell/BrennikUi.h"
 #include "ui/shell/Platform.h"
 #include "ui/topbar/MidiRoutingPanel.h"
@@ -69,6 +72,7 @@ void TopBarComponent::StarButton::paint (juce::Graphics& g)
 TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValueTreeState& apvts)
     : processor (p)
     , parameters (apvts)
+    , updateCheck (std::make_unique<UpdateCheck>())
 {
     // Preset selection.
     presetBox.setTooltip ("Select preset (Left/Right arrows to navigate)");

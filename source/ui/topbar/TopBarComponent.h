@@ -1,9 +1,5 @@
 #pragma once
 
-#include "chipimport/VgmImporter.h"
-#include "services/UpdateCheck.h"
-#include "services/UpdateDialog.h"
-#include "ui/overlays/ManualComponent.h"
 #include "ui/overlays/TourOverlay.h"
 #include "ui/topbar/PresetComboBox.h"
 
@@ -19,8 +15,12 @@ class BrennikProcessor;
 
 namespace vesk
 {
+class ManualComponent;
 class PresetBrowser;
+class UpdateCheck;
+class UpdateDialog;
 class VgmImportDialog;
+struct VgmScan;
 namespace ui
 {
 class MidiRoutingPanel;
@@ -102,7 +102,7 @@ public:
     void showCcMap();
     static juce::String ccMapText (juce::AudioProcessorValueTreeState&);
     void openPresetBrowser();
-    void openVgmImportDialog (VgmImporter::Scan scan);
+    void openVgmImportDialog (VgmScan scan);
     // The editor that overlays are laid over, or null when there is none.
     juce::Component* overlayHost();
 
@@ -185,7 +185,7 @@ public:
     // Alert windows opened here; those still open close with the top bar.
     std::vector<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
     std::shared_ptr<juce::FileChooser> fileChooser;
-    UpdateCheck updateCheck;
+    std::unique_ptr<UpdateCheck> updateCheck;
     std::unique_ptr<UpdateDialog> updateDialog;
     std::unique_ptr<ManualComponent> manualOverlay;
 

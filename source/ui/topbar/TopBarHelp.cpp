@@ -1,5 +1,8 @@
 #include "ui/topbar/TopBarComponent.h"
 
+#include "services/UpdateCheck.h"
+#include "ui/overlays/ManualComponent.h"
+#include "ui/overlays/UpdateDialog.h"
 #include "ui/shell/OnlineServices.h"
 #include "ui/shell/OverlayOwnership.h"
 
@@ -70,7 +73,7 @@ void TopBarComponent::checkForUpdates()
     if (updateDialog == nullptr)
         return;
     const SafePointer<TopBarComponent> self (this);
-    ui::OnlineServices::get().checkForUpdates (updateCheck, runningVersion,
+    ui::OnlineServices::get().checkForUpdates (*updateCheck, runningVersion,
                                                [self] (UpdateCheck::Result result)
                                                {
                                                    if (self != nullptr && self->updateDialog != nullptr)
@@ -83,7 +86,7 @@ void TopBarComponent::autoCheckForUpdates()
     if (updateDialog != nullptr)
         return;
     const SafePointer<TopBarComponent> self (this);
-    ui::OnlineServices::get().checkForUpdates (updateCheck, runningVersion,
+    ui::OnlineServices::get().checkForUpdates (*updateCheck, runningVersion,
                                                [self] (UpdateCheck::Result result)
                                                {
                                                    if (self == nullptr)

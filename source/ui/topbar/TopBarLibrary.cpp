@@ -1,5 +1,6 @@
 // The top bar's library buttons, the WAV bounce, the routing call-out, the CC map and the overlays
 // it opens over the editor.
+#include "chipimport/VgmImporter.h"
 #include "chipimport/WavExport.h"
 #include "presets/PatchRandomizer.h"
 #include "processor/BrennikProcessor.h"
@@ -456,7 +457,7 @@ void TopBarComponent::openPresetBrowser()
     overlay::showOverlay (*host, *presetBrowser);
 }
 
-void TopBarComponent::openVgmImportDialog (VgmImporter::Scan scan)
+void TopBarComponent::openVgmImportDialog (VgmScan scan)
 {
     if (importDialog != nullptr)
         return;

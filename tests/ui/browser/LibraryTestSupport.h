@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chipimport/VgmImporter.h"
 #include "processor/ProgramTestSupport.h"
 #include "ui/FakePlatform.h"
 #include "ui/UiTestSupport.h"

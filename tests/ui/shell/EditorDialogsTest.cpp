@@ -1,10 +1,10 @@
 // Dialogs and message boxes of a hosted editor: where they open, how they look, and the pictures of
 // the editor's own drawing of framework parts (boxes, titles, search field, keys).
-#include "services/UpdateDialog.h"
 #include "ui/FakePlatform.h"
 #include "ui/Snapshot.h"
 #include "ui/UiTestSupport.h"
 #include "ui/browser/LibraryTestSupport.h"
+#include "ui/overlays/UpdateDialog.h"
 #include "ui/shell/BrennikUi.h"
 #include "ui/shell/MessageBoxes.h"
 

@@ -4,6 +4,8 @@
 #include "ui/ManualClock.h"
 #include "ui/RecordingServices.h"
 #include "ui/UiTestSupport.h"
+#include "ui/overlays/CrashPromptComponent.h"
+#include "ui/overlays/TelemetryConsentComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Keys over the editor's overlays and windows, typed through the window that holds the editor as
 // a host sends them: Escape closes what is open, and no shortcut reaches the sound under it.
-#include "services/UpdateDialog.h"
 #include "ui/FakePlatform.h"
 #include "ui/UiTestSupport.h"
 #include "ui/browser/LibraryTestSupport.h"
 #include "ui/browser/VgmImportDialog.h"
 #include "ui/overlays/ManualComponent.h"
+#include "ui/overlays/UpdateDialog.h"
 #include "ui/shell/MessageBoxes.h"
 
 #include <gtest/gtest.h>

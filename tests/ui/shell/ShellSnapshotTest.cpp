@@ -3,6 +3,9 @@
 #include "ui/FakePlatform.h"
 #include "ui/RecordingServices.h"
 #include "ui/Snapshot.h"
+#include "ui/overlays/CrashPromptComponent.h"
+#include "ui/overlays/ManualComponent.h"
+#include "ui/overlays/TelemetryConsentComponent.h"
 #include "ui/shell/BrennikUi.h"
 #include "ui/topbar/TopBarSupport.h"
 

@@ -2,6 +2,8 @@
 #include "ui/FakePlatform.h"
 #include "ui/RecordingServices.h"
 #include "ui/UiTestSupport.h"
+#include "ui/overlays/ManualComponent.h"
+#include "ui/overlays/UpdateDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/UpdateDialog.h"
+#include "ui/overlays/UpdateDialog.h"
 
 #include "services/ProcessLauncher.h"
 #include "ui/shell/BrennikUi.h"
