@@ -21,32 +21,60 @@ fi
 
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_FUZZ=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target brennik_fuzz_all
+# The fuzz targets and the AddressSanitizer ui suite in one build, so the two keep every core busy.
+cmake --build "$build" --parallel "$(nproc)" --target brennik_fuzz_all brennik_ui_asan_tests
 
-passed=0
-failed=0
-for src in "${sources[@]}"; do
-    name="$(basename "$src" .cpp)"
-    work="$build/corpus-work/$name"
+# One fuzz run per target, as many at a time as there are cores: each run is single-threaded
+# and bounded by its own inputs and time, so running them side by side changes no run.
+run_target() {
+    local name="$1"
+    local work="$build/corpus-work/$name"
     rm -rf "$work"
     mkdir -p "$work"
-    seeds="$root/fuzz/corpus/$name"
+    local seeds="$root/fuzz/corpus/$name"
     [ -d "$seeds" ] || seeds=""
-    echo "fuzz: $name ($runs inputs)"
-    lengths=(-max_len=65536)
+    local lengths=(-max_len=65536)
     [[ "$xml_targets" == *" $name "* ]] && lengths=(-max_len=262144 -len_control=0)
     if (cd "$build" && ASAN_OPTIONS=detect_leaks=0 "./fuzz/fuzz_$name" -runs="$runs" "${lengths[@]}" \
             -rss_limit_mb=2048 -timeout=300 -max_total_time=60 -seed=1 "$work" $seeds >"$build/fuzz-$name.log" 2>&1); then
+        echo ok >"$build/fuzz-$name.status"
+    else
+        echo failed >"$build/fuzz-$name.status"
+    fi
+}
+
+names=()
+for src in "${sources[@]}"; do
+    names+=("$(basename "$src" .cpp)")
+done
+slots="$(nproc)"
+running=0
+for name in "${names[@]}"; do
+    rm -f "$build/fuzz-$name.status"
+    echo "fuzz: $name ($runs inputs)"
+    run_target "$name" &
+    running=$((running + 1))
+    if [ "$running" -ge "$slots" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+done
+wait || true
+
+passed=0
+failed=0
+for name in "${names[@]}"; do
+    if [ "$(cat "$build/fuzz-$name.status" 2>/dev/null)" = ok ]; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
+        echo "fuzz: $name failed"
         tail -n 40 "$build/fuzz-$name.log"
     fi
 done
 echo "fuzz: $passed passed, $failed failed"
 
 # The ui suite once under AddressSanitizer (the shared code of this tree is instrumented).
-cmake --build "$build" --parallel "$(nproc)" --target brennik_ui_asan_tests
 ui_status=0
 (cd "$build" && ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 xvfb-run -a -s "-screen 0 3840x2400x24" \
     ./tests/brennik_ui_asan_tests >"$build/ui-asan.log" 2>&1) || ui_status=$?
