@@ -50,11 +50,20 @@ template <typename V> struct ModernLaneKernel
     // One step of every lane in `run`, for each lane what ChipOscillator::process gives.
     // Lanes off the common path (several cycles in one step, a negative or non-finite
     // phase, a waveform out of range) are stepped one by one by ChipOscillator itself.
-    [[gnu::always_inline]] static F step (Oscillators& o, I run, const Pitch& pitch) noexcept
+    static F step (Oscillators& o, I run, const Pitch& pitch) noexcept
     {
         const int runLanes = V::bits (run);
         if (runLanes == 0)
             return V::zero();
+        return (runLanes >> (W / 2)) != 0 ? stepLanes<true> (o, run, runLanes, pitch)
+                                          : stepLanes<false> (o, run, runLanes, pitch);
+    }
+
+    // step, for lanes in both halves or (high false) only in the lower half, whose doubles
+    // then need no work for the upper half: its values stand in for them there, where
+    // nothing is stepped and nothing is stored.
+    template <bool high> static F stepLanes (Oscillators& o, I run, int runLanes, const Pitch& pitch) noexcept
+    {
         const int follow = pitch.lanes & runLanes;
         const bool allFollow = follow == runLanes;
 
@@ -79,7 +88,7 @@ template <typename V> struct ModernLaneKernel
         { return mixedKinds ? M::select (V::asFloat (lanesOf (waveform)), out, others) : out; };
 
         const D phLo = V::load (o.phase);
-        const D phHi = V::load (o.phase + W / 2);
+        const D phHi = high ? V::load (o.phase + W / 2) : phLo;
         D nextLo = phLo;
         D nextHi = phHi;
         I done = V::set (0); // lanes stepped here
@@ -94,18 +103,18 @@ template <typename V> struct ModernLaneKernel
         if (follow == 0)
         {
             incLo = V::load (o.inc);
-            incHi = V::load (o.inc + W / 2);
+            incHi = high ? V::load (o.inc + W / 2) : incLo;
             quick = V::bitAnd (run, V::load (o.fast));
         }
         else
         {
             incLo = V::mul (V::load (o.stepBase), pitch.m);
-            incHi = V::mul (V::load (o.stepBase + W / 2), pitch.m);
+            incHi = high ? V::mul (V::load (o.stepBase + W / 2), pitch.m) : incLo;
             quick = V::bitAnd (run, V::load (o.shapeOk));
             if (!allFollow)
             {
                 incLo = M::select (V::lowMask (pitch.mask), incLo, V::load (o.inc));
-                incHi = M::select (V::highMask (pitch.mask), incHi, V::load (o.inc + W / 2));
+                incHi = high ? M::select (V::highMask (pitch.mask), incHi, V::load (o.inc + W / 2)) : incLo;
                 quick = M::select (pitch.mask, quick, V::bitAnd (run, V::load (o.fast)));
             }
         }
@@ -149,7 +158,7 @@ template <typename V> struct ModernLaneKernel
             {
                 // From the phase after the step.
                 const D txLo = V::add (V::lowToDouble (offset), stepLo);
-                const D txHi = V::add (V::highToDouble (offset), stepHi);
+                const D txHi = high ? V::add (V::highToDouble (offset), stepHi) : txLo;
                 const D thirtyTwo = V::set (32.0);
                 const I idx = V::bitAnd (V::truncate (V::mul (V::sub (txLo, M::floor (txLo)), thirtyTwo),
                                                       V::mul (V::sub (txHi, M::floor (txHi)), thirtyTwo)),
@@ -209,24 +218,31 @@ template <typename V> struct ModernLaneKernel
         }
 
         V::store (o.phase, nextLo);
-        V::store (o.phase + W / 2, nextHi);
+        if (high)
+            V::store (o.phase + W / 2, nextHi);
         V::store (o.wrapped, V::bitOr (V::load (o.wrapped), wraps));
         result = V::bitAnd (V::asFloat (done), result);
 
         if (const int slow = runLanes & ~V::bits (done); slow != 0)
-        {
-            alignas (32) float values[Lanes::size];
-            V::store (values, result);
-            for (int l = 0; l < W; ++l)
-                if ((slow & (1 << l)) != 0)
-                {
-                    if ((follow & (1 << l)) != 0)
-                        o.pitchMultiplier[l] = pitch.multiplier;
-                    values[l] = o.stepAlone (l);
-                }
-            result = V::load (values);
-        }
+            result = stepAlone (o, result, slow, follow, pitch.multiplier);
         return result;
+    }
+
+    // The lanes of `slow` stepped by ChipOscillator itself, into result. Out of line, so
+    // that the vector step keeps no array on its stack.
+    [[gnu::noinline, gnu::cold]] static F stepAlone (Oscillators& o, F result, int slow, int follow,
+                                                     double multiplier) noexcept
+    {
+        alignas (32) float values[Lanes::size];
+        V::store (values, result);
+        for (int l = 0; l < W; ++l)
+            if ((slow & (1 << l)) != 0)
+            {
+                if ((follow & (1 << l)) != 0)
+                    o.pitchMultiplier[l] = multiplier;
+                values[l] = o.stepAlone (l);
+            }
+        return V::load (values);
     }
 
     // VoiceEnvelope::step in every lane of `active`; the other lanes keep their state.
