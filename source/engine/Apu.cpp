@@ -3,6 +3,7 @@
 #include "engine/ChannelMath.h"
 
 #include <tuple>
+#include <type_traits>
 
 namespace vesk
 {
@@ -121,6 +122,8 @@ void Apu::renderVoice (Voice& voice, float* out, int numSamples, Level& level, c
 {
     if (pitch == nullptr)
         voice.renderBlock (out, numOutputs, numSamples, level);
+    else if constexpr (std::is_same_v<Voice, PulseChannel>)
+        voice.renderWithPitch (pitch, keepFrequency, out, numOutputs, numSamples, level);
     else
         channelmath::renderWithPitch (voice, pitch, keepFrequency, out, numOutputs, numSamples, level);
 }

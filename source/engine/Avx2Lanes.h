@@ -67,6 +67,15 @@ struct Avx2Lanes
     static D bitOr (D a, D b) noexcept { return _mm256_or_pd (a, b); }
     static D andNot (D a, D b) noexcept { return _mm256_andnot_pd (a, b); }
 
+    // a where mask (all bits of a lane set, or none) is set, else b: one blend, which reads the top bit.
+    static F select (F mask, F a, F b) noexcept { return _mm256_blendv_ps (b, a, mask); }
+    static I select (I mask, I a, I b) noexcept
+    {
+        return _mm256_castps_si256 (
+            _mm256_blendv_ps (_mm256_castsi256_ps (b), _mm256_castsi256_ps (a), _mm256_castsi256_ps (mask)));
+    }
+    static D select (D mask, D a, D b) noexcept { return _mm256_blendv_pd (b, a, mask); }
+
     static F asFloat (I m) noexcept { return _mm256_castsi256_ps (m); }
     static I asInt (F m) noexcept { return _mm256_castps_si256 (m); }
     static F toFloat (I v) noexcept { return _mm256_cvtepi32_ps (v); }

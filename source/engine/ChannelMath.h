@@ -101,7 +101,9 @@ inline float polyBlepSquare (float t, float dt, float duty)
 // wave it counts how many following samples certainly stay flat (two samples short of the next edge region, to
 // absorb rounding) and returns the cached level for those without evaluating the edges. plainSamples must be
 // zeroed whenever the phase, step or duty changes other than by advancing one sample.
-inline float squareSample (double phase, double increment, float duty, int& plainSamples, float& plainLevel)
+// countPlain false leaves plainSamples at 0 instead, for a caller that changes the step before the next sample.
+inline float squareSample (double phase, double increment, float duty, int& plainSamples, float& plainLevel,
+                           bool countPlain = true)
 {
     if (plainSamples > 0)
     {
@@ -118,6 +120,8 @@ inline float squareSample (double phase, double increment, float duty, int& plai
         return s;
     if (edgeDistance (t, u) >= dt)
     {
+        if (!countPlain)
+            return s;
         const double flatEnd = (high ? static_cast<double> (duty) : 1.0) - 3.0 * increment;
         const double ahead = (flatEnd - phase) / increment;
         plainSamples = ahead > 0.0 ? static_cast<int> (std::min (ahead, 1.0e6)) : 0;

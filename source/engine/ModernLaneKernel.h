@@ -38,14 +38,34 @@ template <typename V> struct ModernLaneKernel
         return V::bitAnd (near, V::add (V::mul (V::add (V::mul (s, f), V::set (2.0f)), f), s));
     }
 
+    // The set's shared pitch multiplier, for the lanes that follow it (Lanes::following).
+    struct Pitch
+    {
+        int lanes;
+        I mask;
+        D m;
+        double multiplier;
+    };
+
     // One step of every lane in `run`, for each lane what ChipOscillator::process gives.
     // Lanes off the common path (several cycles in one step, a negative or non-finite
     // phase, a waveform out of range) are stepped one by one by ChipOscillator itself.
-    static F step (Oscillators& o, I run) noexcept
+    static F step (Oscillators& o, I run, const Pitch& pitch) noexcept
     {
         const int runLanes = V::bits (run);
         if (runLanes == 0)
             return V::zero();
+        return (runLanes >> (W / 2)) != 0 ? stepLanes<true> (o, run, runLanes, pitch)
+                                          : stepLanes<false> (o, run, runLanes, pitch);
+    }
+
+    // step, for lanes in both halves or (high false) only in the lower half, whose doubles
+    // then need no work for the upper half: its values stand in for them there, where
+    // nothing is stepped and nothing is stored.
+    template <bool high> static F stepLanes (Oscillators& o, I run, int runLanes, const Pitch& pitch) noexcept
+    {
+        const int follow = pitch.lanes & runLanes;
+        const bool allFollow = follow == runLanes;
 
         const F one = V::set (1.0f);
         const D oneD = V::set (1.0);
@@ -68,19 +88,41 @@ template <typename V> struct ModernLaneKernel
         { return mixedKinds ? M::select (V::asFloat (lanesOf (waveform)), out, others) : out; };
 
         const D phLo = V::load (o.phase);
-        const D phHi = V::load (o.phase + W / 2);
+        const D phHi = high ? V::load (o.phase + W / 2) : phLo;
         D nextLo = phLo;
         D nextHi = phHi;
         I done = V::set (0); // lanes stepped here
         I wraps = V::set (0);
         F result = V::zero();
 
-        const I quick = V::bitAnd (run, V::load (o.fast));
+        // The step of each lane: the following lanes' is worked out here, exactly as
+        // retune would store it, and is known to be in range.
+        D incLo;
+        D incHi;
+        I quick;
+        if (follow == 0)
+        {
+            incLo = V::load (o.inc);
+            incHi = high ? V::load (o.inc + W / 2) : incLo;
+            quick = V::bitAnd (run, V::load (o.fast));
+        }
+        else
+        {
+            incLo = V::mul (V::load (o.stepBase), pitch.m);
+            incHi = high ? V::mul (V::load (o.stepBase + W / 2), pitch.m) : incLo;
+            quick = V::bitAnd (run, V::load (o.shapeOk));
+            if (!allFollow)
+            {
+                incLo = M::select (V::lowMask (pitch.mask), incLo, V::load (o.inc));
+                incHi = high ? M::select (V::highMask (pitch.mask), incHi, V::load (o.inc + W / 2)) : incLo;
+                quick = M::select (pitch.mask, quick, V::bitAnd (run, V::load (o.fast)));
+            }
+        }
         if ((pulseLanes | triLanes | noiseLanes) != 0)
         {
             // Pulse, triangle and noise advance by inc and wrap at most once here.
-            const D npLo = V::add (phLo, V::load (o.inc));
-            const D npHi = V::add (phHi, V::load (o.inc + W / 2));
+            const D npLo = V::add (phLo, incLo);
+            const D npHi = V::add (phHi, incHi);
             const D wrapLo = V::ge (npLo, oneD);
             const D wrapHi = V::ge (npHi, oneD);
             const D stepLo = V::sub (npLo, V::bitAnd (wrapLo, oneD));
@@ -92,9 +134,16 @@ template <typename V> struct ModernLaneKernel
             if (pulseLanes != 0)
             {
                 // From the phase before the step.
-                const F dt = V::load (o.dt);
+                F dt = V::load (o.dt);
+                F invDt = V::load (o.invDt);
+                if (follow != 0)
+                {
+                    const F moved = V::toFloat (incLo, incHi);
+                    const F movedInv = V::bitAnd (V::gt (moved, V::zero()), V::div (V::set (1.0f), moved));
+                    dt = allFollow ? moved : M::select (V::asFloat (pitch.mask), moved, dt);
+                    invDt = allFollow ? movedInv : M::select (V::asFloat (pitch.mask), movedInv, invDt);
+                }
                 const F end = V::sub (one, dt);
-                const F invDt = V::load (o.invDt);
                 const F duty = V::load (o.duty);
                 const F x = V::add (V::toFloat (phLo, phHi), offset);
                 const F frac = V::sub (x, M::floorSmall (x));
@@ -109,7 +158,7 @@ template <typename V> struct ModernLaneKernel
             {
                 // From the phase after the step.
                 const D txLo = V::add (V::lowToDouble (offset), stepLo);
-                const D txHi = V::add (V::highToDouble (offset), stepHi);
+                const D txHi = high ? V::add (V::highToDouble (offset), stepHi) : txLo;
                 const D thirtyTwo = V::set (32.0);
                 const I idx = V::bitAnd (V::truncate (V::mul (V::sub (txLo, M::floor (txLo)), thirtyTwo),
                                                       V::mul (V::sub (txHi, M::floor (txHi)), thirtyTwo)),
@@ -140,8 +189,8 @@ template <typename V> struct ModernLaneKernel
         if (sawLanes != 0)
         {
             // At most one of the 14 steps of the cycle here.
-            const D spLo = V::add (phLo, V::load (o.inc));
-            const D spHi = V::add (phHi, V::load (o.inc + W / 2));
+            const D spLo = V::add (phLo, incLo);
+            const D spHi = V::add (phHi, incHi);
             const I steps = V::load (o.sawStep);
             const I ok = V::bitAnd (quick, lanesOf (Sawtooth));
             const D wrapLo = V::ge (spLo, oneD);
@@ -169,20 +218,31 @@ template <typename V> struct ModernLaneKernel
         }
 
         V::store (o.phase, nextLo);
-        V::store (o.phase + W / 2, nextHi);
+        if (high)
+            V::store (o.phase + W / 2, nextHi);
         V::store (o.wrapped, V::bitOr (V::load (o.wrapped), wraps));
         result = V::bitAnd (V::asFloat (done), result);
 
         if (const int slow = runLanes & ~V::bits (done); slow != 0)
-        {
-            alignas (32) float values[Lanes::size];
-            V::store (values, result);
-            for (int l = 0; l < W; ++l)
-                if ((slow & (1 << l)) != 0)
-                    values[l] = o.stepAlone (l);
-            result = V::load (values);
-        }
+            result = stepAlone (o, result, slow, follow, pitch.multiplier);
         return result;
+    }
+
+    // The lanes of `slow` stepped by ChipOscillator itself, into result. Out of line, so
+    // that the vector step keeps no array on its stack.
+    [[gnu::noinline, gnu::cold]] static F stepAlone (Oscillators& o, F result, int slow, int follow,
+                                                     double multiplier) noexcept
+    {
+        alignas (32) float values[Lanes::size];
+        V::store (values, result);
+        for (int l = 0; l < W; ++l)
+            if ((slow & (1 << l)) != 0)
+            {
+                if ((follow & (1 << l)) != 0)
+                    o.pitchMultiplier[l] = multiplier;
+                values[l] = o.stepAlone (l);
+            }
+        return V::load (values);
     }
 
     // VoiceEnvelope::step in every lane of `active`; the other lanes keep their state.
@@ -263,7 +323,8 @@ template <typename V> struct ModernLaneKernel
         const F amount = V::load (s.crossAmount);
         const I mode = V::load (s.crossMode);
         const I hardSync = V::eq (mode, V::set (2));
-        const F va = step (a, V::bitAnd (inUse, V::load (a.running)));
+        const Pitch pitch{s.following & lanesInUse, V::load (s.followMask), V::set (s.multiplier), s.multiplier};
+        const F va = step (a, V::bitAnd (inUse, V::load (a.running)), pitch);
 
         if ((lanesInUse & s.fmLanes) != 0)
         {
@@ -285,7 +346,7 @@ template <typename V> struct ModernLaneKernel
             V::store (b.sawStep, V::andNot (restart, V::load (b.sawStep)));
         }
 
-        const F vb = step (b, V::bitAnd (inUse, V::load (b.running)));
+        const F vb = step (b, V::bitAnd (inUse, V::load (b.running)), pitch);
         const F bs = V::mul (V::load (s.oscBLevel), vb);
         F mix = V::add (va, bs);
         if ((lanesInUse & (s.ringLanes | s.syncLanes)) != 0)
@@ -423,12 +484,22 @@ template <typename V> struct ModernLaneKernel
         V::store (o.fast, M::select (lanes, fast, V::load (o.fast)));
     }
 
-    // Lanes::setPitchMultiplier: every copy in use of every sounding lane.
+    // Lanes::setPitchMultiplier: every copy in use of every sounding lane. While the same
+    // lanes sound, none of them cross-modulates by frequency and every step stays in range,
+    // the lanes follow the set's multiplier and nothing else changes here.
     static void setPitchMultiplier (Lanes& s, double multiplier) noexcept
     {
         const I sounding = V::andNot (V::eq (V::load (s.ampEnv.stage), V::set (0)), V::load (s.loaded));
-        if (V::bits (sounding) == 0)
+        const int soundingLanes = V::bits (sounding);
+        if (soundingLanes == 0)
             return;
+        const bool canFollow = (s.fmLanes & soundingLanes) == 0 && multiplier >= 0.0;
+        if (canFollow && s.following == soundingLanes && s.widestStep * multiplier <= 0.9)
+        {
+            s.multiplier = multiplier;
+            return;
+        }
+        s.unfollow (s.following);
         const D m = V::set (multiplier);
         for (int c = 0; c < ModernVoice::maxUnison; ++c)
         {
@@ -438,6 +509,16 @@ template <typename V> struct ModernLaneKernel
                 break; // the copies in use of each lane come first
             retune (s.oscA[c], lanes, laneBits, m);
             retune (s.oscB[c], lanes, laneBits, m);
+        }
+        if (!canFollow)
+            return;
+        const double widest = s.widestStepOf (soundingLanes);
+        if (widest * multiplier <= 0.9)
+        {
+            s.multiplier = multiplier;
+            s.widestStep = widest;
+            s.following = soundingLanes;
+            V::store (s.followMask, sounding);
         }
     }
 

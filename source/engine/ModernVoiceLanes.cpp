@@ -65,7 +65,8 @@ template <int W> void ModernVoiceLanes<W>::Oscillators::updateIncrement (int l) 
     const bool sawInRange =
         waveform[l] != Sawtooth || (sawStep[l] >= 0 && sawStep[l] < ChipOscillator::sawStepsPerCycle);
     steady[l] = (knownShape && sawInRange && phase[l] >= 0.0 && phase[l] < 1.0) ? -1 : 0;
-    fast[l] = (steady[l] != 0 && inc[l] >= 0.0 && inc[l] <= 0.9 && std::abs (phaseOffset[l]) < maxFastOffset) ? -1 : 0;
+    shapeOk[l] = (steady[l] != 0 && std::abs (phaseOffset[l]) < maxFastOffset) ? -1 : 0;
+    fast[l] = (shapeOk[l] != 0 && inc[l] >= 0.0 && inc[l] <= 0.9) ? -1 : 0;
 }
 
 // One step of every lane in `run`, for each lane what ChipOscillator::process gives.
@@ -100,6 +101,8 @@ template <int W> void ModernVoiceLanes<W>::clear (int l) noexcept
     ampEnv.set (l, off);
     filterEnv.set (l, off);
     loaded[l] = 0;
+    followMask[l] = 0;
+    following &= ~(1 << l);
     crossMode[l] = filterType[l] = processed[l] = 0;
     lastExponent[l] = std::numeric_limits<float>::quiet_NaN();
     ic1eq[l] = ic2eq[l] = k[l] = a1[l] = a2[l] = a3[l] = driveAmount[l] = 0.0f;
@@ -145,6 +148,8 @@ template <int W> void ModernVoiceLanes<W>::load (int l, const ModernVoice& v) no
     ampEnv.set (l, v.ampEnv);
     filterEnv.set (l, v.filterEnv);
     loaded[l] = -1;
+    followMask[l] = 0;
+    following &= ~(1 << l);
     crossMode[l] = (v.crossMode != 0 && v.oscAEnabled && v.oscBEnabled) ? v.crossMode : 0;
     const int bit = 1 << l;
     ringLanes = crossMode[l] == 1 ? ringLanes | bit : ringLanes & ~bit;
@@ -152,7 +157,10 @@ template <int W> void ModernVoiceLanes<W>::load (int l, const ModernVoice& v) no
     fmLanes = crossMode[l] == 3 ? fmLanes | bit : fmLanes & ~bit;
     if (crossMode[l] != 3) // what every step of the copies in use would write first
         for (int c = 0; c < n; ++c)
+        {
             oscB[c].phaseOffset[l] = 0.0f;
+            oscB[c].shapeOk[l] = oscB[c].steady[l];
+        }
     filterType[l] = (int32_t)v.filter.type;
     processed[l] = 0;
     ic1eq[l] = v.filter.ic1eq;
@@ -202,10 +210,13 @@ template <int W> void ModernVoiceLanes<W>::load (int l, const ModernVoice& v) no
 
 template <int W> void ModernVoiceLanes<W>::store (int l, ModernVoice& v) const noexcept
 {
+    const bool follows = (following & (1 << l)) != 0;
     for (int c = 0; c < unisonCount[l]; ++c)
     {
         v.oscA[c] = oscA[c].get (l);
         v.oscB[c] = oscB[c].get (l);
+        if (follows)
+            v.oscA[c].pitchMultiplier = v.oscB[c].pitchMultiplier = multiplier;
     }
     v.ampEnv.stage = ampEnv.stage[l];
     v.ampEnv.level = ampEnv.level[l];
@@ -243,6 +254,41 @@ template <int W> void ModernVoiceLanes<W>::retune (int l) noexcept
     retuneBank (oscB, fB, oscBEnabled[l]);
 }
 
+template <int W> void ModernVoiceLanes<W>::unfollow (int lanes) noexcept
+{
+    const int leaving = lanes & following;
+    if (leaving == 0)
+        return;
+    for (int l = 0; l < W; ++l)
+    {
+        if ((leaving & (1 << l)) == 0)
+            continue;
+        for (int c = 0; c < unisonCount[l]; ++c)
+        {
+            oscA[c].pitchMultiplier[l] = oscB[c].pitchMultiplier[l] = multiplier;
+            oscA[c].updateIncrement (l);
+            oscB[c].updateIncrement (l);
+        }
+        followMask[l] = 0;
+    }
+    following &= ~leaving;
+}
+
+template <int W> double ModernVoiceLanes<W>::widestStepOf (int lanes) const noexcept
+{
+    double widest = 0.0;
+    for (int l = 0; l < W; ++l)
+    {
+        if ((lanes & (1 << l)) == 0)
+            continue;
+        for (int c = 0; c < unisonCount[l]; ++c)
+            for (const Oscillators* o : {&oscA[c], &oscB[c]})
+                if (o->running[l] != 0 && !(o->stepBase[l] <= widest))
+                    widest = o->stepBase[l]; // NaN included, so that it rules the lanes out
+    }
+    return widest;
+}
+
 template <int W> void ModernVoiceLanes<W>::setFilterRate (int l, float sr) noexcept
 {
     inverseRate[l] = 1.0f / sr;
@@ -265,6 +311,7 @@ template <int W> void ModernVoiceLanes<W>::stepGlides (int soundingLanes) noexce
     {
         if ((glides & (1 << l)) != 0 && glide[l].step())
         {
+            unfollow (1 << l);
             baseFrequency[l] = glide[l].current;
             retune (l);
         }

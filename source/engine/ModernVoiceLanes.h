@@ -71,7 +71,8 @@ private:
         // A known waveform, the sawtooth's step and the phase in range: what the vector step
         // keeps true, so a new pitch needs only the step and the offset checked.
         alignas (32) int32_t steady[size];
-        int kindLanes[4] = {}; // bit per lane: pulse, triangle, sawtooth, noise
+        alignas (32) int32_t shapeOk[size]; // steady, and the phase offset within the vector step's reach
+        int kindLanes[4] = {};              // bit per lane: pulse, triangle, sawtooth, noise
 
         void set (int lane, const ChipOscillator& o, bool inUse) noexcept;
         ChipOscillator get (int lane) const noexcept;
@@ -95,6 +96,10 @@ private:
     // The glides of the sounding lanes, retuning the lanes that moved.
     void stepGlides (int soundingLanes) noexcept;
     void retune (int lane) noexcept;
+    // Writes `multiplier` into the oscillators of the following lanes in `lanes` and stops them following.
+    void unfollow (int lanes) noexcept;
+    // The largest step of the running copies in use of `lanes`, at multiplier 1.
+    double widestStepOf (int lanes) const noexcept;
     void setFilterRate (int lane, float sampleRate) noexcept;
 
     Oscillators oscA[ModernVoice::maxUnison];
@@ -102,6 +107,12 @@ private:
     Envelopes ampEnv;
     Envelopes filterEnv;
     alignas (32) int32_t loaded[size];
+    // The lanes whose copies in use take their pitch multiplier from `multiplier` rather than
+    // from their oscillators: while vibrato moves only the multiplier, the vector step applies
+    // it, and the oscillators' own step, multiplier and reciprocal are brought up to date only
+    // when something else reads them. Every such lane's steps stay within the vector step's
+    // range at that multiplier (widestStep is the largest of their running copies' steps).
+    alignas (32) int32_t followMask[size];
     alignas (32) int32_t soundingNow[size]; // the lanes sounding in this sample
     alignas (32) float cutoffExponent[size];
     alignas (32) int32_t inUnison[ModernVoice::maxUnison][size];
@@ -145,6 +156,9 @@ private:
     bool oscAEnabled[size];
     bool oscBEnabled[size];
     int64_t age[size];
+    double multiplier = 1.0;
+    double widestStep = 0.0;
+    int following = 0;   // bit per lane of followMask
     int copies = 0;      // the most unison copies of any loaded lane
     bool driven = false; // a loaded lane has drive on
     int gliding = 0;     // bit per lane with its glide on

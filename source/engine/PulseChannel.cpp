@@ -40,11 +40,7 @@ void PulseChannel::setFrequency (float hz)
     phaseIncrement = hz / sampleRate;
     flatSamples = 0;
     if (hz > 0.0f)
-    {
-        // The hardware timer always follows the NTSC CPU clock.
-        const double t = 1789772.5 / (16.0 * static_cast<double> (hz)) - 1.0;
-        timerPeriod = t < 0.0 ? 0 : (t > 2047.0 ? 2047 : static_cast<uint16_t> (t));
-    }
+        timerPeriod = timerPeriodFor (hz);
 }
 
 void PulseChannel::setDuty (int index)

@@ -67,6 +67,11 @@ struct Sse2Lanes
     static D bitOr (D a, D b) noexcept { return _mm_or_pd (a, b); }
     static D andNot (D a, D b) noexcept { return _mm_andnot_pd (a, b); }
 
+    // a where mask (all bits of a lane set, or none) is set, else b.
+    static F select (F mask, F a, F b) noexcept { return bitOr (bitAnd (mask, a), andNot (mask, b)); }
+    static I select (I mask, I a, I b) noexcept { return bitOr (bitAnd (mask, a), andNot (mask, b)); }
+    static D select (D mask, D a, D b) noexcept { return bitOr (bitAnd (mask, a), andNot (mask, b)); }
+
     static F asFloat (I m) noexcept { return _mm_castsi128_ps (m); }
     static I asInt (F m) noexcept { return _mm_castps_si128 (m); }
     static F toFloat (I v) noexcept { return _mm_cvtepi32_ps (v); }

@@ -16,9 +16,10 @@ public:
     using I = typename V::I;
     using D = typename V::D;
 
-    static F select (F mask, F a, F b) noexcept { return V::bitOr (V::bitAnd (mask, a), V::andNot (mask, b)); }
-    static I select (I mask, I a, I b) noexcept { return V::bitOr (V::bitAnd (mask, a), V::andNot (mask, b)); }
-    static D select (D mask, D a, D b) noexcept { return V::bitOr (V::bitAnd (mask, a), V::andNot (mask, b)); }
+    // a where mask (all bits of a lane set, or none) is set, else b.
+    static F select (F mask, F a, F b) noexcept { return V::select (mask, a, b); }
+    static I select (I mask, I a, I b) noexcept { return V::select (mask, a, b); }
+    static D select (D mask, D a, D b) noexcept { return V::select (mask, a, b); }
 
     // std::clamp (x, lo, hi), NaN passing through as it does there.
     static F clamp (F x, F lo, F hi) noexcept { return V::min (hi, V::max (lo, x)); }

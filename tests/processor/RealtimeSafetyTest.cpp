@@ -82,6 +82,25 @@ void enableEverything (ProcessorHarness& h)
     }
     h->publishStepData (steps);
 }
+
+// 400 blocks of 512 samples with notes on and off at random offsets, atBlock (block) before each; the
+// allocations made while rendering them.
+template <typename AtBlock> long allocationsPlayingNotes (ProcessorHarness& h, int seed, AtBlock atBlock)
+{
+    juce::Random random (seed);
+    long total = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        atBlock (block);
+        const int at = random.nextInt (512);
+        if (block % 4 == 0)
+            h.noteOn (36 + random.nextInt (48), 1, 100, at);
+        else if (block % 4 == 2)
+            h.noteOff (36 + random.nextInt (48), 1, at);
+        total += allocationsDuring (h);
+    }
+    return total;
+}
 } // namespace
 
 TEST (RealtimeSafety, AllocationCounterSeesHeapAllocations)
@@ -162,21 +181,15 @@ TEST (RealtimeSafety, ClassicChipRunsNeverAllocate)
         h.set (id, 1.0f);
     h.render();
 
-    juce::Random random (77);
-    long total = 0;
-    for (int block = 0; block < 400; ++block)
-    {
-        if (block == 200)
-            for (const char* id : {"bcEnabled", "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled"})
-                h.set (id, 1.0f);
-        const int at = random.nextInt (512);
-        if (block % 4 == 0)
-            h.noteOn (36 + random.nextInt (48), 1, 100, at);
-        else if (block % 4 == 2)
-            h.noteOff (36 + random.nextInt (48), 1, at);
-        total += allocationsDuring (h);
-    }
-    EXPECT_EQ (total, 0);
+    EXPECT_EQ (allocationsPlayingNotes (
+                   h, 77,
+                   [&] (int block)
+                   {
+                       if (block == 200)
+                           for (const char* id : {"bcEnabled", "fltEnabled", "chEnabled", "dlEnabled", "rvEnabled"})
+                               h.set (id, 1.0f);
+                   }),
+               0);
 }
 
 TEST (RealtimeSafety, ClassicRunsUnderModulationNeverAllocate)
@@ -201,20 +214,37 @@ TEST (RealtimeSafety, ClassicRunsUnderModulationNeverAllocate)
     h->publishStepData (steps);
     h.render();
 
-    juce::Random random (91);
-    long total = 0;
-    for (int block = 0; block < 400; ++block)
-    {
-        if (block % 100 == 50)
-            h.set ("arpEnabled", block % 200 == 50 ? 1.0f : 0.0f);
-        const int at = random.nextInt (512);
-        if (block % 4 == 0)
-            h.noteOn (36 + random.nextInt (48), 1, 100, at);
-        else if (block % 4 == 2)
-            h.noteOff (36 + random.nextInt (48), 1, at);
-        total += allocationsDuring (h);
-    }
-    EXPECT_EQ (total, 0);
+    EXPECT_EQ (allocationsPlayingNotes (h, 91,
+                                        [&] (int block)
+                                        {
+                                            if (block % 100 == 50)
+                                                h.set ("arpEnabled", block % 200 == 50 ? 1.0f : 0.0f);
+                                        }),
+               0);
+}
+
+TEST (RealtimeSafety, ModernVibratoInTheLanesNeverAllocates)
+{
+    // Vibrato on wide unison chords: the lanes follow the moving pitch, and fall back to retuning every
+    // oscillator when voices come and go, glide, or cross-modulate by frequency.
+    ProcessorHarness h (48000.0, 512);
+    h.set ("engineMode", 1.0f);
+    for (const char* id : {"lfoEnabled", "modOscBEnabled"})
+        h.set (id, 1.0f);
+    h.set ("lfoVibratoDepth", 0.3f);
+    h.set ("modUnison", 7.0f);
+    h.set ("modVoices", 16.0f);
+    h.render();
+
+    EXPECT_EQ (allocationsPlayingNotes (h, 23,
+                                        [&] (int block)
+                                        {
+                                            if (block % 100 == 50)
+                                                h.set ("modPortaEnabled", block % 200 == 50 ? 1.0f : 0.0f);
+                                            if (block == 200)
+                                                h.set ("modOscCrossMode", 3.0f);
+                                        }),
+               0);
 }
 
 TEST (RealtimeSafety, ControllerBurstPostsOneDrainMessage)
