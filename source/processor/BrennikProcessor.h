@@ -418,6 +418,11 @@ private:
     // called before the step changes the chip's duties or the step gains.
     template <typename BeforeChipChange>
     void runClassicStep (bool everyChannel, bool repeatedDutyChanges, BeforeChipChange&& beforeChipChange) noexcept;
+    template <typename BeforeChipChange>
+    inline void stepClassicChannel (int ch, vesk::SeqPlaybackState& s, bool repeatedDutyChanges,
+                                    BeforeChipChange& beforeChipChange) noexcept;
+    // Sets the duty of pulse channel ch (0, 1, 5 or 6).
+    inline void setStepDuty (int ch, int duty) noexcept;
     float runModernStep() noexcept;
     void restoreModernWaveform() noexcept;
 

@@ -645,6 +645,55 @@ void BrennikProcessor::clearStepPitch (int channel) noexcept
         midiVoiceManager.recomputeFrequency (channel);
 }
 
+// One step of a running channel's sequence: its gain target, pitch offset and duty.
+template <typename BeforeChipChange>
+inline void BrennikProcessor::stepClassicChannel (int ch, vesk::SeqPlaybackState& s, bool repeatedDutyChanges,
+                                                  BeforeChipChange& beforeChipChange) noexcept
+{
+    int v, d;
+    float p;
+    advanceSequence (s, v, p, d);
+
+    if (v >= 0 && (ch == 0 || ch == 1 || ch == 3 || ch == 5 || ch == 6))
+    {
+        const float target = (float)v / 15.0f;
+        if (target != stepGainTarget[(size_t)ch])
+        {
+            beforeChipChange();
+            stepGainTarget[(size_t)ch] = target;
+        }
+    }
+
+    if (p != lastStepPitch[(size_t)ch])
+    {
+        lastStepPitch[(size_t)ch] = p;
+        midiVoiceManager.stepPitch[ch] = p;
+        if (midiVoiceManager.slotNote[ch] >= 0)
+            midiVoiceManager.recomputeFrequency (ch);
+    }
+
+    // Set again while the lane holds it, a duty changes nothing the chip plays.
+    if (d >= 0 && (ch == 0 || ch == 1 || ch == 5 || ch == 6) && (repeatedDutyChanges || d != stepDutyInRun[(size_t)ch]))
+    {
+        beforeChipChange();
+        stepDutyInRun[(size_t)ch] = d;
+        setStepDuty (ch, d);
+    }
+    seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
+}
+
+inline void BrennikProcessor::setStepDuty (int ch, int duty) noexcept
+{
+    if (ch == 0)
+        apu.pulse1.setDuty (duty);
+    else if (ch == 1)
+        apu.pulse2.setDuty (duty);
+    else if (ch == 5)
+        apu.vrc6Pulse1.setDuty (duty);
+    else
+        apu.vrc6Pulse2.setDuty (duty);
+}
+
 template <typename BeforeChipChange>
 void BrennikProcessor::runClassicStep (bool everyChannel, bool repeatedDutyChanges,
                                        BeforeChipChange&& beforeChipChange) noexcept
@@ -665,48 +714,6 @@ void BrennikProcessor::runClassicStep (bool everyChannel, bool repeatedDutyChang
     }
     classicStepCleared = false;
 
-    auto step = [&] (int ch, vesk::SeqPlaybackState& s)
-    {
-        int v, d;
-        float p;
-        advanceSequence (s, v, p, d);
-
-        if (v >= 0 && (ch == 0 || ch == 1 || ch == 3 || ch == 5 || ch == 6))
-        {
-            const float target = (float)v / 15.0f;
-            if (target != stepGainTarget[(size_t)ch])
-            {
-                beforeChipChange();
-                stepGainTarget[(size_t)ch] = target;
-            }
-        }
-
-        if (p != lastStepPitch[(size_t)ch])
-        {
-            lastStepPitch[(size_t)ch] = p;
-            midiVoiceManager.stepPitch[ch] = p;
-            if (midiVoiceManager.slotNote[ch] >= 0)
-                midiVoiceManager.recomputeFrequency (ch);
-        }
-
-        // Set again while the lane holds it, a duty changes nothing the chip plays.
-        if (d >= 0 && (ch == 0 || ch == 1 || ch == 5 || ch == 6) &&
-            (repeatedDutyChanges || d != stepDutyInRun[(size_t)ch]))
-        {
-            beforeChipChange();
-            stepDutyInRun[(size_t)ch] = d;
-            if (ch == 0)
-                apu.pulse1.setDuty (d);
-            else if (ch == 1)
-                apu.pulse2.setDuty (d);
-            else if (ch == 5)
-                apu.vrc6Pulse1.setDuty (d);
-            else
-                apu.vrc6Pulse2.setDuty (d);
-        }
-        seqCurrentStep[(size_t)ch].store (currentStepOf (s), std::memory_order_relaxed);
-    };
-
     if (!everyChannel)
     {
         // Between steps a lane gives what it gave on the last sample, which is in force already; a channel that
@@ -719,7 +726,7 @@ void BrennikProcessor::runClassicStep (bool everyChannel, bool repeatedDutyChang
             if (next < 1.0)
                 s.phase = next;
             else
-                step (ch, s);
+                stepClassicChannel (ch, s, repeatedDutyChanges, beforeChipChange);
         }
         return;
     }
@@ -733,7 +740,7 @@ void BrennikProcessor::runClassicStep (bool everyChannel, bool repeatedDutyChang
         {
             seqRunning |= 1u << ch;
             seqPhaseStep[(size_t)ch] = (double)s.rate / s.sampleRate;
-            step (ch, s);
+            stepClassicChannel (ch, s, repeatedDutyChanges, beforeChipChange);
         }
         else
         {
