@@ -198,9 +198,14 @@ inline void BrennikProcessor::dispatchEventsDueAt (BlockState& block, int n) noe
 
 void BrennikProcessor::renderModern (BlockState& block) noexcept
 {
+    // The block's values in locals, which the calls into the engine cannot change.
+    float* const left = block.left;
+    const int numSamples = block.numSamples;
+    const bool tremoloOn = block.tremoloOn;
+    const bool seqOn = block.seqOn;
     auto dc = block.dc;
     int scopeIndex = block.scopeIndex;
-    for (int n = 0; n < block.numSamples; ++n)
+    for (int n = 0; n < numSamples; ++n)
     {
         dispatchEventsDueAt (block, n);
         // Calls only when there is something to step or to release.
@@ -208,10 +213,10 @@ void BrennikProcessor::renderModern (BlockState& block) noexcept
             clockArpeggiator ([] {});
 
         float tremolo;
-        const float multiplier = advanceLfo (block.tremoloOn, tremolo);
+        const float multiplier = advanceLfo (tremoloOn, tremolo);
         if (multiplier != 1.0f)
             modernVoiceManager.applyPitchMultiplier (multiplier);
-        const float stepLevel = block.seqOn ? runModernStep() : 1.0f;
+        const float stepLevel = seqOn ? runModernStep() : 1.0f;
         const float s = modernEngine.process() * tremolo * stepLevel;
 
         const float y = s - dc[0] + 0.995f * dc[1];
@@ -220,7 +225,7 @@ void BrennikProcessor::renderModern (BlockState& block) noexcept
         scopeBuffer.samples[(size_t)scopeIndex].store (y, std::memory_order_relaxed);
         scopeIndex = (scopeIndex + 1) & (vesk::WaveformBuffer::size - 1);
         scopeBuffer.writeIndex.store (scopeIndex, std::memory_order_relaxed);
-        block.left[n] = y;
+        left[n] = y;
     }
     block.dc = dc;
     block.scopeIndex = scopeIndex;
