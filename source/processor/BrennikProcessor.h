@@ -406,7 +406,7 @@ private:
     inline void renderChipRun (BlockState& block, int upTo) noexcept;
     inline void mixChipRun (BlockState& block, int count) noexcept;
     // Calls beforeNotes before it sends the voice manager a note.
-    template <typename BeforeNotes> void clockArpeggiator (BeforeNotes&& beforeNotes) noexcept;
+    template <typename BeforeNotes> inline void clockArpeggiator (BeforeNotes&& beforeNotes) noexcept;
     float advanceLfo (bool tremoloOn, float& tremolo) noexcept;
 
     // Step-sequencer playback (BrennikProcessorBlock.cpp).
@@ -417,7 +417,8 @@ private:
     // repeatedDutyChanges false: a channel's duty set again within the run is left alone. beforeChipChange is
     // called before the step changes the chip's duties or the step gains.
     template <typename BeforeChipChange>
-    void runClassicStep (bool everyChannel, bool repeatedDutyChanges, BeforeChipChange&& beforeChipChange) noexcept;
+    inline void runClassicStep (bool everyChannel, bool repeatedDutyChanges,
+                                BeforeChipChange&& beforeChipChange) noexcept;
     template <typename BeforeChipChange>
     inline void stepClassicChannel (int ch, vesk::SeqPlaybackState& s, bool repeatedDutyChanges,
                                     BeforeChipChange& beforeChipChange) noexcept;

@@ -545,7 +545,7 @@ float BrennikProcessor::advanceLfo (bool tremoloOn, float& tremolo) noexcept
     return vibrato == 0.0f ? 1.0f : std::exp2 (vibrato / 12.0f);
 }
 
-template <typename BeforeNotes> void BrennikProcessor::clockArpeggiator (BeforeNotes&& beforeNotes) noexcept
+template <typename BeforeNotes> inline void BrennikProcessor::clockArpeggiator (BeforeNotes&& beforeNotes) noexcept
 {
     if (!arpeggiator.enabled)
     {
@@ -700,8 +700,8 @@ inline void BrennikProcessor::setStepDuty (int ch, int duty) noexcept
 }
 
 template <typename BeforeChipChange>
-void BrennikProcessor::runClassicStep (bool everyChannel, bool repeatedDutyChanges,
-                                       BeforeChipChange&& beforeChipChange) noexcept
+inline void BrennikProcessor::runClassicStep (bool everyChannel, bool repeatedDutyChanges,
+                                              BeforeChipChange&& beforeChipChange) noexcept
 {
     if (!seqPlayback[0].enabled)
     {
