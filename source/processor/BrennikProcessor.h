@@ -341,33 +341,75 @@ private:
     bool isOn (CachedParam p) const noexcept { return raw (p) > 0.5f; }
     int truncated (CachedParam p) const noexcept { return static_cast<int> (raw (p)); }
 
+    // Parameters (BrennikProcessorParameters.cpp): the cached values, the repair of values that are not finite,
+    // and the sync into the engines once per block, by concern.
+    void cacheParameters();
+    void applyRoutingDefault();
+    void invalidateParamCache() noexcept;
+    bool gatedChanged (int slot, float value) noexcept;
+    bool changed (CachedParam p) noexcept { return gatedChanged ((int)p, raw (p)); }
+    void replaceNonFiniteParameters() noexcept;
+    void repairNonFiniteParameters();
+    void updateDspFromParameters() noexcept;
+    void syncClassicGlobals() noexcept;
+    void syncPulse (vesk::PulseChannel& ch, CachedParam first, float& mixGain) noexcept;
+    void syncTriangleAndNoise (bool ntsc, bool regionChanged) noexcept;
+    void syncDpcm (bool ntsc, bool regionChanged) noexcept;
+    bool syncVrc6() noexcept;
+    void syncClassicVoices (bool vrc6On, bool ntsc, bool regionChanged) noexcept;
+    void syncEngineMode() noexcept;
+    void syncArpeggiatorAndGlide() noexcept;
+    void syncLfo() noexcept;
+    void syncStepSequencer() noexcept;
+    void syncTuningAndSlots (bool vrc6On) noexcept;
+    void applyChannelVolumes() noexcept;
+    void selectDpcmSample() noexcept;
+    void switchEngines() noexcept;
+    void pushModernSettings() noexcept;
+    void updateEffectsFromParameters() noexcept;
+
+    // State (BrennikProcessorState.cpp): the audio thread's copy of the edited step data.
+    void takeStepDataSnapshot() noexcept;
+
+    // MIDI and controllers (BrennikProcessorMidi.cpp): controller mapping and learn, the queue to the message
+    // thread, and note routing with sustain, hold and the arpeggiator.
     void handleAsyncUpdate() override;
     void handleCC (int cc, float value);
     void pushCC (const char* paramId, float value, bool normalised);
-
-    void invalidateParamCache() noexcept;
-    bool gatedChanged (int slot, float value) noexcept;
-    void replaceNonFiniteParameters() noexcept;
-    void repairNonFiniteParameters();
-    void applyChannelVolumes() noexcept;
-    void updateDspFromParameters() noexcept;
-    void selectDpcmSample() noexcept;
-    void takeStepDataSnapshot() noexcept;
-    void switchEngines() noexcept;
-    void pushModernSettings() noexcept;
-    void sanitiseDcBlockers() noexcept;
-    void settleDcBlockersOnIdleChip() noexcept;
-
-    void applyPendingReset() noexcept;
-    void readHostTempo() noexcept;
+    void updateHold() noexcept;
     void dispatchMidiEvent (const juce::MidiMessage& message) noexcept;
     void sendToActiveVoiceManager (const juce::MidiMessage& message) noexcept;
     void releaseDeferredNotes() noexcept;
     void releaseEverything() noexcept;
+    static void classicNoteCallback (void* userData, int slot, bool on);
+    static void modernNoteCallback (void* userData, bool on);
+
+    // The block loop (BrennikProcessorBlock.cpp): the block's steps, and the per-sample steps, which are inline and
+    // used only there.
+    struct BlockState;
+    void prepareBlock (juce::MidiBuffer& midiMessages, int numSamples) noexcept;
+    void startBlock (BlockState& block, juce::AudioBuffer<float>& buffer,
+                     const juce::MidiBuffer& midiMessages) noexcept;
+    void renderModern (BlockState& block) noexcept;
+    void renderClassic (BlockState& block) noexcept;
+    void finishBlock (const BlockState& block) noexcept;
+    void applyFadeIn (juce::AudioBuffer<float>& buffer) noexcept;
+    void renderOutputStage (juce::AudioBuffer<float>& buffer, bool modern) noexcept;
+    void applyPendingReset() noexcept;
+    void readHostTempo() noexcept;
+    void sanitiseDcBlockers() noexcept;
+    void settleDcBlockersOnIdleChip() noexcept;
+    inline void dispatchEventsDueAt (BlockState& block, int n) noexcept;
+    inline bool classicSampleIsIdle (const BlockState& block) const noexcept;
+    inline int queueIdleSamples (BlockState& block, int n) noexcept;
+    inline void runClassicSample (BlockState& block, int n, bool& everyChannel) noexcept;
+    inline void renderChipRun (BlockState& block, int upTo) noexcept;
+    inline void mixChipRun (BlockState& block, int count) noexcept;
     // Calls beforeNotes before it sends the voice manager a note.
-    template <typename BeforeNotes> void clockArpeggiator (BeforeNotes&& beforeNotes) noexcept;
+    template <typename BeforeNotes> inline void clockArpeggiator (BeforeNotes&& beforeNotes) noexcept;
     float advanceLfo (bool tremoloOn, float& tremolo) noexcept;
 
+    // Step-sequencer playback (BrennikProcessorBlock.cpp).
     bool advanceSequence (vesk::SeqPlaybackState& state, int& v, float& p, int& d) noexcept;
     static int currentStepOf (const vesk::SeqPlaybackState& state) noexcept;
     void clearStepPitch (int channel) noexcept;
@@ -375,12 +417,15 @@ private:
     // repeatedDutyChanges false: a channel's duty set again within the run is left alone. beforeChipChange is
     // called before the step changes the chip's duties or the step gains.
     template <typename BeforeChipChange>
-    void runClassicStep (bool everyChannel, bool repeatedDutyChanges, BeforeChipChange&& beforeChipChange) noexcept;
+    inline void runClassicStep (bool everyChannel, bool repeatedDutyChanges,
+                                BeforeChipChange&& beforeChipChange) noexcept;
+    template <typename BeforeChipChange>
+    inline void stepClassicChannel (int ch, vesk::SeqPlaybackState& s, bool repeatedDutyChanges,
+                                    BeforeChipChange& beforeChipChange) noexcept;
+    // Sets the duty of pulse channel ch (0, 1, 5 or 6).
+    inline void setStepDuty (int ch, int duty) noexcept;
     float runModernStep() noexcept;
     void restoreModernWaveform() noexcept;
-
-    static void classicNoteCallback (void* userData, int slot, bool on);
-    static void modernNoteCallback (void* userData, bool on);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrennikProcessor)
 };
