@@ -41,7 +41,9 @@ void Delay::prepare (double newSampleRate, int)
 
 void Delay::reset()
 {
-    std::fill (lines.begin(), lines.end(), 0.0f);
+    if (linesWritten)
+        std::fill (lines.begin(), lines.end(), 0.0f);
+    linesWritten = false;
     position = 0;
     std::fill (std::begin (dampL), std::end (dampL), 0.0f);
     std::fill (std::begin (dampR), std::end (dampR), 0.0f);
@@ -53,6 +55,7 @@ void Delay::process (juce::AudioBuffer<float>& buffer)
     if (!enabled)
         return;
 
+    linesWritten = true;
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
     if (numChannels < 1)

@@ -39,6 +39,9 @@ public:
     int lineLength = initialMaxDelaySamples + 1;
     std::vector<float> lines = std::vector<float> (2 * (size_t)lineLength);
     int position = 0;
+    // False while every slot of the lines is known to be zero: a reset then has nothing to clear,
+    // so a program change does not sweep two seconds of silence.
+    bool linesWritten = false;
     // The low-pass on each line's output: the framework's biquad coefficients (b0, b1, b2,
     // a1, a2) and, per line, its two memories, worked as the framework's filter works them.
     float dampCoefficients[5] = {};
