@@ -7,6 +7,8 @@
 #include "ui/browser/PresetBrowser.h"
 #include "ui/topbar/TopBarComponent.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace librarytest
@@ -120,6 +122,33 @@ protected:
 };
 
 // A scanned song of five instruments on the four 2A03 channels in turn, each with steps.
+// The editor inside a plain component on the desktop, as both plug-in wrappers hold it, placed away
+// from the screen's centre; whatever alert or window a test left open is dismissed at the end.
+struct DesktopEditorFixture : testing::Test
+{
+    void SetUp() override
+    {
+        editor = &f.open();
+        host.setBounds (200, 150, editor->getWidth(), editor->getHeight());
+        host.addAndMakeVisible (*editor);
+        host.addToDesktop (0);
+        host.setVisible (true);
+        uitest::pumpMessages();
+    }
+
+    void TearDown() override
+    {
+        dismissAll();
+        host.removeChildComponent (editor);
+        f.close();
+        host.removeFromDesktop();
+    }
+
+    uitest::EditorFixture f;
+    BrennikEditor* editor = nullptr;
+    juce::Component host;
+};
+
 inline vesk::VgmImporter::Scan fiveInstrumentScan()
 {
     vesk::VgmImporter::Scan scan;

@@ -18,26 +18,8 @@ using vesk::ui::Palette;
 namespace
 {
 // The editor inside a plain component on the desktop, away from the screen's centre.
-struct EditorDialogs : testing::Test
+struct EditorDialogs : librarytest::DesktopEditorFixture
 {
-    void SetUp() override
-    {
-        editor = &f.open();
-        host.setBounds (200, 150, editor->getWidth(), editor->getHeight());
-        host.addAndMakeVisible (*editor);
-        host.addToDesktop (0);
-        host.setVisible (true);
-        uitest::pumpMessages();
-    }
-
-    void TearDown() override
-    {
-        librarytest::dismissAll();
-        host.removeChildComponent (editor);
-        f.close();
-        host.removeFromDesktop();
-    }
-
     // The alert in front once it showed.
     juce::AlertWindow* shownAlert()
     {
@@ -51,9 +33,6 @@ struct EditorDialogs : testing::Test
     }
 
     FakePlatform desktop{juce::Rectangle<int> (0, 0, 3840, 2400)};
-    uitest::EditorFixture f;
-    BrennikEditor* editor = nullptr;
-    juce::Component host;
 };
 
 using DialogSnapshot = EditorDialogs;

@@ -16,26 +16,8 @@ constexpr const char* mixes[] = {"p1Mix",   "p2Mix",     "triMix",    "noiseMix"
                                  "dpcmMix", "vrc6P1Mix", "vrc6P2Mix", "vrc6SawMix"};
 
 // The editor inside a plain component on the desktop, as both plug-in wrappers hold it.
-struct OverlayKeys : testing::Test
+struct OverlayKeys : librarytest::DesktopEditorFixture
 {
-    void SetUp() override
-    {
-        editor = &f.open();
-        host.setBounds (200, 150, editor->getWidth(), editor->getHeight());
-        host.addAndMakeVisible (*editor);
-        host.addToDesktop (0);
-        host.setVisible (true);
-        uitest::pumpMessages();
-    }
-
-    void TearDown() override
-    {
-        librarytest::dismissAll();
-        host.removeChildComponent (editor);
-        f.close();
-        host.removeFromDesktop();
-    }
-
     void type (const juce::KeyPress& key)
     {
         ASSERT_NE (host.getPeer(), nullptr);
@@ -52,9 +34,6 @@ struct OverlayKeys : testing::Test
     float value (const char* id) { return f.processor.apvts.getParameter (id)->getValue(); }
 
     FakePlatform desktop{juce::Rectangle<int> (0, 0, 3840, 2400)};
-    uitest::EditorFixture f;
-    BrennikEditor* editor = nullptr;
-    juce::Component host;
 };
 
 vesk::VgmImporter::Scan twoInstruments()
