@@ -46,7 +46,7 @@ void styleLabel (juce::Label& label, const juce::String& text, float height)
 {
     label.setText (text, juce::dontSendNotification);
     label.setFont (ui::labelFont (height));
-    label.setColour (juce::Label::textColourId, Palette::textDim);
+    label.setColour (juce::Label::textColourId, Palette::textHint);
 }
 
 juce::Rectangle<int> cutLeft (juce::Rectangle<int>& area, int width)
@@ -326,7 +326,7 @@ PresetBrowser::PresetBrowser (BrennikProcessor& p, std::function<void (int)> loa
     addAndMakeVisible (searchBox);
 
     emptyLabel.setFont (ui::labelFont (13.0f));
-    emptyLabel.setColour (juce::Label::textColourId, Palette::textDim);
+    emptyLabel.setColour (juce::Label::textColourId, Palette::textHint);
     emptyLabel.setJustificationType (juce::Justification::centred);
     emptyLabel.setInterceptsMouseClicks (false, false);
 
@@ -383,7 +383,7 @@ PresetBrowser::PresetBrowser (BrennikProcessor& p, std::function<void (int)> loa
     addChildComponent (folderCombo);
 
     infoLabel.setFont (ui::labelFont (11.0f));
-    infoLabel.setColour (juce::Label::textColourId, Palette::textDim);
+    infoLabel.setColour (juce::Label::textColourId, Palette::textHint);
     infoLabel.setJustificationType (juce::Justification::topLeft);
     addChildComponent (infoLabel);
 

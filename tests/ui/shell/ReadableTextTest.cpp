@@ -106,6 +106,19 @@ TEST_F (ReadableLibrary, BrowserHintAndFolderCounts)
     EXPECT_GT (probed, 0);
 }
 
+TEST_F (ReadableLibrary, BrowserHeadingsAndDetailsOnTheCard)
+{
+    addUserPreset ("Soft Keys", "Keys");
+    auto& b = openBrowser();
+    const std::pair<const char*, juce::Label*> labels[] = {
+        {"FOLDERS", &b.foldersHeader}, {"PRESETS", &b.presetsHeader}, {"SELECTED", &b.selectedHeader},
+        {"Name", &b.nameLabel},        {"Folder", &b.folderLabel},    {"details", &b.infoLabel},
+        {"no match", &b.emptyLabel},
+    };
+    for (const auto& [name, label] : labels)
+        EXPECT_GE (contrast (label->findColour (juce::Label::textColourId), Palette::surfaceElev), readable) << name;
+}
+
 TEST_F (ReadableLibrary, ImportDialogSummaryAndWholeTicks)
 {
     vesk::VgmImportDialog dialog (
