@@ -422,11 +422,10 @@ TEST (UpdateCheck, SilentAndTricklingServersEndInAFailedCheck)
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
 
-    // Neither the connection's own time-out nor the server would end these before 30 s; the
-    // request's limit of 1.5 s must. The bound of 10 s leaves a loaded machine room and stays far
-    // below the 30 s it rules out.
+    // Neither the connection's own time-out nor the server would end these for fifteen minutes, far
+    // beyond the wait for the result: only the request's limit of 1.5 s can end the check in time.
     auto endpoints = endpointsAt (server);
-    endpoints.connectTimeoutMs = 30000;
+    endpoints.connectTimeoutMs = 900000;
     endpoints.requestLimitMs = 1500;
     UpdateCheck checker (endpoints, testKeyPair().publicKeyText);
 
@@ -434,12 +433,10 @@ TEST (UpdateCheck, SilentAndTricklingServersEndInAFailedCheck)
     {
         auto route = LocalServer::route (200, "", mode);
         route.getDynamicObject()->setProperty ("chunk", 100); // 2 kB/s, fast enough for the stream's own checks
-        route.getDynamicObject()->setProperty ("hold", 60);
+        route.getDynamicObject()->setProperty ("hold", 900);
         server.setRoute ("/latest.json", route);
 
-        const auto started = juce::Time::getMillisecondCounter();
         EXPECT_FALSE (runCheck (checker).ok) << mode;
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u) << mode;
         EXPECT_TRUE (server.waitFor (
             [] (const juce::Array<juce::var>& events)
             { return events.getLast()["event"].toString() == "closed" && events.getLast()["by"] == "client"; },
@@ -453,11 +450,13 @@ TEST (UpdateCheck, DestroyedDuringAHeldRequestDeliversNothingAndCloses)
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
     auto held = LocalServer::route (200, "", "silent");
-    held.getDynamicObject()->setProperty ("hold", 60);
+    held.getDynamicObject()->setProperty ("hold", 900);
     server.setRoute ("/latest.json", held);
     auto endpoints = endpointsAt (server);
-    endpoints.connectTimeoutMs = 30000;
-    endpoints.requestLimitMs = 60000;
+    // The request would be held for fifteen minutes, beyond the test's own time limit: the
+    // checker's destruction must end it rather than wait.
+    endpoints.connectTimeoutMs = 900000;
+    endpoints.requestLimitMs = 900000;
 
     bool delivered = false, secondDelivered = false;
     auto checker = std::make_unique<UpdateCheck> (endpoints, testKeyPair().publicKeyText);
@@ -465,10 +464,7 @@ TEST (UpdateCheck, DestroyedDuringAHeldRequestDeliversNothingAndCloses)
     checker->check ("1.21.0", [&secondDelivered] (UpdateCheck::Result) { secondDelivered = true; });
     ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, patienceMs));
 
-    // Waiting for the held request would take 30 s; 10 s leaves a loaded machine room.
-    const auto started = juce::Time::getMillisecondCounter();
     checker.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
     EXPECT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& events)
                                  { return events.size() == 2 && events[1]["by"].toString() == "client"; },
                                  patienceMs));
