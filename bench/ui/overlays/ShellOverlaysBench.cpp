@@ -2,8 +2,8 @@
 // move changed them, as a window repaints them, at 1280 x 980), a keystroke in the manual's
 // search box (filter, typeset and repaint), and opening the manual over the editor (build, lay
 // out, paint once).
-#include "FreshHome.h"
 #include "processor/BrennikProcessor.h"
+#include "ui/EditorSession.h"
 #include "ui/overlays/ManualComponent.h"
 #include "ui/shell/BrennikEditor.h"
 
@@ -14,18 +14,9 @@
 
 namespace
 {
-struct Session
+benchsupport::EditorSession& session()
 {
-    Session() { useFreshHome(); }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    BrennikProcessor processor;
-};
-
-Session& session()
-{
-    static Session s;
-    return s;
+    return benchsupport::editorSession();
 }
 
 void paintInto (juce::Image& image, juce::Component& component)

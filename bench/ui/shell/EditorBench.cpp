@@ -4,7 +4,7 @@
 #include "processor/BrennikProcessor.h"
 #include "ui/shell/BrennikEditor.h"
 
-#include "FreshHome.h"
+#include "ui/EditorSession.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -15,19 +15,9 @@
 
 namespace
 {
-struct Session
+benchsupport::EditorSession& session()
 {
-    // The editor reads its settings below HOME.
-    Session() { useFreshHome(); }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    BrennikProcessor processor;
-};
-
-Session& session()
-{
-    static Session s;
-    return s;
+    return benchsupport::editorSession();
 }
 
 void paintInto (juce::Image& image, juce::Component& component, float scale)
