@@ -21,7 +21,10 @@ juce::StringArray threadNames()
 // request out, runs the framework's shutdown of its shared objects, as a host unloading the module does.
 TEST (ServiceShutdownChild, DISABLED_PingHeldAtShutdown)
 {
-    auto endpoints = vesk::ServiceEndpoints::builtIn(); // the full 30 s limit: only shutdown may end it
+    // The request would be held for fifteen minutes, far beyond the parent's wait: only the shutdown may end it.
+    auto endpoints = vesk::ServiceEndpoints::builtIn();
+    endpoints.connectTimeoutMs = 900000;
+    endpoints.requestLimitMs = 900000;
     endpoints.telemetryUrl = juce::SystemStats::getEnvironmentVariable ("BRENNIK_TEST_SILENT_URL", {});
     ASSERT_TRUE (endpoints.telemetryUrl.isNotEmpty());
     vesk::telemetry::sendPingAsync ("id", "1.21.0", "host", "VST3", endpoints);
@@ -33,10 +36,7 @@ TEST (ServiceShutdownChild, DISABLED_PingHeldAtShutdown)
     ASSERT_TRUE (serverLog.loadFileAsString().contains ("\"request\""));
     EXPECT_TRUE (threadNames().contains ("brennik-service"));
 
-    const auto started = juce::Time::getMillisecondCounter();
     juce::DeletedAtShutdown::deleteAll();
-    // Far below the request's own 30 s limit, with room for a loaded machine.
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 8000u);
     EXPECT_FALSE (threadNames().contains ("brennik-service")) << threadNames().joinIntoString (",");
     EXPECT_FALSE (threadNames().contains ("brennik-request")) << threadNames().joinIntoString (",");
 }
@@ -46,7 +46,7 @@ TEST (ServiceShutdown, FrameworkShutdownReturnsWithAPingHeld)
     LocalServer server;
     ASSERT_TRUE (server.isRunning());
     auto held = LocalServer::route (200, "", "silent");
-    held.getDynamicObject()->setProperty ("hold", 60); // longer than the request's own 30 s limit
+    held.getDynamicObject()->setProperty ("hold", 900); // longer than the child's request may last
     server.setRoute ("/telemetry", held);
 
     ::setenv ("BRENNIK_TEST_SILENT_URL", server.url ("/telemetry").toRawUTF8(), 1);
@@ -66,9 +66,4 @@ TEST (ServiceShutdown, FrameworkShutdownReturnsWithAPingHeld)
         { return events.size() == 2 && events[1]["event"].toString() == "closed" && events[1]["by"] == "client"; },
         patienceMs))
         << juce::JSON::toString (juce::var (server.events()), true);
-    // From the request's arrival to its end, by the server's clock: the child's shutdown, not its
-    // start. Far below the request's own 30 s limit, with room for a loaded machine.
-    const auto events = server.events();
-    ASSERT_GT ((double)events[0]["time"], 0.0);
-    EXPECT_LT ((double)events[1]["time"] - (double)events[0]["time"], 10.0);
 }
