@@ -3,8 +3,7 @@
 #include "engine/DpcmChannel.h"
 #include "engine/DpcmSamples.h"
 #include "engine/RegularFile.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "engine/WavSampleReader.h"
 
 #include <algorithm>
 #include <memory>
@@ -103,26 +102,10 @@ bool DpcmSampleManager::readRawFile (const juce::File& file, std::vector<uint8_t
 
 bool DpcmSampleManager::readWavFile (const juce::File& file, std::vector<uint8_t>& bytes)
 {
-    // The reader opens the file itself, and opening a FIFO would wait for a writer forever.
-    if (!regularfile::isRegularFile (file))
+    const auto samples = WavSampleReader::readFirstChannel (file, maxWavSamples);
+    if (!samples.has_value())
         return false;
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return false;
-
-    const auto n = static_cast<int> (std::clamp<juce::int64> (reader->lengthInSamples, 0, maxWavSamples));
-    if (n == 0)
-        return true;
-
-    juce::AudioBuffer<float> buffer (1, n);
-    buffer.clear();
-    if (!reader->read (&buffer, 0, n, 0, true, false))
-        return false;
-
-    bytes = wavToDpcm (buffer.getReadPointer (0), n);
+    bytes = wavToDpcm (samples->data(), static_cast<int> (samples->size()));
     return true;
 }
 

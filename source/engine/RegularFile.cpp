@@ -10,27 +10,33 @@ namespace vesk
 {
 namespace regularfile
 {
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info;
-    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 &&
-           S_ISREG (info.st_mode);
-}
-
-std::optional<juce::MemoryBlock> readPrefix (const juce::File& file, size_t maxBytes)
+int openForReading (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty())
-        return std::nullopt;
+        return -1;
 
     // Without O_NONBLOCK the open itself would wait for a FIFO's writer; the type is checked on
     // what was opened, so the path cannot change in between.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
+        return -1;
+
+    struct stat info;
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+        return fd;
+    ::close (fd);
+    return -1;
+}
+
+std::optional<juce::MemoryBlock> readPrefix (const juce::File& file, size_t maxBytes)
+{
+    const int fd = openForReading (file);
+    if (fd < 0)
         return std::nullopt;
 
     struct stat info;
     std::optional<juce::MemoryBlock> result;
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+    if (::fstat (fd, &info) == 0)
     {
         // Sized by what the file holds now, growing should it grow while being read.
         auto capacity = std::min (maxBytes, (size_t)std::max<off_t> (info.st_size, 0) + 1);

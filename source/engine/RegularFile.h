@@ -10,8 +10,9 @@ namespace vesk
 // so the path is opened without waiting and refused unless it is a regular file.
 namespace regularfile
 {
-// Whether the path (links followed) names a regular file; opens nothing.
-bool isRegularFile (const juce::File& file);
+// A descriptor open for reading on the regular file at the path (links followed), or -1 when
+// the path is not a regular file or cannot be opened. The caller closes it.
+int openForReading (const juce::File& file);
 
 // At most maxBytes from the start of a regular file; nothing when the path is not a regular
 // file or cannot be read.
