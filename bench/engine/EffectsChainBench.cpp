@@ -43,6 +43,38 @@ void effectsChain (benchmark::State& state, bool inputIsStereo)
         benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
 
+// The first second after the last note, every effect on and ringing: no voice sounds and the
+// input is silent, so the chain judges every block what its effects still hold. Blocks of one
+// sample, as a host that splits at every automation point sends, make that judgement count.
+void ringingTail (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int blockSize = (int)state.range (0);
+    testsupport::ParameterTreeHost host;
+    testsupport::switchOnAllEffects (host);
+    auto chain = std::make_unique<vesk::EffectsChain>();
+    chain->prepare (sampleRate, blockSize);
+    chain->inputIsStereo = true;
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> note (2, 4800);
+    fillInput (note, random);
+    chain->updateFromParams (host.apvts);
+    chain->process (note);
+    chain->voicesSounding = false;
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (auto _ : state)
+    {
+        buffer.clear();
+        chain->updateFromParams (host.apvts);
+        chain->process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (1));
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+}
+
 void stereoInput (benchmark::State& state)
 {
     effectsChain (state, true);
@@ -56,3 +88,5 @@ void monoInput (benchmark::State& state)
 
 BENCHMARK (stereoInput)->Name ("EffectsChain/AllOn/Stereo")->Arg (512)->Arg (64);
 BENCHMARK (monoInput)->Name ("EffectsChain/AllOn/Mono")->Arg (512);
+BENCHMARK (ringingTail)->Name ("EffectsChain/RingingTail")->Arg (1)->Iterations (48000);
+BENCHMARK (ringingTail)->Name ("EffectsChain/RingingTail")->Arg (64)->Iterations (750);

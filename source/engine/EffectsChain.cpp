@@ -145,8 +145,14 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer)
             inputPeak = std::max (inputPeak, buffer.getMagnitude (c, 0, numSamples));
         quietInput = inputPeak < TailMeter::silenceFloor;
     }
-    // Once silent, what little still comes in is dropped so the cleared effects stay clear.
-    if (silent && quietInput)
+    // Judged by what the effects hold before this block, so that every block put out is the
+    // chain's full output and the cut falls on the first block boundary after the tails went
+    // below the floor, whatever the block size.
+    const bool cut = quietInput && !enabledEffectsHoldSignal();
+    if (cut && !silent)
+        clearQuietTails();
+    // What little still comes in is dropped so the cleared effects stay clear.
+    if (cut)
         buffer.clear();
 
     bitCrush.process (buffer);
@@ -159,16 +165,8 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer)
     delay.process (buffer);
     reverb.process (buffer);
 
-    if (quietInput && !enabledEffectsHoldSignal())
-    {
-        if (!silent)
-            clearQuietTails();
-        silent = true;
+    if (cut)
         buffer.clear();
-    }
-    else
-    {
-        silent = false;
-    }
+    silent = cut;
 }
 } // namespace vesk

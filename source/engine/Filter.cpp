@@ -16,12 +16,11 @@ void Filter::prepare (double newSampleRate, int maxBlockSize)
 void Filter::reset()
 {
     svf.reset();
-    outputPeak = 0.0f;
 }
 
 bool Filter::holdsSignal() const noexcept
 {
-    return !(outputPeak < TailMeter::silenceFloor);
+    return !(svf.heldLevel() < ringingFloor);
 }
 
 void Filter::clearSignal() noexcept
@@ -49,27 +48,9 @@ void Filter::process (juce::AudioBuffer<float>& buffer)
 
     const int numSamples = buffer.getNumSamples();
     if (buffer.getNumChannels() >= numStateChannels)
-    {
-        // Both channels in one pass: their recursions are independent, so the processor
-        // can work on one while the other waits for its previous sample.
-        float* left = buffer.getWritePointer (0);
-        float* right = buffer.getWritePointer (1);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = svf.processSample (0, left[i]);
-            right[i] = svf.processSample (1, right[i]);
-        }
-    }
+        svf.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
     else if (buffer.getNumChannels() == 1)
-    {
-        float* data = buffer.getWritePointer (0);
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = svf.processSample (0, data[i]);
-    }
+        svf.processMono (buffer.getWritePointer (0), numSamples);
     svf.snapToZero();
-
-    outputPeak = 0.0f;
-    for (int c = 0; c < std::min (buffer.getNumChannels(), numStateChannels); ++c)
-        outputPeak = std::max (outputPeak, buffer.getMagnitude (c, 0, numSamples));
 }
 } // namespace vesk

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/TailMeter.h"
+#include "engine/TptFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 namespace vesk
 {
@@ -19,15 +19,19 @@ public:
         highPass = 2
     };
 
-    static constexpr int numStateChannels = 2;
+    static constexpr int numStateChannels = TptFilter::numChannels;
+    // A resonant filter rings down slowly, so it counts as holding a signal down to a quarter
+    // of the floor: when the chain cuts its tail, the ringing just before the cut was below
+    // the floor as well.
+    static constexpr float ringingFloor = 0.25f * TailMeter::silenceFloor;
 
     void prepare (double sampleRate, int maxBlockSize);
     void reset();
     void setType (int type);
     void process (juce::AudioBuffer<float>& buffer);
 
-    // True while the last block the filter ran reached the silence floor: its memories
-    // follow its output.
+    // True while the state it holds could still ring at or above the ringing floor, whatever
+    // the size of the blocks it ran.
     bool holdsSignal() const noexcept;
     void clearSignal() noexcept;
 
@@ -36,7 +40,6 @@ public:
     float resonance = 0.707f;
     bool coefficientsDirty = true;
     double sampleRate = 44100.0;
-    juce::dsp::StateVariableTPTFilter<float> svf;
-    float outputPeak = 0.0f;
+    TptFilter svf;
 };
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -337,4 +338,96 @@ TEST (EffectsChain, DisabledReverbKeepsItsTailThroughTheSilence)
         peak = std::max (peak, buffer.getMagnitude (0, 512));
     }
     EXPECT_GT (peak, 1.0e-4f);
+}
+
+namespace
+{
+struct TailRun
+{
+    std::vector<float> gated[2], reference[2];
+};
+
+// Plays a burst of noise and then silence one sample per block, as a host that splits its
+// blocks at every automation point may, through two chains with the same settings: one told
+// that the voices fell silent after the burst, and one that always believes voices sound, so
+// never cuts a tail.
+TailRun runBurstInOneSampleBlocks (const std::vector<std::pair<const char*, float>>& settings, int samples)
+{
+    constexpr int burst = 2400;
+    ChainFixture gated, reference;
+    for (auto* f : {&gated, &reference})
+    {
+        for (const auto& [id, value] : settings)
+            f->host.set (id, value);
+        f->chain->inputIsStereo = true;
+    }
+    reference.chain->voicesSounding = true;
+
+    const auto noise = testsupport::noise (2, burst, 0.5f);
+    TailRun run;
+    juce::AudioBuffer<float> one (2, 1);
+    for (int n = 0; n < samples; ++n)
+    {
+        gated.chain->voicesSounding = n < burst;
+        for (auto* f : {&gated, &reference})
+        {
+            for (int c = 0; c < 2; ++c)
+                one.setSample (c, 0, n < burst ? noise.getSample (c, n) : 0.0f);
+            f->run (one);
+            for (int c = 0; c < 2; ++c)
+                (f == &gated ? run.gated : run.reference)[c].push_back (one.getSample (c, 0));
+        }
+    }
+    return run;
+}
+} // namespace
+
+// Each effect alone, in blocks of one sample: the chain ends the tail in exact zeros, puts
+// out everything before that exactly as an uncut chain does, and what it cut away lay below
+// -120 dBFS, judged by what the effect holds rather than by a sample that crosses zero.
+TEST (EffectsChain, CutsOnlyWhatLiesBelowTheFloorInOneSampleBlocks)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] = {
+        {"bit crusher", {{"bcEnabled", 1.0f}, {"bcBitDepth", 12.0f}, {"bcRateReduce", 8.0f}, {"bcMix", 1.0f}}},
+        {"low-pass 20 Hz", {{"fltEnabled", 1.0f}, {"fltType", 0.0f}, {"fltCutoff", 20.0f}, {"fltResonance", 5.0f}}},
+        {"band-pass 20 Hz", {{"fltEnabled", 1.0f}, {"fltType", 1.0f}, {"fltCutoff", 20.0f}, {"fltResonance", 5.0f}}},
+        {"high-pass 20 Hz", {{"fltEnabled", 1.0f}, {"fltType", 2.0f}, {"fltCutoff", 20.0f}, {"fltResonance", 5.0f}}},
+        {"band-pass 1 kHz", {{"fltEnabled", 1.0f}, {"fltType", 1.0f}, {"fltCutoff", 1000.0f}, {"fltResonance", 5.0f}}},
+        {"high-pass 160 Hz", {{"fltEnabled", 1.0f}, {"fltType", 2.0f}, {"fltCutoff", 160.0f}, {"fltResonance", 0.1f}}},
+        {"chorus", {{"chEnabled", 1.0f}, {"chDepth", 1.0f}, {"chMix", 0.5f}}},
+        {"delay", {{"dlEnabled", 1.0f}, {"dlTime", 50.0f}, {"dlFeedback", 0.5f}, {"dlMix", 0.5f}}},
+        {"reverb", {{"rvEnabled", 1.0f}, {"rvSize", 0.5f}}},
+    };
+    constexpr int samples = 4 * 48000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto run = runBurstInOneSampleBlocks (c.settings, samples);
+
+        // Where the final run of exact zeros starts.
+        int zerosFrom = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = samples - 1; n >= zerosFrom; --n)
+                if (run.gated[ch][(size_t)n] != 0.0f)
+                {
+                    zerosFrom = n + 1;
+                    break;
+                }
+        EXPECT_LT (zerosFrom, samples - 48000) << "the tail ends in exact zeros";
+
+        float cutAway = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int n = 0; n < zerosFrom; ++n)
+                ASSERT_EQ (run.gated[ch][(size_t)n], run.reference[ch][(size_t)n]) << "sample " << n;
+            for (int n = zerosFrom; n < samples; ++n)
+                cutAway = std::max (cutAway, std::abs (run.reference[ch][(size_t)n]));
+        }
+        EXPECT_LT (cutAway, vesk::TailMeter::silenceFloor) << "cut at sample " << zerosFrom;
+    }
 }

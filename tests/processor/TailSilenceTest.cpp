@@ -92,3 +92,67 @@ TEST (TailSilence, InitStillFallsSilentAsBefore)
     EXPECT_NEAR (tail.lastSoundAfterRelease, 1.77, 0.02);
 }
 } // namespace
+
+namespace
+{
+// A Modern note through a resonant 20 Hz filter, rendered in blocks of the given size; returns
+// the output of both channels interleaved by sample.
+std::vector<float> resonantFilterTail (int type, int blockSize, double seconds)
+{
+    ProcessorHarness h (kRate, blockSize);
+    h.set ("engineMode", 1.0f);
+    h.set ("modRelease", 0.001f);
+    h.set ("fltEnabled", 1.0f);
+    h.set ("fltType", (float)type);
+    h.set ("fltCutoff", 20.0f);
+    h.set ("fltResonance", 5.0f);
+    const int noteOnAt = (int)(0.01 * kRate), noteOffAt = (int)(0.5 * kRate);
+    const int total = (int)(seconds * kRate);
+    std::vector<float> out;
+    out.reserve ((size_t)total * 2 + (size_t)blockSize * 2);
+    for (int start = 0; start < total; start += blockSize)
+    {
+        if (noteOnAt >= start && noteOnAt < start + blockSize)
+            h.noteOn (36, 1, 127, noteOnAt - start);
+        if (noteOffAt >= start && noteOffAt < start + blockSize)
+            h.noteOff (36, 1, noteOffAt - start);
+        const auto& buffer = h.render();
+        for (int i = 0; i < blockSize; ++i)
+            for (int c = 0; c < 2; ++c)
+                out.push_back (buffer.getSample (c, i));
+    }
+    return out;
+}
+} // namespace
+
+// Hosts split blocks at automation points, down to a single sample. However the blocks fall,
+// the filter's ringing is heard to its end: in the last 10 ms before the exact zeros it is
+// already below -120 dBFS.
+TEST (TailSilence, FilterRingingEndsBelowTheFloorAtEveryBlockSize)
+{
+    constexpr double seconds = 3.0;
+    for (const int type : {0, 1, 2})
+        for (const int blockSize : {1, 3, 64, 512})
+        {
+            SCOPED_TRACE (testing::Message() << "type " << type << ", blocks of " << blockSize);
+            const auto out = resonantFilterTail (type, blockSize, seconds);
+            const int samples = (int)out.size() / 2;
+            int zerosFrom = samples;
+            while (zerosFrom > 0 && out[2 * (size_t)zerosFrom - 2] == 0.0f && out[2 * (size_t)zerosFrom - 1] == 0.0f)
+                --zerosFrom;
+
+            const int releasedAt = (int)(0.5 * kRate);
+            float afterRelease = 0.0f;
+            for (int n = releasedAt; n < samples; ++n)
+                afterRelease = std::max (afterRelease, std::abs (out[2 * (size_t)n]));
+            EXPECT_GT (afterRelease, 1.0e-3f) << "the filter rings on after the release";
+            EXPECT_GT (zerosFrom, releasedAt + (int)(0.2 * kRate)) << "the ringing is heard";
+            EXPECT_LT (zerosFrom, samples - (int)(0.5 * kRate)) << "the tail ends in exact zeros";
+
+            float last10ms = 0.0f;
+            for (int n = std::max (0, zerosFrom - (int)(0.01 * kRate)); n < zerosFrom; ++n)
+                last10ms = std::max ({last10ms, std::abs (out[2 * (size_t)n]), std::abs (out[2 * (size_t)n + 1])});
+            EXPECT_LT (last10ms, 1.0e-6f) << "cut at " << (double)zerosFrom / kRate << " s, "
+                                          << juce::Decibels::gainToDecibels (last10ms) << " dBFS before";
+        }
+}
