@@ -17,11 +17,12 @@ namespace vesk
 //
 // So a restore on such a thread arms a resend, and the same thread's next call into the processor
 // outside the audio path sends every parameter's current value to its listeners again; by then the
-// wrapper has left its restore, so the cache holds the restored values. JUCE 7's VST3 wrapper calls
-// IComponent::setState (which restores) and then IEditController::setComponentState, which calls
-// getCurrentProgram on the same thread before the host runs the first block. Never from the audio
-// thread, and never on the message thread, where the wrapper would pass the values to the host as
-// the user's own edits.
+// wrapper has left its restore, so the cache holds the restored values. The order this relies on:
+// a VST3 host restores through IComponent::setState and then hands the same bytes to
+// IEditController::setComponentState, whose JUCE 7.0.5 implementation calls getCurrentProgram (for
+// its program parameter, which exists as there is more than one program) on the host's thread,
+// before the host runs the next block. Never from the audio thread, and never on the message
+// thread, where the wrapper would pass the values to the host as the user's own edits.
 class RestoredValueResend
 {
 public:
