@@ -66,6 +66,8 @@ const juce::String BrennikProcessor::getName() const
 //==============================================================================
 void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    restoredValueResend.resendIfDue();
+
     // A rate that is not finite and positive would reach divisions in every part: keep the last valid one.
     if (std::isfinite (sampleRate) && sampleRate > 0.0)
         currentSampleRate = sampleRate;
@@ -110,6 +112,7 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 void BrennikProcessor::releaseResources()
 {
+    restoredValueResend.resendIfDue();
     effectsChain.reset();
 }
 
@@ -153,6 +156,7 @@ int BrennikProcessor::getNumPrograms()
 // state from a thread of its own.
 int BrennikProcessor::getCurrentProgram()
 {
+    restoredValueResend.resendIfDue();
     const auto guard = presetManager.lockList();
     return currentProgram.indexForHost (presetManager);
 }
@@ -171,6 +175,8 @@ void BrennikProcessor::pointCurrentProgramAt (int index)
 
 void BrennikProcessor::setCurrentProgram (int index)
 {
+    restoredValueResend.resendIfDue();
+
     // An index outside the list changes nothing at all.
     if (presetManager.getPreset (index) == nullptr)
         return;

@@ -12,6 +12,7 @@
 #include "processor/CcChange.h"
 #include "processor/CurrentProgram.h"
 #include "processor/LfoState.h"
+#include "processor/RestoredValueResend.h"
 #include "processor/SeqPlaybackState.h"
 #include "processor/StepSequenceData.h"
 #include "processor/WaveformBuffer.h"
@@ -326,6 +327,7 @@ private:
 
     double currentSampleRate = 44100.0;
     int lastDpcmGeneration = 0;
+    vesk::RestoredValueResend restoredValueResend{*this};
 
     // A value that is not finite never reaches an engine or a float-to-int conversion.
     float raw (CachedParam p) const noexcept

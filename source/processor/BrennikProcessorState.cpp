@@ -8,6 +8,8 @@
 
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    restoredValueResend.resendIfDue();
+
     // Some hosts save from a worker thread while the message thread changes programs, edits steps
     // or reloads the library: both are copied under their writers' locks.
     std::optional<vesk::PluginState::PresetName> current;
@@ -54,6 +56,7 @@ void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     abCompare.storeInBoth (apvts.copyState(), steps);
     resetRequested.exchange (true);
+    restoredValueResend.restored();
 }
 
 void BrennikProcessor::publishStepData (const std::array<vesk::StepSequenceData, numChannels>& steps)

@@ -144,6 +144,9 @@ std::vector<float> ClapPlayer::render (double seconds)
         process.outEvents = &out.output;
         plugin->process (plugin, &process);
         in.clear();
+        if (writeBackReportedValues)
+            for (const auto& [id, value] : out.paramValues())
+                in.addParam (0, id, value);
         out.clear();
         allLeft.insert (allLeft.end(), left.begin(), left.end());
         lastRight.insert (lastRight.end(), right.begin(), right.end());

@@ -42,6 +42,9 @@ public:
     void idle() { host.runTimers (plugin, 20); }
 
     double tempo = 120.0;
+    // When set, the parameter values the plug-in reports from a block go back into it with the
+    // next block, as hosts that keep their own copy of each value do.
+    bool writeBackReportedValues = false;
     std::vector<float> lastRight;
     std::string error;
 

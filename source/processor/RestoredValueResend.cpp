@@ -1,0 +1,35 @@
+#include "processor/RestoredValueResend.h"
+
+namespace vesk
+{
+RestoredValueResend::RestoredValueResend (juce::AudioProcessor& owner)
+    : processor (owner)
+{
+}
+
+bool RestoredValueResend::onMessageThread() noexcept
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void RestoredValueResend::restored() noexcept
+{
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_VST3 || onMessageThread())
+        return;
+
+    restoringThread.store (juce::Thread::getCurrentThreadId());
+    due.store (true);
+}
+
+void RestoredValueResend::resendIfDue()
+{
+    if (!due.load() || restoringThread.load() != juce::Thread::getCurrentThreadId() || onMessageThread())
+        return;
+
+    if (!due.exchange (false))
+        return;
+
+    for (auto* parameter : processor.getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+} // namespace vesk
