@@ -6,6 +6,18 @@
 //==============================================================================
 // The saved state, and the step data handed from its writers to the audio thread.
 
+namespace
+{
+using SharedSteps = std::array<vesk::StepSequenceData, BrennikProcessor::numChannels>;
+
+// Inside a write window only.
+void storeShared (SharedSteps& shared, const SharedSteps& steps) noexcept
+{
+    for (size_t ch = 0; ch < shared.size(); ++ch)
+        shared[ch].storeSharedFrom (steps[ch]);
+}
+} // namespace
+
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Some hosts save from a worker thread while the message thread changes programs, edits steps
@@ -19,14 +31,17 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
                                                     presetManager.getPresetGroup (index)};
     }
 
+    // The routing default is handed over with the step data: its writers change it under the same lock.
     std::array<vesk::StepSequenceData, numChannels> steps;
+    vesk::PluginState::RoutingDefault routing;
     {
         const std::lock_guard<std::mutex> guard (stepDataWriteLock);
         for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
             steps[ch].loadSharedFrom (stepData[ch]);
+        routing = routingDefault;
     }
 
-    if (auto xml = vesk::PluginState::write (apvts, routingDefault, current, dpcmSampleManager, steps.data()))
+    if (auto xml = vesk::PluginState::write (apvts, routing, current, dpcmSampleManager, steps.data()))
         copyXmlToBinary (*xml, destData);
 }
 
@@ -37,11 +52,15 @@ void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     dpcmSampleManager.loadFromXml (*xml);
-    vesk::PluginState::readRoutingDefault (*xml, routingDefault);
 
     std::array<vesk::StepSequenceData, numChannels> steps{};
     vesk::readStepSeqXml (*xml, steps.data());
-    publishStepData (steps);
+    {
+        // One window for the routing default and the step data, so a save never holds half of either.
+        vesk::StepDataWriteWindow window (stepDataWriteLock, stepSeqGeneration);
+        vesk::PluginState::readRoutingDefault (*xml, routingDefault);
+        storeShared (stepData, steps);
+    }
 
     if (const auto preset = vesk::PluginState::readCurrentPreset (*xml))
     {
@@ -59,8 +78,7 @@ void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 void BrennikProcessor::publishStepData (const std::array<vesk::StepSequenceData, numChannels>& steps)
 {
     vesk::StepDataWriteWindow window (stepDataWriteLock, stepSeqGeneration);
-    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
-        stepData[ch].storeSharedFrom (steps[ch]);
+    storeShared (stepData, steps);
 }
 
 void BrennikProcessor::takeStepDataSnapshot() noexcept
