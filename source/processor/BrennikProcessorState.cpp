@@ -47,9 +47,14 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = vesk::PluginState::parse (data, sizeInBytes);
     if (xml == nullptr || !vesk::PluginState::isState (*xml, apvts.state.getType()))
-        return;
+        return false;
 
     dpcmSampleManager.loadFromXml (*xml);
 
@@ -73,6 +78,7 @@ void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     abCompare.storeInBoth (apvts.copyState(), steps);
     resetRequested.exchange (true);
+    return true;
 }
 
 void BrennikProcessor::publishStepData (const std::array<vesk::StepSequenceData, numChannels>& steps)
