@@ -264,10 +264,32 @@ TEST (UpdateCheck, OnlyStrictJsonIsRead)
         R"({"version":"2"} trailing)",
         R"({"version":"2"}{})",
         R"({version:"2"})",
+        // A version that is no text: an object's text form is an address in memory.
+        R"({"version":{"major":2}})",
+        R"({"version":["2"]})",
+        R"({"version":2})",
+        R"({"version":2.5})",
+        R"({"version":true})",
+        R"({"version":null})",
     };
     for (const auto& text : refused)
         EXPECT_FALSE (UpdateCheck::readManifest (text, "1.0", endpoints, key.publicKeyText).ok)
             << text.substring (0, 80);
+
+    // Raw bodies as the server sends them: a NUL must not hide what follows it.
+    const std::string refusedBodies[] = {
+        std::string ("{\"version\":\"9.9.9\"}\0garbage", 27),
+        std::string ("{\"version\":\"9.9.9\"}\0", 20),
+        std::string ("{\"version\":\"9.9\0.9\"}", 20),
+        std::string ("\0{\"version\":\"9.9.9\"}", 20),
+    };
+    for (const auto& body : refusedBodies)
+        EXPECT_FALSE (
+            UpdateCheck::readManifestBytes (body.data(), body.size(), "1.0", endpoints, key.publicKeyText).ok)
+            << juce::String (juce::CharPointer_UTF8 (body.data() + (body[0] == 0 ? 1 : 0)));
+    const std::string plainBody = "{\"version\":\"9.9.9\"}";
+    EXPECT_TRUE (
+        UpdateCheck::readManifestBytes (plainBody.data(), plainBody.size(), "1.0", endpoints, key.publicKeyText).ok);
 
     // The 64-bit range itself is read.
     for (const char* text : {R"({"version":"2","x":9223372036854775807})",
