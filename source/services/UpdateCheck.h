@@ -41,6 +41,9 @@ public:
         message thread. */
     void check (const juce::String& runningVersion, std::function<void (Result)> onResult);
 
+    /** Whether a check is under way; once it is not, its result (if any) has been posted. */
+    bool isChecking() const { return isThreadRunning(); }
+
     /** Whether version a is newer than version b (dotted numbers, leading "v"s ignored). */
     static bool isNewer (const juce::String& a, const juce::String& b);
 

@@ -4,6 +4,8 @@
 #include "services/ServiceTestSupport.h"
 #include "services/UpdateCheck.h"
 
+#include <juce_events/juce_events.h>
+
 using vesk::UpdateCheck;
 
 namespace
@@ -14,6 +16,24 @@ const char* const kGoodManifest = R"({"version": "1.22.0",
     "installers": {"linux": {"url": "https://download.quenlow.com/releases/brennik-1.22.0.run",
                              "sha256": "ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef0123456789",
                              "bytes": 1234}}})";
+
+// Waits, without running the message loop, until the checker's thread has ended: by then its result,
+// if it has one, is posted but not delivered.
+bool checkEnds (const UpdateCheck& checker)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)patienceMs;
+    while (checker.isChecking() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+    return !checker.isChecking();
+}
+
+// Runs the message loop until everything posted before this call was delivered.
+bool deliverPostedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpMessagesUntil ([delivered] { return *delivered; }, patienceMs);
+}
 
 UpdateCheck::Result runCheck (UpdateCheck& checker, const juce::String& version = "1.21.0")
 {
@@ -491,7 +511,7 @@ TEST (UpdateCheck, DestroyedDuringAHeldRequestDeliversNothingAndCloses)
                                  { return events.size() == 2 && events[1]["by"].toString() == "client"; },
                                  patienceMs));
 
-    pumpMessagesUntil ([] { return false; }, 200);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (delivered);
     EXPECT_FALSE (secondDelivered);
     EXPECT_EQ (server.requests().size(), 1);
@@ -507,9 +527,9 @@ TEST (UpdateCheck, AResultPostedBeforeDestructionIsDropped)
     auto checker = std::make_unique<UpdateCheck> (endpointsAt (server), testKeyPair().publicKeyText);
     checker->check ("1.21.0", [&delivered] (UpdateCheck::Result) { delivered = true; });
     ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, patienceMs));
-    juce::Thread::sleep (300); // the result is posted, not yet delivered
+    ASSERT_TRUE (checkEnds (*checker)); // the result is posted, not yet delivered
     checker.reset();
-    pumpMessagesUntil ([] { return false; }, 200);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (delivered);
 }
 
@@ -523,8 +543,9 @@ TEST (UpdateCheck, ASecondCheckWhileOneRunsIsDropped)
     int first = 0, second = 0;
     checker.check ("1.21.0", [&first] (UpdateCheck::Result) { ++first; });
     checker.check ("1.21.0", [&second] (UpdateCheck::Result) { ++second; });
-    pumpMessagesUntil ([&first] { return first > 0; }, patienceMs);
-    pumpMessagesUntil ([] { return false; }, 100);
+    ASSERT_TRUE (pumpMessagesUntil ([&first] { return first > 0; }, patienceMs));
+    ASSERT_TRUE (checkEnds (checker));
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_EQ (first, 1);
     EXPECT_EQ (second, 0);
 }
