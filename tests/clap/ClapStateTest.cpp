@@ -134,7 +134,7 @@ TEST_F (ClapState, BytesThatAreNoStateOfOursAreReportedAndChangeNothing)
     const Case cases[] = {
         {"19 bytes of text", std::vector<std::uint8_t> (plainText.begin(), plainText.end())},
         {"the framework's form around another root", bytesOf ("<SomethingElse><PARAM id=\"p1Volume\" value=\"3\"/>"
-                                                             "</SomethingElse>")},
+                                                              "</SomethingElse>")},
         {"the framework's form around text that is no XML", bytesOf ("Parameters")},
         {"a state cut in half", truncated},
         {"a state with another marker", wrongMarker},

@@ -304,8 +304,7 @@ TEST (UpdateCheck, OnlyStrictJsonIsRead)
         std::string ("\0{\"version\":\"9.9.9\"}", 20),
     };
     for (const auto& body : refusedBodies)
-        EXPECT_FALSE (
-            UpdateCheck::readManifestBytes (body.data(), body.size(), "1.0", endpoints, key.publicKeyText).ok)
+        EXPECT_FALSE (UpdateCheck::readManifestBytes (body.data(), body.size(), "1.0", endpoints, key.publicKeyText).ok)
             << juce::String (juce::CharPointer_UTF8 (body.data() + (body[0] == 0 ? 1 : 0)));
     const std::string plainBody = "{\"version\":\"9.9.9\"}";
     EXPECT_TRUE (

@@ -55,8 +55,8 @@ std::thread hostSaving (BrennikProcessor& processor, const std::atomic<bool>& st
         });
 }
 
-const char* const splitIds[] = {"splitChP1",     "splitChP2",     "splitChTri",    "splitChNoise",
-                                "splitChDpcm",   "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw"};
+const char* const splitIds[] = {"splitChP1",   "splitChP2",     "splitChTri",    "splitChNoise",
+                                "splitChDpcm", "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw"};
 } // namespace
 
 // Hosts must save the state on their main thread, but some autosave from a worker of their own
