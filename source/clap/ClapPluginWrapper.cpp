@@ -825,6 +825,9 @@ bool ClapPluginWrapper::loadState (const clap::InputStream& stream)
     if (state.getDataSize() == 0 || state.getDataSize() > (std::size_t)std::numeric_limits<int>::max())
         return false;
 
+    if (auto* brennik = dynamic_cast<BrennikProcessor*> (processor.get()))
+        return brennik->restoreState (state.getData(), (int)state.getDataSize());
+
     processor->setStateInformation (state.getData(), (int)state.getDataSize());
     return true;
 }

@@ -292,15 +292,63 @@ private:
     juce::String::CharPointerType p;
 };
 
-juce::String decodeText (const juce::uint8* data, size_t size)
+enum class Utf16
+{
+    no,
+    withMark,
+    littleEndian, // without a byte-order mark
+    bigEndian
+};
+
+// UTF-16 is told by its byte-order mark or, without one, by its first character "<" in two bytes,
+// as XML's own detection rule does; a NUL beside the "<" is never UTF-8 XML.
+Utf16 utf16Form (const juce::uint8* data, size_t size)
 {
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) ||
                       juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return Utf16::withMark;
+    if (size >= 2 && data[0] == '<' && data[1] == 0)
+        return Utf16::littleEndian;
+    if (size >= 2 && data[0] == 0 && data[1] == '<')
+        return Utf16::bigEndian;
+    return Utf16::no;
+}
+
+// Surrogate pairs become one character and a lone surrogate the replacement character; the text ends
+// at a NUL unit or at its last whole unit.
+juce::String decodeUtf16 (const juce::uint8* data, size_t size, Utf16 form)
+{
+    const bool little = form == Utf16::littleEndian ||
+                        (form == Utf16::withMark && juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+    const auto unitAt = [data, little] (size_t i) -> juce::juce_wchar
+    { return little ? data[i] | data[i + 1] << 8 : data[i] << 8 | data[i + 1]; };
+
+    std::vector<juce::juce_wchar> wide;
+    wide.reserve (size / 2 + 1);
+    for (size_t i = form == Utf16::withMark ? 2 : 0; i + 1 < size; i += 2)
     {
-        // The decoder reads the text two bytes at a time, and a host's state may start anywhere.
-        const juce::MemoryBlock aligned (data, size);
-        return juce::String::createStringFromData (aligned.getData(), (int)size);
+        auto c = unitAt (i);
+        if (c == 0)
+            break;
+        if (c >= 0xd800 && c < 0xdc00 && i + 3 < size && unitAt (i + 2) >= 0xdc00 && unitAt (i + 2) < 0xe000)
+        {
+            c = 0x10000 + ((c - 0xd800) << 10) + (unitAt (i + 2) - 0xdc00);
+            i += 2;
+        }
+        else if (c >= 0xd800 && c < 0xe000)
+        {
+            c = 0xfffd;
+        }
+        wide.push_back (c);
     }
+    wide.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (wide.data()));
+}
+
+juce::String decodeText (const juce::uint8* data, size_t size)
+{
+    if (const auto form = utf16Form (data, size); form != Utf16::no)
+        return decodeUtf16 (data, size, form);
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
         data += 3, size -= 3;
@@ -434,6 +482,27 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     if (doc.getLastParseError().isNotEmpty())
         return nullptr;
     return root;
+}
+
+size_t lengthWithoutTrailingNuls (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (bytes == nullptr)
+        return 0;
+
+    if (utf16Form (bytes, size) == Utf16::no)
+    {
+        while (size > 0 && bytes[size - 1] == 0)
+            --size;
+        return size;
+    }
+
+    // Whole code units only: a trailing zero byte may be the high half of the last character.
+    if (size % 2 != 0 && bytes[size - 1] == 0)
+        --size;
+    while (size >= 2 && bytes[size - 1] == 0 && bytes[size - 2] == 0)
+        size -= 2;
+    return size;
 }
 
 std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)

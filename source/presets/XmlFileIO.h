@@ -28,8 +28,13 @@ bool withinNestingLimit (const juce::String& text);
 // or from a host's state, goes through here.
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
-// Parses UTF-8 (or UTF-16 with a byte-order mark) bytes as parseText does.
+// Parses UTF-8 or UTF-16 bytes as parseText does. UTF-16 has a byte-order mark or, without one,
+// starts with "<" (its byte order told by that character).
 std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size);
+
+// The length of the text at data without the NULs that end it: whole two-byte units when the text
+// is UTF-16 as parseBytes tells it, single bytes otherwise.
+size_t lengthWithoutTrailingNuls (const void* data, size_t size);
 
 // Reads a regular file of at most maxBytes and parses it; null on any failure.
 std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxBytes);

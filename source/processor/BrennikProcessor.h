@@ -59,6 +59,9 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // setStateInformation with its outcome: false (and nothing changed) when the bytes are not a state
+    // of this plug-in, for a format that can tell its host.
+    bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // The current program's index in the list as it is now, or -1 once it was deleted; the host

@@ -207,15 +207,23 @@ void BrennikProcessor::cacheParameters()
                 guardedParams.push_back ({value, ranged, plainDefaultOf (*ranged)});
 }
 
+// The routing default is read and written under the step data's writer lock, as a save on a host thread
+// copies it with the step data.
 void BrennikProcessor::applyRoutingDefault()
 {
+    std::array<int, numChannels> routing;
+    {
+        const std::lock_guard<std::mutex> guard (stepDataWriteLock);
+        routing = routingDefault;
+    }
     for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         if (auto* param = apvts.getParameter (kSplitRoutingIds[ch]))
-            param->setValueNotifyingHost (param->convertTo0to1 ((float)(routingDefault[ch] - 1)));
+            param->setValueNotifyingHost (param->convertTo0to1 ((float)(routing[ch] - 1)));
 }
 
 void BrennikProcessor::setRoutingDefaultFromCurrent()
 {
+    const std::lock_guard<std::mutex> guard (stepDataWriteLock);
     for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         if (splitChParams[ch] != nullptr && splitChParams[ch] != &missingParameter)
             routingDefault[ch] = juce::jlimit (1, 16, (int)splitValue ((int)ch) + 1);

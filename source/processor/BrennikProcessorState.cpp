@@ -6,6 +6,18 @@
 //==============================================================================
 // The saved state, and the step data handed from its writers to the audio thread.
 
+namespace
+{
+using SharedSteps = std::array<vesk::StepSequenceData, BrennikProcessor::numChannels>;
+
+// Inside a write window only.
+void storeShared (SharedSteps& shared, const SharedSteps& steps) noexcept
+{
+    for (size_t ch = 0; ch < shared.size(); ++ch)
+        shared[ch].storeSharedFrom (steps[ch]);
+}
+} // namespace
+
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     restoredValueResend.resendIfDue();
@@ -21,29 +33,42 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
                                                     presetManager.getPresetGroup (index)};
     }
 
+    // The routing default is handed over with the step data: its writers change it under the same lock.
     std::array<vesk::StepSequenceData, numChannels> steps;
+    vesk::PluginState::RoutingDefault routing;
     {
         const std::lock_guard<std::mutex> guard (stepDataWriteLock);
         for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
             steps[ch].loadSharedFrom (stepData[ch]);
+        routing = routingDefault;
     }
 
-    if (auto xml = vesk::PluginState::write (apvts, routingDefault, current, dpcmSampleManager, steps.data()))
+    if (auto xml = vesk::PluginState::write (apvts, routing, current, dpcmSampleManager, steps.data()))
         copyXmlToBinary (*xml, destData);
 }
 
 void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (restoreState (data, sizeInBytes))
+        restoredValueResend.restored();
+}
+
+bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = vesk::PluginState::parse (data, sizeInBytes);
     if (xml == nullptr || !vesk::PluginState::isState (*xml, apvts.state.getType()))
-        return;
+        return false;
 
     dpcmSampleManager.loadFromXml (*xml);
-    vesk::PluginState::readRoutingDefault (*xml, routingDefault);
 
     std::array<vesk::StepSequenceData, numChannels> steps{};
     vesk::readStepSeqXml (*xml, steps.data());
-    publishStepData (steps);
+    {
+        // One window for the routing default and the step data, so a save never holds half of either.
+        vesk::StepDataWriteWindow window (stepDataWriteLock, stepSeqGeneration);
+        vesk::PluginState::readRoutingDefault (*xml, routingDefault);
+        storeShared (stepData, steps);
+    }
 
     if (const auto preset = vesk::PluginState::readCurrentPreset (*xml))
     {
@@ -56,14 +81,13 @@ void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     abCompare.storeInBoth (apvts.copyState(), steps);
     resetRequested.exchange (true);
-    restoredValueResend.restored();
+    return true;
 }
 
 void BrennikProcessor::publishStepData (const std::array<vesk::StepSequenceData, numChannels>& steps)
 {
     vesk::StepDataWriteWindow window (stepDataWriteLock, stepSeqGeneration);
-    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
-        stepData[ch].storeSharedFrom (steps[ch]);
+    storeShared (stepData, steps);
 }
 
 void BrennikProcessor::takeStepDataSnapshot() noexcept

@@ -78,10 +78,7 @@ std::unique_ptr<juce::XmlElement> PluginState::parse (const void* data, int size
     if (declared == 0 || declared > (juce::uint32) (sizeInBytes - 8))
         return nullptr;
 
-    auto length = (size_t)declared;
-    while (length > 0 && text[length - 1] == 0)
-        --length;
-    return xmlfile::parseBytes (text, length);
+    return xmlfile::parseBytes (text, xmlfile::lengthWithoutTrailingNuls (text, (size_t)declared));
 }
 
 bool PluginState::isState (const juce::XmlElement& root, const juce::Identifier& stateType)

@@ -33,7 +33,8 @@ public:
 
     // The XML in a block written by juce::AudioProcessor::copyXmlToBinary, or null. The text goes
     // through the library's guarded XML reader (the framework's parser can overrun or hang on some
-    // malformed text), and a length beyond the block is refused.
+    // malformed text), and a length beyond the block is refused. The NULs that end the text are
+    // dropped, in whole code units when the text is UTF-16.
     static std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
 
     // True when the root is a state of this form (a parameter tree of the given type).

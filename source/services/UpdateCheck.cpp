@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -155,6 +156,13 @@ juce::String textOf (const juce::var& object, const char* key)
     return v.isVoid() ? juce::String() : v.toString();
 }
 
+// A field of the result: only a text counts (the text form of an object is an address in memory).
+juce::String textField (const juce::var& object, const char* key)
+{
+    const auto v = object.getProperty (key, juce::var());
+    return v.isString() ? v.toString() : juce::String();
+}
+
 // strtol's reading of a version part: blanks, an optional sign, then digits; saturates like strtol.
 juce::int64 leadingInteger (const juce::String& part)
 {
@@ -294,8 +302,10 @@ UpdateCheck::Result UpdateCheck::readManifestBytes (const void* data, size_t siz
                                                     const ServiceEndpoints& endpoints,
                                                     const juce::String& publicKeyText)
 {
+    // A NUL would end the text early and hide what follows it from the reader.
     const auto* text = static_cast<const char*> (data);
-    if (size > maxManifestBytes || !juce::CharPointer_UTF8::isValidString (text, (int)size))
+    if (size > maxManifestBytes || std::memchr (text, 0, size) != nullptr ||
+        !juce::CharPointer_UTF8::isValidString (text, (int)size))
         return {};
     return readManifest (juce::String::fromUTF8 (text, (int)size), version, endpoints, publicKeyText);
 }
@@ -308,18 +318,20 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
     if (manifest.getDynamicObject() == nullptr)
         return r;
 
-    r.latestVersion = textOf (manifest, "version");
-    r.downloadUrl = textOf (manifest, "download");
-    r.notesUrl = textOf (manifest, "notes");
+    r.latestVersion = textField (manifest, "version");
+    r.downloadUrl = textField (manifest, "download");
+    r.notesUrl = textField (manifest, "notes");
 
     const auto installers = manifest.getProperty ("installers", juce::var());
     const auto linuxEntry =
         installers.getDynamicObject() != nullptr ? installers.getProperty ("linux", juce::var()) : juce::var();
     if (linuxEntry.getDynamicObject() != nullptr)
     {
-        r.installerUrl = textOf (linuxEntry, "url");
-        r.installerSha256 = textOf (linuxEntry, "sha256").toLowerCase();
-        r.installerBytes = (juce::int64)linuxEntry.getProperty ("bytes", juce::var());
+        r.installerUrl = textField (linuxEntry, "url");
+        r.installerSha256 = textField (linuxEntry, "sha256").toLowerCase();
+        // A whole number only: a fraction beyond 64 bits has no integer conversion.
+        const auto bytes = linuxEntry.getProperty ("bytes", juce::var());
+        r.installerBytes = bytes.isInt() || bytes.isInt64() ? (juce::int64)bytes : 0;
     }
 
     if (r.installerSha256.length() != 64 || !r.installerUrl.startsWith (endpoints.installerPrefix()))

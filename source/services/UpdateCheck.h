@@ -41,6 +41,9 @@ public:
         message thread. */
     void check (const juce::String& runningVersion, std::function<void (Result)> onResult);
 
+    /** Whether a check is under way; once it is not, its result (if any) has been posted. */
+    bool isChecking() const { return isThreadRunning(); }
+
     /** Whether version a is newer than version b (dotted numbers, leading "v"s ignored). */
     static bool isNewer (const juce::String& a, const juce::String& b);
 
@@ -57,7 +60,8 @@ public:
     static bool verifyManifestSignature (const juce::String& canonical, const juce::String& signatureHex,
                                          const juce::String& publicKeyText);
 
-    /** The result a response body of at most maxManifestBytes gives: nothing unless it is UTF-8 text. */
+    /** The result a response body of at most maxManifestBytes gives: nothing unless it is UTF-8 text without
+        a NUL. */
     static Result readManifestBytes (const void* data, size_t size, const juce::String& runningVersion,
                                      const ServiceEndpoints& endpoints, const juce::String& publicKeyText);
 
@@ -65,7 +69,8 @@ public:
         the text is anything else. */
     static juce::var parseManifest (const juce::String& body);
 
-    /** The result a manifest body gives, signature and address rules applied. */
+    /** The result a manifest body gives, signature and address rules applied. Only texts fill its text
+        fields, and only a text "version" makes it ok; "bytes" counts only as a whole number. */
     static Result readManifest (const juce::String& body, const juce::String& runningVersion,
                                 const ServiceEndpoints& endpoints, const juce::String& publicKeyText);
 

@@ -477,7 +477,8 @@ TEST (NsfPlayer, RealModulesLoadOrAreRefusedClearly)
 {
     const juce::File dir (juce::String (BRENNIK_TESTDATA_DIR) + "/nsf");
     if (!dir.isDirectory())
-        GTEST_SKIP() << "test modules not found at " << dir.getFullPathName();
+        GTEST_SKIP() << "NOT RUN: no real NSF modules at " << dir.getFullPathName()
+                     << " (the shared test data lies beside the source tree)";
 
     const std::set<juce::String> messages = {"File is too small to be an NSF module.",
                                              "Not an NSF module (bad magic bytes).",

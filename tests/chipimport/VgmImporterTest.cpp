@@ -285,7 +285,8 @@ TEST (VgmImporter, RealModulesScanOrSayWhyNot)
 {
     const juce::File dir (juce::String (BRENNIK_TESTDATA_DIR) + "/nsf");
     if (!dir.isDirectory())
-        GTEST_SKIP() << "test modules not found at " << dir.getFullPathName();
+        GTEST_SKIP() << "NOT RUN: no real NSF modules at " << dir.getFullPathName()
+                     << " (the shared test data lies beside the source tree)";
 
     int withInstruments = 0;
     for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*.nsf"))

@@ -39,18 +39,48 @@ void replace (std::string& text, const std::string& from, const std::string& to)
 }
 } // namespace
 
-TEST (ClapState, RoundTripKeepsStepsSamplesRoutingAndCurrentPreset)
+// One loaded module and one instance of the plug-in with its state extension.
+class ClapState : public testing::Test
 {
-    ClapTestHost host;
-    ASSERT_TRUE (host.load (BRENNIK_CLAP_PATH)) << host.error;
-    const auto* first = host.createPlugin();
-    ASSERT_NE (first, nullptr);
-    const auto* state = host.extension<vesk::clap::PluginState> (first, vesk::clap::extState);
-    ASSERT_NE (state, nullptr);
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (host.load (BRENNIK_CLAP_PATH)) << host.error;
+        plugin = host.createPlugin();
+        ASSERT_NE (plugin, nullptr);
+        state = host.extension<vesk::clap::PluginState> (plugin, vesk::clap::extState);
+        ASSERT_NE (state, nullptr);
+    }
 
-    ClapMemoryStream saved;
-    ASSERT_TRUE (state->save (first, &saved.output));
-    auto text = textOf (saved.data);
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->destroy (plugin);
+        host.unload();
+    }
+
+    std::vector<std::uint8_t> saved (const vesk::clap::Plugin* instance) const
+    {
+        ClapMemoryStream stream;
+        EXPECT_TRUE (state->save (instance, &stream.output));
+        return stream.data;
+    }
+
+    bool load (const vesk::clap::Plugin* instance, const std::vector<std::uint8_t>& bytes) const
+    {
+        ClapMemoryStream stream;
+        stream.data = bytes;
+        return state->load (instance, &stream.input);
+    }
+
+    ClapTestHost host;
+    const vesk::clap::Plugin* plugin = nullptr;
+    const vesk::clap::PluginState* state = nullptr;
+};
+
+TEST_F (ClapState, RoundTripKeepsStepsSamplesRoutingAndCurrentPreset)
+{
+    auto text = textOf (saved (plugin));
     ASSERT_NE (text.find ("<MidiRoutingDefault v0=\"1\""), std::string::npos) << text;
     ASSERT_NE (text.find ("<CurrentPreset name=\"Init\""), std::string::npos);
 
@@ -65,30 +95,14 @@ TEST (ClapState, RoundTripKeepsStepsSamplesRoutingAndCurrentPreset)
 
     const auto* second = host.createPlugin();
     ASSERT_NE (second, nullptr);
-    ClapMemoryStream edited;
-    edited.data = bytesOf (text);
-    ASSERT_TRUE (state->load (second, &edited.input));
-
-    ClapMemoryStream again;
-    ASSERT_TRUE (state->save (second, &again.output));
-    EXPECT_EQ (textOf (again.data), text);
-
-    first->destroy (first);
+    EXPECT_TRUE (load (second, bytesOf (text)));
+    EXPECT_EQ (textOf (saved (second)), text);
     second->destroy (second);
-    host.unload();
 }
 
-TEST (ClapState, ADeeplyNestedStateLeavesTheSoundAsItWas)
+TEST_F (ClapState, ADeeplyNestedStateLeavesTheSoundAsItWas)
 {
-    ClapTestHost host;
-    ASSERT_TRUE (host.load (BRENNIK_CLAP_PATH)) << host.error;
-    const auto* plugin = host.createPlugin();
-    ASSERT_NE (plugin, nullptr);
-    const auto* state = host.extension<vesk::clap::PluginState> (plugin, vesk::clap::extState);
-    ASSERT_NE (state, nullptr);
-
-    ClapMemoryStream before;
-    ASSERT_TRUE (state->save (plugin, &before.output));
+    const auto before = textOf (saved (plugin));
 
     // About 190 KB of elements nested 27,000 deep.
     std::string nested = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Parameters>";
@@ -97,14 +111,41 @@ TEST (ClapState, ADeeplyNestedStateLeavesTheSoundAsItWas)
     for (int i = 0; i < 27000; ++i)
         nested += "</a>";
     nested += "</Parameters>";
-    ClapMemoryStream hostile;
-    hostile.data = bytesOf (nested);
-    state->load (plugin, &hostile.input);
+    EXPECT_FALSE (load (plugin, bytesOf (nested)));
+    EXPECT_EQ (textOf (saved (plugin)), before);
+}
 
-    ClapMemoryStream after;
-    ASSERT_TRUE (state->save (plugin, &after.output));
-    EXPECT_EQ (textOf (after.data), textOf (before.data));
+TEST_F (ClapState, BytesThatAreNoStateOfOursAreReportedAndChangeNothing)
+{
+    const auto before = saved (plugin);
+    const auto text = textOf (before);
 
-    plugin->destroy (plugin);
-    host.unload();
+    auto truncated = before;
+    truncated.resize (truncated.size() / 2);
+    auto wrongMarker = before;
+    wrongMarker[0] ^= 0xFF;
+    const std::string plainText = "not a state at all!";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"19 bytes of text", std::vector<std::uint8_t> (plainText.begin(), plainText.end())},
+        {"the framework's form around another root", bytesOf ("<SomethingElse><PARAM id=\"p1Volume\" value=\"3\"/>"
+                                                              "</SomethingElse>")},
+        {"the framework's form around text that is no XML", bytesOf ("Parameters")},
+        {"a state cut in half", truncated},
+        {"a state with another marker", wrongMarker},
+        {"the marker alone", {0x56, 0x43, 0x32, 0x21}},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (load (plugin, c.bytes)) << c.name;
+        EXPECT_EQ (textOf (saved (plugin)), text) << c.name;
+    }
+
+    // Its own state still loads.
+    EXPECT_TRUE (load (plugin, before));
 }

@@ -109,6 +109,54 @@ TEST_F (HostileFilesTest, Utf16TextAtAnOddAddressIsRead)
     EXPECT_EQ (root->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("K\xc3\xb6ln")));
 }
 
+TEST_F (HostileFilesTest, Utf16IsToldWithoutAMarkAndItsSurrogatesAreDecoded)
+{
+    // <BrennikPreset name="X"/> in UTF-16 units, with the name's units given by each case.
+    const auto document = [] (std::vector<juce::uint16> nameUnits, bool mark, bool little, size_t extraBytes)
+    {
+        std::vector<juce::uint16> units;
+        if (mark)
+            units.push_back (0xfeff);
+        for (const char c : std::string ("<BrennikPreset name=\""))
+            units.push_back ((juce::uint16)c);
+        units.insert (units.end(), nameUnits.begin(), nameUnits.end());
+        for (const char c : std::string ("\"/>"))
+            units.push_back ((juce::uint16)c);
+        std::vector<juce::uint8> bytes;
+        for (const auto u : units)
+        {
+            bytes.push_back ((juce::uint8) (little ? u & 0xff : u >> 8));
+            bytes.push_back ((juce::uint8) (little ? u >> 8 : u & 0xff));
+        }
+        bytes.insert (bytes.end(), extraBytes, 0);
+        return bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::uint16> nameUnits;
+        bool mark, little;
+        size_t extraBytes;
+        juce::juce_wchar expected[3];
+    };
+    const Case cases[] = {
+        {"a pair joined", {0xd83c, 0xdfb5}, true, true, 0, {0x1f3b5}},
+        {"a lone high half", {0xd83c, 'a'}, true, true, 0, {0xfffd, 'a'}},
+        {"a lone low half", {'a', 0xdfb5}, true, false, 0, {'a', 0xfffd}},
+        {"little-endian without a mark", {0xe9, 0x20ac}, false, true, 0, {0xe9, 0x20ac}},
+        {"big-endian without a mark", {0xe9, 0x20ac}, false, false, 0, {0xe9, 0x20ac}},
+        {"an odd byte after the text", {'k'}, true, true, 1, {'k'}},
+        {"NUL units after the text", {'k'}, false, true, 6, {'k'}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto bytes = document (c.nameUnits, c.mark, c.little, c.extraBytes);
+        const auto root = xmlfile::parseBytes (bytes.data(), bytes.size());
+        ASSERT_NE (root, nullptr) << c.what;
+        EXPECT_EQ (root->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF32 (c.expected))) << c.what;
+    }
+}
+
 TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
 {
     // A name of 200,000 characters keeps its first 251 bytes (room for ".xml" in a 255-byte file

@@ -1,6 +1,7 @@
 #include "ProgramTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using programtest::TempLibraryFixture;
@@ -214,6 +215,112 @@ TEST_F (PluginStateTest, RestoredValuesAreCheckedBeforeTheyReachTheEngines)
     const auto saved = savedXml (*processor);
     EXPECT_EQ (countChildren (*saved, "PARAM"), 156);
     EXPECT_EQ (countChildren (*saved, "Bogus"), 0);
+}
+
+namespace
+{
+enum class Encoding
+{
+    utf8,
+    utf8WithMark,
+    utf16le,
+    utf16be
+};
+
+// The text in the given encoding (UTF-16 with a byte-order mark when asked), then nulUnits NUL
+// characters of the encoding.
+std::vector<juce::uint8> encode (const juce::String& text, Encoding encoding, bool mark, int nulUnits)
+{
+    std::vector<juce::uint8> bytes;
+    if (encoding == Encoding::utf8 || encoding == Encoding::utf8WithMark)
+    {
+        if (encoding == Encoding::utf8WithMark)
+            bytes = {0xEF, 0xBB, 0xBF};
+        const char* utf8 = text.toRawUTF8();
+        bytes.insert (bytes.end(), utf8, utf8 + std::strlen (utf8));
+        bytes.insert (bytes.end(), (size_t)nulUnits, 0);
+        return bytes;
+    }
+
+    const bool little = encoding == Encoding::utf16le;
+    const auto unit = [&bytes, little] (juce::uint32 u)
+    {
+        const auto low = (juce::uint8) (u & 0xFF), high = (juce::uint8) (u >> 8);
+        bytes.push_back (little ? low : high);
+        bytes.push_back (little ? high : low);
+    };
+    if (mark)
+        unit (0xFEFF);
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = (juce::uint32)*p;
+        if (c < 0x10000)
+            unit (c);
+        else
+        {
+            unit (0xD800 + ((c - 0x10000) >> 10));
+            unit (0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    for (int i = 0; i < nulUnits; ++i)
+        unit (0);
+    return bytes;
+}
+
+// The framework's binary form around text bytes: its marker, the length, the bytes, and the
+// framework's own NUL after them.
+juce::MemoryBlock wrapState (const std::vector<juce::uint8>& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int)text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST_F (PluginStateTest, StatesInEveryTextEncodingAreRead)
+{
+    setPlain ("p1Volume", 4.0f);
+    setPlain ("splitChP1", 4.0f);
+    processor->setRoutingDefaultFromCurrent(); // pulse 1 on channel 5
+    addUserSample (*processor, juce::String::fromUTF8 ("Trommel \xc3\xa9\xe2\x82\xac \xf0\x9f\x8e\xb5"), {0x55, 0xAA});
+    const auto original = savedXml (*processor);
+    const auto text = original->toString (juce::XmlElement::TextFormat().singleLine());
+
+    struct Case
+    {
+        const char* name;
+        Encoding encoding;
+        bool mark;
+        int nulUnits;
+    };
+    const Case cases[] = {
+        {"UTF-8", Encoding::utf8, false, 0},
+        {"UTF-8, NULs inside the length", Encoding::utf8, false, 3},
+        {"UTF-8 with a byte-order mark", Encoding::utf8WithMark, false, 1},
+        {"UTF-16LE with a byte-order mark", Encoding::utf16le, true, 0},
+        {"UTF-16LE with a byte-order mark and a NUL", Encoding::utf16le, true, 1},
+        {"UTF-16LE with a byte-order mark and three NULs", Encoding::utf16le, true, 3},
+        {"UTF-16LE without a byte-order mark", Encoding::utf16le, false, 0},
+        {"UTF-16LE without a byte-order mark, with a NUL", Encoding::utf16le, false, 1},
+        {"UTF-16BE with a byte-order mark and a NUL", Encoding::utf16be, true, 1},
+        {"UTF-16BE without a byte-order mark, with two NULs", Encoding::utf16be, false, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto block = wrapState (encode (text, c.encoding, c.mark, c.nulUnits));
+        auto restored = makeProcessor();
+        restored->setStateInformation (block.getData(), (int)block.getSize());
+
+        EXPECT_EQ (plainOf (*restored, "p1Volume"), 4.0f);
+        const auto saved = savedXml (*restored);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getChildByName ("MidiRoutingDefault")->getIntAttribute ("v0"), 5);
+        EXPECT_TRUE (saved->isEquivalentTo (original.get(), false)); // the sample's name too
+    }
 }
 
 TEST_F (PluginStateTest, ForeignAndFutureStates)

@@ -32,6 +32,13 @@ bool appearsGone (const juce::File& f, int timeoutMs)
 {
     return pumpMessagesUntil ([&f] { return !f.exists(); }, timeoutMs);
 }
+
+// Whether every upload worker has finished within the wait. A worker posts before it ends and the
+// server logs a request before it answers, so once this is true every request made is in the log.
+bool uploadsFinish()
+{
+    return pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, patienceMs);
+}
 } // namespace
 
 TEST (CrashReports, PendingReportsAreRegularCrashFilesOldestFirst)
@@ -108,7 +115,7 @@ TEST (CrashReports, UploadDeletesOnlyAfterA2xxAnswer)
     const auto notSent = folder.write ("crash-20260101-000002.txt", "kept too");
     vesk::crash::sendReportAsync (notSent, "1.21.0", unreachable);
 
-    pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, patienceMs);
+    ASSERT_TRUE (uploadsFinish());
     EXPECT_TRUE (refusedByServer.existsAsFile());
     EXPECT_TRUE (notSent.existsAsFile());
     EXPECT_EQ (vesk::crash::pendingReports().size(), 2);
@@ -133,7 +140,7 @@ TEST (CrashReports, LinksAndFifosAreNeverRead)
 
     vesk::crash::sendReportAsync (link, "1.21.0", endpointsAt (server));
     vesk::crash::sendReportAsync (fifo, "1.21.0", endpointsAt (server));
-    pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, patienceMs);
+    ASSERT_TRUE (uploadsFinish());
     EXPECT_EQ (server.events().size(), 0);
     EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_TRUE (secret.existsAsFile());
@@ -158,7 +165,7 @@ TEST (CrashReports, HardLinkedFilesAreNeverRead)
     EXPECT_FALSE (vesk::crash::readReport (link).has_value());
 
     vesk::crash::sendReportAsync (link, "1.21.0", endpointsAt (server));
-    pumpMessagesUntil ([] { return vesk::BackgroundServices::getInstance()->busyWorkers() == 0; }, 5000);
+    ASSERT_TRUE (uploadsFinish());
     EXPECT_EQ (server.events().size(), 0);
     EXPECT_TRUE (link.existsAsFile());
     secret.deleteFile();

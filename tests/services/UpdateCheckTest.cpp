@@ -4,6 +4,8 @@
 #include "services/ServiceTestSupport.h"
 #include "services/UpdateCheck.h"
 
+#include <juce_events/juce_events.h>
+
 using vesk::UpdateCheck;
 
 namespace
@@ -14,6 +16,24 @@ const char* const kGoodManifest = R"({"version": "1.22.0",
     "installers": {"linux": {"url": "https://download.quenlow.com/releases/brennik-1.22.0.run",
                              "sha256": "ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef0123456789",
                              "bytes": 1234}}})";
+
+// Waits, without running the message loop, until the checker's thread has ended: by then its result,
+// if it has one, is posted but not delivered.
+bool checkEnds (const UpdateCheck& checker)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)patienceMs;
+    while (checker.isChecking() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+    return !checker.isChecking();
+}
+
+// Runs the message loop until everything posted before this call was delivered.
+bool deliverPostedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpMessagesUntil ([delivered] { return *delivered; }, patienceMs);
+}
 
 UpdateCheck::Result runCheck (UpdateCheck& checker, const juce::String& version = "1.21.0")
 {
@@ -264,10 +284,31 @@ TEST (UpdateCheck, OnlyStrictJsonIsRead)
         R"({"version":"2"} trailing)",
         R"({"version":"2"}{})",
         R"({version:"2"})",
+        // A version that is no text: an object's text form is an address in memory.
+        R"({"version":{"major":2}})",
+        R"({"version":["2"]})",
+        R"({"version":2})",
+        R"({"version":2.5})",
+        R"({"version":true})",
+        R"({"version":null})",
     };
     for (const auto& text : refused)
         EXPECT_FALSE (UpdateCheck::readManifest (text, "1.0", endpoints, key.publicKeyText).ok)
             << text.substring (0, 80);
+
+    // Raw bodies as the server sends them: a NUL must not hide what follows it.
+    const std::string refusedBodies[] = {
+        std::string ("{\"version\":\"9.9.9\"}\0garbage", 27),
+        std::string ("{\"version\":\"9.9.9\"}\0", 20),
+        std::string ("{\"version\":\"9.9\0.9\"}", 20),
+        std::string ("\0{\"version\":\"9.9.9\"}", 20),
+    };
+    for (const auto& body : refusedBodies)
+        EXPECT_FALSE (UpdateCheck::readManifestBytes (body.data(), body.size(), "1.0", endpoints, key.publicKeyText).ok)
+            << juce::String (juce::CharPointer_UTF8 (body.data() + (body[0] == 0 ? 1 : 0)));
+    const std::string plainBody = "{\"version\":\"9.9.9\"}";
+    EXPECT_TRUE (
+        UpdateCheck::readManifestBytes (plainBody.data(), plainBody.size(), "1.0", endpoints, key.publicKeyText).ok);
 
     // The 64-bit range itself is read.
     for (const char* text : {R"({"version":"2","x":9223372036854775807})",
@@ -469,7 +510,7 @@ TEST (UpdateCheck, DestroyedDuringAHeldRequestDeliversNothingAndCloses)
                                  { return events.size() == 2 && events[1]["by"].toString() == "client"; },
                                  patienceMs));
 
-    pumpMessagesUntil ([] { return false; }, 200);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (delivered);
     EXPECT_FALSE (secondDelivered);
     EXPECT_EQ (server.requests().size(), 1);
@@ -485,9 +526,9 @@ TEST (UpdateCheck, AResultPostedBeforeDestructionIsDropped)
     auto checker = std::make_unique<UpdateCheck> (endpointsAt (server), testKeyPair().publicKeyText);
     checker->check ("1.21.0", [&delivered] (UpdateCheck::Result) { delivered = true; });
     ASSERT_TRUE (server.waitFor ([] (const juce::Array<juce::var>& e) { return e.size() == 1; }, patienceMs));
-    juce::Thread::sleep (300); // the result is posted, not yet delivered
+    ASSERT_TRUE (checkEnds (*checker)); // the result is posted, not yet delivered
     checker.reset();
-    pumpMessagesUntil ([] { return false; }, 200);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (delivered);
 }
 
@@ -501,8 +542,9 @@ TEST (UpdateCheck, ASecondCheckWhileOneRunsIsDropped)
     int first = 0, second = 0;
     checker.check ("1.21.0", [&first] (UpdateCheck::Result) { ++first; });
     checker.check ("1.21.0", [&second] (UpdateCheck::Result) { ++second; });
-    pumpMessagesUntil ([&first] { return first > 0; }, patienceMs);
-    pumpMessagesUntil ([] { return false; }, 100);
+    ASSERT_TRUE (pumpMessagesUntil ([&first] { return first > 0; }, patienceMs));
+    ASSERT_TRUE (checkEnds (checker));
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_EQ (first, 1);
     EXPECT_EQ (second, 0);
 }

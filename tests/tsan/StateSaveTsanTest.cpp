@@ -3,6 +3,7 @@
 #include "processor/BrennikProcessor.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -21,6 +22,41 @@ bool holdsOnePublish (const juce::XmlElement& state)
             return false;
     return sequences.size() == 8;
 }
+
+// Whether a saved state holds one whole routing default: every writer below gives all eight
+// channels the same MIDI channel.
+bool holdsOneRoutingDefault (const juce::XmlElement& state)
+{
+    const auto* routing = state.getChildByName ("MidiRoutingDefault");
+    if (routing == nullptr)
+        return false;
+    for (int ch = 1; ch < 8; ++ch)
+        if (routing->getIntAttribute ("v" + juce::String (ch)) != routing->getIntAttribute ("v0"))
+            return false;
+    return true;
+}
+
+// A host saving from a worker of its own until stop is set; each saved state goes to inspect.
+std::thread hostSaving (BrennikProcessor& processor, const std::atomic<bool>& stop, std::atomic<int>& saves,
+                        std::function<void (const juce::XmlElement*)> inspect)
+{
+    return std::thread (
+        [&processor, &stop, &saves, inspect = std::move (inspect)]
+        {
+            while (!stop.load())
+            {
+                juce::MemoryBlock block;
+                processor.getStateInformation (block);
+                const auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
+                inspect (state.get());
+                saves.fetch_add (1);
+                std::this_thread::yield();
+            }
+        });
+}
+
+const char* const splitIds[] = {"splitChP1",   "splitChP2",     "splitChTri",    "splitChNoise",
+                                "splitChDpcm", "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw"};
 } // namespace
 
 // Hosts must save the state on their main thread, but some autosave from a worker of their own
@@ -47,22 +83,14 @@ TEST (StateSaveHandover, SavingOnAHostThreadWhileProgramsStepsAndTheLibraryChang
 
         std::atomic<bool> stop{false};
         std::atomic<int> saves{0}, torn{0}, unnamed{0};
-        std::thread host (
-            [&]
-            {
-                while (!stop.load())
-                {
-                    juce::MemoryBlock block;
-                    processor.getStateInformation (block);
-                    const auto state = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
-                    if (state == nullptr || !holdsOnePublish (*state))
-                        torn.fetch_add (1);
-                    else if (state->getChildByName ("CurrentPreset") == nullptr)
-                        unnamed.fetch_add (1);
-                    saves.fetch_add (1);
-                    std::this_thread::yield();
-                }
-            });
+        auto host = hostSaving (processor, stop, saves,
+                                [&] (const juce::XmlElement* state)
+                                {
+                                    if (state == nullptr || !holdsOnePublish (*state))
+                                        torn.fetch_add (1);
+                                    else if (state->getChildByName ("CurrentPreset") == nullptr)
+                                        unnamed.fetch_add (1);
+                                });
 
         std::array<vesk::StepSequenceData, 8> steps{};
         for (int i = 0; i < 200 || saves.load() < 200; ++i)
@@ -85,4 +113,39 @@ TEST (StateSaveHandover, SavingOnAHostThreadWhileProgramsStepsAndTheLibraryChang
         EXPECT_EQ (unnamed.load(), 0);
     }
     appData.deleteRecursively();
+}
+
+// A host saving from a worker of its own while the user sets the routing default in the routing
+// panel and picks a preset without a split map (which reads the default) on the message thread.
+TEST (StateSaveHandover, SavingWhileTheRoutingDefaultChangesHasNoRaceAndKeepsItWhole)
+{
+    BrennikProcessor processor;
+    for (const auto* id : splitIds)
+        processor.apvts.getParameter (id)->setValueNotifyingHost (0.0f);
+    processor.setRoutingDefaultFromCurrent();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> saves{0}, torn{0};
+    auto host = hostSaving (processor, stop, saves,
+                            [&torn] (const juce::XmlElement* state)
+                            {
+                                if (state == nullptr || !holdsOneRoutingDefault (*state))
+                                    torn.fetch_add (1);
+                            });
+
+    for (int i = 0; i < 2000 || saves.load() < 200; ++i)
+    {
+        for (const auto* id : splitIds)
+        {
+            auto* parameter = processor.apvts.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float)(i % 16)));
+        }
+        processor.setRoutingDefaultFromCurrent();
+        if (i % 50 == 0)
+            processor.setCurrentProgram (0);
+    }
+    stop = true;
+    host.join();
+
+    EXPECT_EQ (torn.load(), 0) << "of " << saves.load() << " saves";
 }

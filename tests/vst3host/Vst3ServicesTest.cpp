@@ -64,8 +64,22 @@ TEST (Vst3Services, LoadingAndOpeningTheEditorSendsNoPing)
         editor->addToDesktop (0);
         editor->setVisible (true);
 
-        // Past the editor's last launch step.
-        pumpMessagesUntil ([] { return false; }, 4200);
+        // Past the editor's last launch step, which first notes the version the user has now seen and,
+        // with the consent question unanswered, goes no further: no update check and no install id,
+        // which a ping would have needed.
+        const auto settingsFile =
+            home.getChildFile (".config").getChildFile ("Brennik").getChildFile ("ui-settings.xml");
+        const auto settings = [&settingsFile] { return juce::parseXML (settingsFile); };
+        ASSERT_TRUE (pumpMessagesUntil (
+            [&settings]
+            {
+                const auto xml = settings();
+                return xml != nullptr && xml->hasAttribute ("lastSeenVersion");
+            },
+            hosted::patienceMs))
+            << "the last launch step never ran";
+        EXPECT_FALSE (settings()->hasAttribute ("lastUpdateCheck"));
+        EXPECT_FALSE (settings()->hasAttribute ("installId"));
 
         editor.reset();
         pumpMessagesUntil ([] { return false; }, 300);

@@ -4,10 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include "services/ProcessLauncher.h"
+
 #include <cstdlib>
+#include <set>
+#include <unistd.h>
 
 namespace
 {
+// The processes this one started that still exist, zombies included.
+std::set<int> childProcesses()
+{
+    std::set<int> children;
+    const auto self = (int)::getpid();
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        // "pid (name) state ppid ...": the name may hold blanks and brackets, so count from its end.
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        juce::StringArray fields;
+        fields.addTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        fields.removeEmptyStrings();
+        if (fields.size() > 1 && fields[1].getIntValue() == self)
+            children.insert (entry.getFile().getFileName().getIntValue());
+    }
+    return children;
+}
+
 class RevealTest : public testing::Test
 {
 protected:
@@ -67,10 +90,21 @@ TEST_F (RevealTest, AFolderNamedLikeACommandIsOneArgumentAndRunsNothing)
     EXPECT_FALSE (cwd.getChildFile ("PWNED").exists());
 }
 
-TEST_F (RevealTest, WithoutAnOpenerNothingHappens)
+TEST_F (RevealTest, WithoutAnOpenerNothingIsStarted)
 {
     setenv ("PATH", bin.getFullPathName().toRawUTF8(), 1);
+    // The opener is looked for on the PATH, which holds none.
+    ASSERT_FALSE (vesk::ProcessLauncher::openWithDesktop (root.getFullPathName()));
+
+    // Whether anything starts is settled before reveal returns: a program it started would be a child
+    // of this process until it was reaped.
+    const auto before = childProcesses();
     vesk::ui::Platform::get().reveal (root);
-    SUCCEED();
+    std::set<int> started;
+    for (const auto pid : childProcesses())
+        if (before.count (pid) == 0)
+            started.insert (pid);
+    EXPECT_TRUE (started.empty()) << started.size() << " programs started";
+    EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // bin alone
 }
 } // namespace
