@@ -110,14 +110,18 @@ bool toggleTextFits (juce::ToggleButton& button)
     return vesk::ui::labelFont (13.0f).getStringWidthFloat (button.getButtonText()) <= (float)room + 0.5f;
 }
 
-// A voice strip paints a caption over each of its sliders and boxes, in the 13 px above it.
+// A voice strip paints a caption for each of its sliders and boxes, in the 13 px above it or, for
+// the sweep sliders beside the knobs, at its left.
 juce::Rectangle<int> captionArea (juce::Component& c, juce::Component& root)
 {
-    if (dynamic_cast<vesk::ChannelStripComponent*> (c.getParentComponent()) == nullptr ||
+    auto* strip = dynamic_cast<vesk::ChannelStripComponent*> (c.getParentComponent());
+    if (strip == nullptr ||
         (dynamic_cast<juce::Slider*> (&c) == nullptr && dynamic_cast<juce::ComboBox*> (&c) == nullptr))
         return {};
-    const auto area = root.getLocalArea (c.getParentComponent(), c.getBounds());
-    return {area.getX(), area.getY() - 13, area.getWidth(), 13};
+    const auto caption = strip->captionArea (c);
+    const auto bounds = c.getBounds();
+    const auto area = caption.getY() < bounds.getY() ? bounds.withY (bounds.getY() - 13).withHeight (13) : caption;
+    return root.getLocalArea (strip, area);
 }
 
 // Opens the details block of every strip that has one.
@@ -350,4 +354,119 @@ TEST_F (SmallestSnapshot, ClassicWithVrc6AndDetailsOpenAtTheDefaultSize)
     ASSERT_EQ (pan.size(), 1u);
     EXPECT_TRUE (pan[0]->isVisible());
     EXPECT_GE (pan[0]->getHeight(), 56);
+}
+
+namespace
+{
+void setDetailsOpen (vesk::ChannelStripArea& strips, bool open)
+{
+    for (auto* strip : strips.getChildren())
+        for (auto* child : strip->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                button != nullptr && button->getTitle() == "Show channel details" && child->isVisible() &&
+                button->getToggleState() != open)
+                button->triggerClick();
+    uitest::pumpMessages();
+}
+
+// The length of a slider's track between its lowest and its highest value.
+float trackLength (const juce::Slider& slider)
+{
+    return std::abs (slider.getPositionOfValue (slider.getMaximum()) - slider.getPositionOfValue (slider.getMinimum()));
+}
+
+// The dial the look draws for a knob: 4 px inside what its 12-px value box leaves.
+int knobDial (const juce::Slider& knob)
+{
+    return juce::jmin (knob.getWidth() - 8, knob.getHeight() - knob.getTextBoxHeight() - 8);
+}
+
+// The visible controls of a strip with the caption each carries.
+std::vector<juce::Component*> stripControls (juce::Component& strip)
+{
+    std::vector<juce::Component*> controls;
+    collectControls (strip, controls);
+    return controls;
+}
+} // namespace
+
+// At the smallest, the default and the largest window, at 100, 150 and 200 %, with and without the
+// VRC6 strips: every slider of every strip keeps a track of 40 px or more and every knob a dial of
+// 20 px or more, with the details closed and open; and opening the details hides no control that
+// the strip showed closed, nor lays one over another or over a caption.
+TEST_F (Fit, StripsKeepEveryControlUsableWithTheDetailsOpen)
+{
+    const juce::Point<int> sizes[] = {{1280, 756}, {1280, 980}, {2560, 1960}};
+    for (const float scale : {1.0f, 1.5f, 2.0f})
+        for (const bool vrc6 : {false, true})
+        {
+            uitest::setParameter (f.processor, "engineMode", 0.0f);
+            uitest::setParameter (f.processor, "vrc6Enabled", vrc6 ? 1.0f : 0.0f);
+            BrennikEditor::writeSetting ("uiScale", juce::String (scale));
+            auto& e = f.open();
+            ASSERT_FLOAT_EQ (e.currentScale, scale);
+            for (const auto size : sizes)
+            {
+                setDetailsOpen (e.channelStrips, false);
+                e.setSize (size.x, size.y);
+                uitest::pumpMessages();
+                ASSERT_EQ (e.getWidth(), size.x);
+                ASSERT_EQ (e.getHeight(), size.y);
+
+                std::vector<std::vector<juce::Component*>> closed;
+                for (auto* strip : e.channelStrips.getChildren())
+                    closed.push_back (strip->isVisible() ? stripControls (*strip) : std::vector<juce::Component*>{});
+                setDetailsOpen (e.channelStrips, true);
+
+                for (const bool open : {true, false})
+                {
+                    if (!open)
+                        setDetailsOpen (e.channelStrips, false);
+                    size_t index = 0;
+                    for (auto* stripComponent : e.channelStrips.getChildren())
+                    {
+                        auto& strip = *stripComponent;
+                        const auto& before = closed[index++];
+                        if (!strip.isVisible())
+                            continue;
+                        const auto where = "strip " + juce::String ((int)index - 1) + (open ? " open" : " closed") +
+                                           " at " + juce::String (size.x) + " x " + juce::String (size.y) + ", " +
+                                           juce::String (scale * 100.0f) + " %" + (vrc6 ? ", VRC6" : "");
+                        const auto controls = stripControls (strip);
+                        for (auto* c : before)
+                            EXPECT_TRUE (c->isVisible()) << describe (*c, e) << " hidden, " << where;
+
+                        std::vector<juce::Rectangle<int>> areas;
+                        for (auto* c : controls)
+                        {
+                            if (auto* slider = dynamic_cast<juce::Slider*> (c))
+                            {
+                                if (slider->isRotary())
+                                    EXPECT_GE (knobDial (*slider), 20) << describe (*c, e) << ", " << where;
+                                else
+                                    EXPECT_GE (trackLength (*slider), 40.0f) << describe (*c, e) << ", " << where;
+                            }
+                            areas.push_back (e.getLocalArea (&strip, c->getBounds()));
+                            if (const auto caption = captionArea (*c, e); !caption.isEmpty())
+                                areas.push_back (caption);
+                        }
+                        for (size_t i = 0; i < areas.size(); ++i)
+                            for (size_t j = i + 1; j < areas.size(); ++j)
+                                EXPECT_FALSE (areas[i].intersects (areas[j]))
+                                    << areas[i].toString() << " and " << areas[j].toString() << ", " << where;
+                    }
+                }
+            }
+            f.close();
+        }
+}
+
+TEST_F (SmallestSnapshot, ClassicWithDetailsOpenAtTheDefaultSize)
+{
+    shoot ("default-classic-details", false, false, true, 980);
+    // The noise's open details take the 40 px of their two toggles; the knobs keep their full size.
+    auto& noise = f.editor->channelStrips.getStrip (vesk::ChannelType::noise);
+    const auto pan = controlsWithTooltip (noise, "Stereo pan");
+    ASSERT_EQ (pan.size(), 1u);
+    EXPECT_EQ (pan[0]->getHeight(), 120);
 }
