@@ -470,3 +470,56 @@ TEST_F (SmallestSnapshot, ClassicWithDetailsOpenAtTheDefaultSize)
     ASSERT_EQ (pan.size(), 1u);
     EXPECT_EQ (pan[0]->getHeight(), 120);
 }
+
+// The edges of the window: the first lamp of the effects bar keeps clear of the window's left edge,
+// the resize grip lies beside the keyboard, not over its last key and that key's note name, and
+// the step grid's columns reach its right edge, leaving no darker sliver.
+TEST_F (SmallestSnapshot, EdgesKeepClearOfTheWindowAndTheGrip)
+{
+    uitest::setParameter (f.processor, "engineMode", 0.0f);
+    auto& e = f.open();
+    e.setSize (1280, 980);
+    uitest::pumpMessages();
+    const auto fx = snapshot::render (e, e.currentScale);
+    EXPECT_TRUE (snapshot::write ("edges-fx", fx));
+
+    // The CRUSH header: the band's colour at the window's edge, as far right of the title as it is.
+    const auto headerY = e.effectsBar.getY() + 20;
+    const auto band = fx.getPixelAt (200, headerY);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_TRUE (snapshot::near (fx.getPixelAt (x, headerY), band, 6))
+            << x << ": " << snapshot::describe (fx.getPixelAt (x, headerY));
+    EXPECT_FALSE (snapshot::near (fx.getPixelAt (12, headerY), band, 6)) << "the lamp";
+
+    // The grip and the last key.
+    juce::Component* grip = nullptr;
+    for (auto* child : e.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            grip = child;
+    ASSERT_NE (grip, nullptr);
+    ASSERT_TRUE (grip->isVisible());
+    const auto lastKey = (e.keyboard.getRectangleForKey (96) + e.keyboard.getPosition().toFloat()).toNearestInt();
+    EXPECT_EQ (e.keyboard.getWhiteNoteText (96), "C7");
+    EXPECT_LE (lastKey.getRight(), grip->getX());
+    EXPECT_FALSE (snapshot::near (fx.getPixelAt (grip->getX() + 1, grip->getY() + 1), vesk::ui::Palette::keyWhite, 6))
+        << "the grip lies on the window's background";
+    EXPECT_PIXEL (fx, lastKey.getX() + 3, grip->getY() + 1, vesk::ui::Palette::keyWhite);
+
+    // The step grid with an empty lane: every column past the length is dimmed, up to the grid's
+    // right edge.
+    e.setBottomTab (2);
+    uitest::pumpMessages();
+    const auto seq = snapshot::render (e, e.currentScale);
+    EXPECT_TRUE (snapshot::write ("edges-seq", seq));
+    auto& grid = e.seqPanel.stepGrid;
+    const auto origin = grid.getPosition() + e.seqPanel.getPosition();
+    const auto area = grid.getGridArea() + origin;
+    const auto y = area.getCentreY() + 10;
+    const auto dimmed = seq.getPixelAt (origin.x + grid.getCellRect (14).getCentreX(), y);
+    EXPECT_TRUE (snapshot::near (
+        dimmed, vesk::ui::Palette::background.overlaidWith (vesk::ui::Palette::surface.withAlpha (0.6f)), 6))
+        << snapshot::describe (dimmed);
+    for (const int x : {area.getRight() - 2, area.getRight() - 5, area.getRight() - 9})
+        EXPECT_TRUE (snapshot::near (seq.getPixelAt (x, y), dimmed, 4))
+            << x << ": " << snapshot::describe (seq.getPixelAt (x, y));
+}
