@@ -523,3 +523,21 @@ TEST_F (SmallestSnapshot, EdgesKeepClearOfTheWindowAndTheGrip)
         EXPECT_TRUE (snapshot::near (seq.getPixelAt (x, y), dimmed, 4))
             << x << ": " << snapshot::describe (seq.getPixelAt (x, y));
 }
+
+TEST_F (SmallestSnapshot, ClassicWithVrc6AndDetailsOpenAt150Percent)
+{
+    BrennikEditor::writeSetting ("uiScale", "1.5");
+    const auto image = shoot ("smallest-classic-vrc6-details-150", false, true, true);
+    ASSERT_EQ (image.getWidth(), 1920);
+    // The pulse strip's pan knob stays in view beside the open details: its pointer's dot, lit in
+    // the look's knob colours, sits at the dial's centre.
+    auto& strip = f.editor->channelStrips.getStrip (vesk::ChannelType::pulse1);
+    const auto pan = controlsWithTooltip (strip, "Stereo pan");
+    ASSERT_EQ (pan.size(), 1u);
+    EXPECT_TRUE (pan[0]->isVisible());
+    const auto area = f.editor->getLocalArea (&strip, pan[0]->getBounds());
+    const auto centre = (area.withTrimmedBottom (12).getCentre().toFloat() * 1.5f).toInt();
+    EXPECT_FALSE (snapshot::near (image.getPixelAt (centre.x, centre.y),
+                                  image.getPixelAt (centre.x, (int)(area.getBottom() * 1.5f) + 20), 10))
+        << "a knob, not the strip's fill, at its place";
+}
