@@ -93,9 +93,9 @@ private:
 
     // How the open details block is laid out. Stacked: its controls one under the other between the
     // column and the mixer bar. Compact: toggles two to a row where their texts fit and the sweep
-    // sliders side by side. Beside the knobs (pulse kinds only): the toggles in a column to the
-    // right of the volume and pan knobs, and the sweep sliders full width under them with their
-    // captions at their left.
+    // sliders side by side. Beside the knobs (pulse kinds only): the duty box over the toggles in a
+    // column to the right of the volume and pan knobs, then the transpose and sweep sliders across
+    // the strip, the sweep sliders' captions at their left.
     enum class DetailsArrangement
     {
         closed,
