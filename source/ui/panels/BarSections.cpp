@@ -31,7 +31,7 @@ int BarSections::sectionAt (int x, int barWidth, int sections)
 
 juce::Rectangle<int> BarSections::toggleBounds (int index, int barWidth, int sections)
 {
-    return {index * sectionWidth (barWidth, sections), 4, 32, 32};
+    return {index * sectionWidth (barWidth, sections) + lampInset - 1, 4, 32, 32};
 }
 
 juce::Rectangle<int> BarSections::bodyBounds (int index, int barWidth, int sections)
@@ -95,7 +95,7 @@ void BarSections::paintSectionHeader (juce::Graphics& g, int x, int cellWidth, i
         g.fillRect (x, 0, juce::jmax (0, cellWidth), height);
     }
 
-    paintLamp (g, static_cast<float> (x + 1), static_cast<float> (height) / 2.0f, on);
+    paintLamp (g, static_cast<float> (x + lampInset), static_cast<float> (height) / 2.0f, on);
 
     g.setColour (on ? Palette::textPrimary : Palette::textDim);
     g.setFont (displayFont (12.0f));
@@ -136,7 +136,7 @@ void BarSections::paintLamp (juce::Graphics& g, float px, float cy, bool on)
 
 juce::Rectangle<int> BarSections::glowArea (int index, int barWidth, int barHeight, int sections)
 {
-    const auto px = static_cast<float> (index * paintSectionWidth (barWidth, sections) + 1);
+    const auto px = static_cast<float> (index * paintSectionWidth (barWidth, sections) + lampInset);
     const auto cy = static_cast<float> (juce::jmin (headerHeight, barHeight)) / 2.0f;
     return juce::Rectangle<float> (px, cy - lampHeight / 2.0f, lampWidth, lampHeight)
         .expanded (lampGlowGrow + 1.0f)

@@ -34,7 +34,10 @@ public:
     static constexpr int gap = 6;
     static constexpr int lineHeight = 22;
     static constexpr int minKnobColumn = 32;
-    static constexpr int titleInset = 36;
+    // The lamp's pill starts this far in from its section's left edge, clear of the bar's edge and
+    // of the divider before it; the header toggle lies 1 px left of the pill, the title 5 px right.
+    static constexpr int lampInset = 6;
+    static constexpr int titleInset = lampInset - 1 + 36;
     static constexpr int repaintHz = 15;
     static constexpr int pulsePeriodMs = 4000;
 

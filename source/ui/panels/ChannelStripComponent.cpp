@@ -16,6 +16,12 @@ constexpr int headerRepaintHeight = 42; // the band repainted for the lamp's glo
 constexpr int glowPeriodMs = 3600;
 constexpr int minimumKnobRow = 32;     // a knob's smallest dial over its value box
 constexpr int minimumCentredKnob = 56; // a knob placed alone, centred, never shrinks below this
+constexpr int comfortableDial = 40;    // a knob dial this wide turns comfortably
+constexpr int knobTextBoxHeight = 12;
+constexpr int lineTextBoxWidth = 36;
+constexpr int minimumTrack = 40; // the shortest track a line slider is given
+constexpr int toggleHeight = 20;
+constexpr int lineHeight = 22;
 
 const char* const transposeTooltip = "Transpose this channel in semitones (-24 to +24)";
 const char* const constVolTooltip = "Constant volume (bypass envelope decay)";
@@ -57,14 +63,27 @@ void styleKnob (juce::Slider& slider)
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setRotaryParameters (3.7699115f, 8.796459f, true);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 12);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, knobTextBoxHeight);
     slider.setPopupMenuEnabled (true);
+}
+
+// The dial a knob of this size shows: the look draws it 4 px inside what the value box leaves.
+int knobDial (int width, int height)
+{
+    return std::max (0, std::min (width - 8, height - knobTextBoxHeight - 8));
+}
+
+// Whether a line slider of this width keeps a track of at least minimumTrack beside its value
+// box; the framework keeps the thumb's radius free at both ends.
+bool lineSliderFits (int width)
+{
+    return width - lineTextBoxWidth - 2 * std::min (12, lineHeight / 2) >= minimumTrack;
 }
 
 void styleLine (juce::Slider& slider)
 {
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 36, 14);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, lineTextBoxWidth, 14);
     slider.setPopupMenuEnabled (true);
 }
 
@@ -423,9 +442,16 @@ void ChannelStripComponent::resized()
 
     const auto rows = knobRowsFor (hasChoice, hasExtraControl, hasTranspose, hasVolume);
     const auto plan = planDetails (column.remaining, innerWidth, rows.fixed - 3, rows.rows);
-    if (hasDetails && expanded)
+    sweepCaptionsBeside = plan.arrangement == DetailsArrangement::besideKnobs;
+    if (sweepCaptionsBeside)
     {
-        layoutDetails (column.y + column.remaining - plan.height, plan.height, innerWidth, plan.compact);
+        layoutBesideKnobs (column.y, column.remaining, innerWidth);
+        return;
+    }
+    if (plan.arrangement != DetailsArrangement::closed)
+    {
+        layoutDetails (column.y + column.remaining - plan.height, plan.height, innerWidth,
+                       plan.arrangement == DetailsArrangement::compact);
         column.shrink (plan.height);
         column.shrink (3);
     }
@@ -433,9 +459,6 @@ void ChannelStripComponent::resized()
     {
         layoutDetails (0, 0, innerWidth, false);
     }
-    if (hasVolume)
-        volumeKnob.setVisible (!plan.overKnobs);
-    panKnob.setVisible (!plan.overKnobs);
     const int k = std::min (120, std::max (56, std::max (0, column.remaining - rows.fixed) / rows.rows));
 
     if (hasChoice)
@@ -472,9 +495,6 @@ void ChannelStripComponent::resized()
         setBoundsClamped (transposeSlider, 5, top, controlWidth, column.take (22));
         column.take (3);
     }
-
-    if (plan.overKnobs)
-        return;
 
     if (hasVolume)
     {
@@ -530,12 +550,71 @@ int ChannelStripComponent::detailsHeight (bool compact, int innerWidth) const
     return 0;
 }
 
+// The two sweep sliders of the pulse kinds stand side by side when each keeps a whole track.
+bool ChannelStripComponent::sweepSlidersFitSideBySide (int innerWidth) const
+{
+    const int half = innerWidth / 2;
+    return lineSliderFits (std::min (half - 2, innerWidth - half - 2));
+}
+
+// The width of the column of detail toggles beside the knobs: the widest text beside its switch
+// track, as the editor's look draws it (2 px in on each side, a track of up to 34 px, 8 px of space).
+int ChannelStripComponent::detailToggleColumnWidth() const
+{
+    const auto font = ui::labelFont (13.0f);
+    float text = 0.0f;
+    for (const auto* toggle : {&constVolButton, &envLoopButton, &sweepButton, &sweepNegateButton})
+        text = std::max (text, font.getStringWidthFloat (toggle->getButtonText()));
+    return 4 + 34 + 8 + static_cast<int> (std::ceil (text)) + 2;
+}
+
+int ChannelStripComponent::sweepCaptionWidth() const
+{
+    const auto font = ui::labelFont (10.0f);
+    return static_cast<int> (
+               std::ceil (std::max (font.getStringWidthFloat ("SW.PRD"), font.getStringWidthFloat ("SW.SHF")))) +
+           6;
+}
+
+namespace
+{
+// The arrangement beside the knobs, top to bottom: a block of the knobs on the left beside the
+// duty box over the toggles on the right, then the transpose slider as in the column, then the two
+// sweep sliders, 1 px apart.
+constexpr int besideKnobsDutyRows = 13 + 24 + 3;
+constexpr int besideKnobsBelow = 13 + lineHeight + 3 + lineHeight + 1 + lineHeight;
+
+struct KnobPair
+{
+    bool stacked; // volume over pan; otherwise side by side
+    int dial;
+};
+
+// The volume and pan knobs in a column of this size: side by side under their captions, or one
+// over the other with a caption over each, whichever shows the larger dial.
+KnobPair knobPairIn (int width, int height)
+{
+    const int half = width / 2;
+    const int side = knobDial (std::min (half - 4, width - half - 6), height - 13);
+    const int over = knobDial (width - 4, (height - 2 * 13 - 3) / 2);
+    return over > side ? KnobPair{true, over} : KnobPair{false, side};
+}
+} // namespace
+
+int ChannelStripComponent::besideKnobsDial (int freeHeight, int innerWidth) const
+{
+    const int block = freeHeight - besideKnobsBelow;
+    if (block < besideKnobsDutyRows + 4 * 14)
+        return -1;
+    return knobPairIn (innerWidth - detailToggleColumnWidth() - 4, block).dial;
+}
+
 // Where the open details block goes in the free height between the column and the mixer bar.
-// The block takes half of it, up to its cap, when that holds every detail control and leaves the
-// knobs whole. Otherwise it takes just what its controls need, stacked while that leaves the knobs
-// a comfortable size, or in the compact arrangement (toggles and sliders two to a row where they
-// fit) while the knobs stay whole. In a strip still too short it takes the volume and pan knobs'
-// place while it is open.
+// It takes what its controls need, stacked one under the other, and the knobs keep the rest. Where
+// that leaves the knobs small, the toggles go two to a row and the sweep sliders side by side, as
+// far as their texts and tracks fit. In a strip still too short for that the pulse kinds set their
+// toggles in a column beside the knobs, and of these arrangements the one with the larger knobs
+// is taken. Every control the strip shows with the block closed stays in view.
 ChannelStripComponent::DetailsPlan ChannelStripComponent::planDetails (int freeHeight, int innerWidth, int columnFixed,
                                                                        int knobRows) const
 {
@@ -547,23 +626,102 @@ ChannelStripComponent::DetailsPlan ChannelStripComponent::planDetails (int freeH
         const int rest = freeHeight - block;
         return rest - std::min (3, rest) - columnFixed;
     };
-    const int whole = hasVolume ? minimumKnobRow : minimumCentredKnob * knobRows;
-    const int comfortable = hasVolume ? minimumCentredKnob : whole;
-
-    const int cap = isPulseKind (channelType) ? 150 : 140;
-    const int half = std::min ({std::max (0, freeHeight / 2), freeHeight, cap});
     const int stacked = detailsHeight (false, innerWidth);
     const int compact = detailsHeight (true, innerWidth);
-    if (half >= stacked && knobRoom (half) >= whole)
-        return {half, false, false};
-    if (knobRoom (stacked) >= comfortable)
-        return {stacked, false, false};
-    if (knobRoom (compact) >= whole || !hasVolume)
-        return {std::min (compact, freeHeight), true, false};
+    if (!hasVolume)
+    {
+        if (knobRoom (stacked) >= minimumCentredKnob * knobRows)
+            return {DetailsArrangement::stacked, stacked};
+        return {DetailsArrangement::compact, std::min (compact, freeHeight)};
+    }
 
-    // The volume knob's caption goes with the knobs.
-    const int room = std::max (0, knobRoom (0) + 13);
-    return {room, stacked > room, true};
+    // The dial of the volume and pan knobs with a block of this height under the column.
+    const auto rowDial = [&] (int block)
+    {
+        const int room = knobRoom (block);
+        if (room < minimumKnobRow)
+            return -1;
+        const int k = std::min (120, std::max (56, room - 3));
+        return knobDial (innerWidth / 2 - 4, std::min (room, k));
+    };
+    struct Candidate
+    {
+        DetailsPlan plan;
+        int dial;
+    };
+    const bool pulse = isPulseKind (channelType);
+    const Candidate candidates[] = {
+        {{DetailsArrangement::stacked, stacked}, rowDial (stacked)},
+        {{DetailsArrangement::compact, compact},
+         !pulse || sweepSlidersFitSideBySide (innerWidth) ? rowDial (compact) : -1},
+        {{DetailsArrangement::besideKnobs, 0}, pulse ? besideKnobsDial (freeHeight, innerWidth) : -1},
+    };
+    const Candidate* best = nullptr;
+    for (const auto& c : candidates)
+    {
+        if (c.dial >= comfortableDial)
+            return c.plan;
+        if (c.dial >= 0 && (best == nullptr || c.dial > best->dial))
+            best = &c;
+    }
+    if (best != nullptr)
+        return best->plan;
+    return {DetailsArrangement::compact, std::min (compact, freeHeight)};
+}
+
+// The pulse kinds' column with the details open beside the knobs: the volume and pan knobs on the
+// left, the duty box over the four detail toggles on the right, then the transpose slider and the
+// sweep sliders across the whole width, the sweep sliders each with its caption at its left.
+void ChannelStripComponent::layoutBesideKnobs (int y, int freeHeight, int innerWidth)
+{
+    const int controlWidth = innerWidth - 4;
+    const int blockHeight = std::max (0, freeHeight - besideKnobsBelow);
+    const int toggleWidth = std::min (innerWidth, detailToggleColumnWidth());
+    const int rightX = 3 + innerWidth - toggleWidth;
+
+    Column right{y, blockHeight};
+    right.take (13);
+    int top = right.y;
+    setBoundsClamped (choiceBox, rightX + 2, top, toggleWidth - 4, right.take (24));
+    right.take (3);
+    const int rowHeight = std::min (toggleHeight, right.remaining / 4);
+    for (auto* toggle : {&constVolButton, &envLoopButton, &sweepButton, &sweepNegateButton})
+    {
+        toggle->setVisible (true);
+        top = right.y;
+        setBoundsClamped (*toggle, rightX, top, toggleWidth, right.take (rowHeight));
+    }
+
+    const int knobsWidth = std::max (0, innerWidth - toggleWidth - 4);
+    const auto pair = knobPairIn (knobsWidth, blockHeight);
+    if (pair.stacked)
+    {
+        const int knobHeight = (blockHeight - 2 * 13 - 3) / 2;
+        setBoundsClamped (volumeKnob, 5, y + 13, knobsWidth - 4, knobHeight);
+        setBoundsClamped (panKnob, 5, y + 13 + knobHeight + 3 + 13, knobsWidth - 4, knobHeight);
+    }
+    else
+    {
+        const int half = knobsWidth / 2;
+        setBoundsClamped (volumeKnob, 5, y + 13, half - 4, blockHeight - 13);
+        setBoundsClamped (panKnob, 3 + half + 4, y + 13, knobsWidth - half - 6, blockHeight - 13);
+    }
+
+    Column below{y + blockHeight, freeHeight - blockHeight};
+    below.take (13);
+    top = below.y;
+    setBoundsClamped (transposeSlider, 5, top, controlWidth, below.take (lineHeight));
+    below.take (3);
+
+    const int sliderX = 5 + sweepCaptionWidth();
+    const int sliderWidth = 5 + controlWidth - sliderX;
+    sweepPeriodSlider.setVisible (true);
+    sweepShiftSlider.setVisible (true);
+    top = below.y;
+    setBoundsClamped (sweepPeriodSlider, sliderX, top, sliderWidth, below.take (lineHeight));
+    below.take (1);
+    top = below.y;
+    setBoundsClamped (sweepShiftSlider, sliderX, top, sliderWidth, below.take (lineHeight));
 }
 
 // Stacks the kind's detail controls from the top of the block, or hides them all while the
@@ -759,17 +917,28 @@ juce::RectangleList<int> ChannelStripComponent::opaqueArea() const
     return area;
 }
 
+// The sweep sliders beside the knobs carry their captions at their left; every other caption
+// stands in the 12 px over its control, 1 px above it.
+juce::Rectangle<int> ChannelStripComponent::captionArea (const juce::Component& control) const
+{
+    if (!control.isVisible() || control.getParentComponent() != this)
+        return {};
+    const auto r = control.getBounds();
+    if (sweepCaptionsBeside && (&control == &sweepPeriodSlider || &control == &sweepShiftSlider))
+        return {5, r.getY(), r.getX() - 5, r.getHeight()};
+    return {r.getX() + 2, r.getY() - 13, r.getWidth(), 12};
+}
+
 void ChannelStripComponent::paintCaptions (juce::Graphics& g)
 {
     g.setFont (ui::labelFont (10.0f));
     g.setColour (Palette::textSecondary);
 
-    const auto caption = [&g] (const juce::Component& control, const char* text)
+    const auto caption = [this, &g] (const juce::Component& control, const char* text)
     {
-        if (!control.isVisible())
-            return;
-        const auto r = control.getBounds();
-        g.drawText (text, r.getX() + 2, r.getY() - 13, r.getWidth(), 12, juce::Justification::centredLeft, true);
+        const auto area = captionArea (control);
+        if (!area.isEmpty())
+            g.drawText (text, area, juce::Justification::centredLeft, true);
     };
 
     if (hasChoice)

@@ -52,6 +52,10 @@ public:
     // with what lies behind.
     juce::RectangleList<int> opaqueArea() const;
 
+    // Where the strip paints the caption of one of its controls, in its own coordinates; empty for a
+    // control without a caption or one that is hidden.
+    juce::Rectangle<int> captionArea (const juce::Component& control) const;
+
     // The processor's activity flag of this channel; read on every timer tick, never written.
     void setActivityFlag (const std::atomic<bool>* flag) noexcept { activityFlag = flag; }
 
@@ -87,18 +91,32 @@ private:
     void setLayoutFlags (bool details, bool volume, bool choice, bool extra, bool transpose);
     void bindMix (const juce::String& paramId, juce::AudioProcessorValueTreeState& apvts);
 
-    // How the open details block is laid out: its height, whether its controls stand in the
-    // compact arrangement, and whether it takes the volume and pan knobs' place.
+    // How the open details block is laid out. Stacked: its controls one under the other between the
+    // column and the mixer bar. Compact: toggles two to a row where their texts fit and the sweep
+    // sliders side by side. Beside the knobs (pulse kinds only): the duty box over the toggles in a
+    // column to the right of the volume and pan knobs, then the transpose and sweep sliders across
+    // the strip, the sweep sliders' captions at their left.
+    enum class DetailsArrangement
+    {
+        closed,
+        stacked,
+        compact,
+        besideKnobs
+    };
     struct DetailsPlan
     {
+        DetailsArrangement arrangement = DetailsArrangement::closed;
         int height = 0;
-        bool compact = false;
-        bool overKnobs = false;
     };
     DetailsPlan planDetails (int freeHeight, int innerWidth, int columnFixed, int knobRows) const;
     int detailsHeight (bool compact, int innerWidth) const;
     bool detailTogglesFitSideBySide (int innerWidth) const;
+    bool sweepSlidersFitSideBySide (int innerWidth) const;
+    int detailToggleColumnWidth() const;
+    int sweepCaptionWidth() const;
+    int besideKnobsDial (int freeHeight, int innerWidth) const;
     void layoutDetails (int blockY, int blockHeight, int innerWidth, bool compact);
+    void layoutBesideKnobs (int y, int freeHeight, int innerWidth);
     bool isChannelOn() const;
     juce::Colour accentColour() const;
     void paintCaptions (juce::Graphics&);
@@ -153,6 +171,7 @@ private:
     const std::atomic<bool>* activityFlag = nullptr;
     bool lastActive = false;
     bool headerHover = false;
+    bool sweepCaptionsBeside = false; // the sweep sliders' captions stand at their left
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStripComponent)
 };

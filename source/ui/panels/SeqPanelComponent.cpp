@@ -93,7 +93,7 @@ void SeqPanelComponent::resized()
     const auto w = getWidth();
     const auto h = juce::jmin (getHeight(), BarSections::headerHeight);
 
-    enableToggle.setBounds (0, 4, 32, 32);
+    enableToggle.setBounds (BarSections::toggleBounds (0, getWidth(), 1));
 
     juce::Rectangle<int> row (8, 8, juce::jmax (w - 16, 0), juce::jmax (h - 16, 0));
     syncDivBox.setBounds (takeRight (row, 70));
@@ -116,7 +116,7 @@ void SeqPanelComponent::paint (juce::Graphics& g)
     const auto on = enableToggle.getToggleState();
 
     BarSections::paintHeaderBand (g, w, h, {Palette::primary, 0.5f, false, false});
-    BarSections::paintLamp (g, 1.0f, (float)h / 2.0f, on);
+    BarSections::paintLamp (g, (float)BarSections::lampInset, (float)h / 2.0f, on);
 
     g.setColour (on ? Palette::textPrimary : Palette::textDim);
     g.setFont (ui::displayFont (12.0f));

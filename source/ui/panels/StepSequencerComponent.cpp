@@ -68,6 +68,19 @@ int columnsFor (int length)
     return juce::jlimit (minColumns, StepSequenceData::maxSteps, (length + 16) / 16 * 16);
 }
 
+// The columns share the grid's whole width: column i starts i / columns of the way across, so
+// they differ by at most a pixel and the last one ends at the grid's right edge.
+int columnLeft (int column, int columns, int gridWidth)
+{
+    return gridX + column * gridWidth / columns;
+}
+
+// The column at offset u from the grid's left edge: the last one whose left edge is at or before u.
+int columnAtOffset (int u, int columns, int gridWidth)
+{
+    return ((u + 1) * columns - 1) / gridWidth;
+}
+
 void styleSelector (juce::TextButton& button)
 {
     button.setColour (juce::TextButton::buttonColourId, Palette::surface);
@@ -281,8 +294,9 @@ int StepSequencerComponent::gridSteps() const
 juce::Rectangle<int> StepSequencerComponent::getCellRect (int column) const
 {
     const auto grid = getGridArea();
-    const auto cw = grid.getWidth() / gridSteps();
-    return {gridX + column * cw, gridY, cw, grid.getHeight()};
+    const auto columns = gridSteps();
+    const auto left = columnLeft (column, columns, grid.getWidth());
+    return {left, gridY, columnLeft (column + 1, columns, grid.getWidth()) - left, grid.getHeight()};
 }
 
 bool StepSequencerComponent::stepAt (juce::Point<int> position, int& column, int& value) const
@@ -290,12 +304,12 @@ bool StepSequencerComponent::stepAt (juce::Point<int> position, int& column, int
     const auto grid = getGridArea();
     const auto gw = grid.getWidth();
     const auto gh = grid.getHeight();
-    const auto cw = gw / gridSteps();
     // With no whole pixel per column there is no column to hit.
-    if (cw <= 0 || position.x < gridX || position.x >= gridX + gw || position.y < gridY || position.y >= gridY + gh)
+    if (gw < gridSteps() || position.x < gridX || position.x >= gridX + gw || position.y < gridY ||
+        position.y >= gridY + gh)
         return false;
 
-    column = (position.x - gridX) / cw;
+    column = columnAtOffset (position.x - gridX, gridSteps(), gw);
     if (column >= gridSteps())
         return false;
 
@@ -351,7 +365,7 @@ void StepSequencerComponent::paint (juce::Graphics& g)
     const auto grid = getGridArea();
     const auto gw = grid.getWidth();
     const auto gh = grid.getHeight();
-    const auto cw = gw / columns;
+    const auto left = [columns, gw] (int column) { return columnLeft (column, columns, gw); };
     const auto my = gridY + gh / 2;
     const auto ih = juce::jmax (0, gh - 2);
     const auto innerTop = gridY + 1;
@@ -361,7 +375,7 @@ void StepSequencerComponent::paint (juce::Graphics& g)
 
     g.setColour (Palette::outlineDim.withAlpha (0.15f));
     for (int s = beatColumns; s < columns; s += beatColumns)
-        g.fillRect (gridX + s * cw - 1, gridY, 2, gh);
+        g.fillRect (left (s) - 1, gridY, 2, gh);
 
     if (selectedLane == pitchLane)
     {
@@ -377,7 +391,8 @@ void StepSequencerComponent::paint (juce::Graphics& g)
     g.setFont (ui::labelFont (9.0f));
     for (int i = 0; i < columns; ++i)
     {
-        const auto x = gridX + i * cw;
+        const auto x = left (i);
+        const auto cw = left (i + 1) - x;
         g.setColour (Palette::outlineDim.withAlpha (0.2f));
         g.drawVerticalLine (x, (float)gridY, (float)(gridY + gh));
 
@@ -433,7 +448,7 @@ void StepSequencerComponent::paint (juce::Graphics& g)
     if (loopOf (data, selectedLane) && n > 0)
     {
         const auto y = (float)(gridY + gh + 1);
-        const auto centre = [cw] (int column) { return (float)(gridX + column * cw + cw / 2); };
+        const auto centre = [&left] (int column) { return (float)((left (column) + left (column + 1)) / 2); };
         g.setColour (Palette::primary.withAlpha (0.6f));
         g.drawArrow ({centre (n - 1), y, centre (0), y}, 1.5f, 5.0f, 5.0f);
     }

@@ -38,6 +38,7 @@ EditorLayout EditorLayout::compute (int width, int height, bool modern)
                   juce::jmax (0, scope.getHeight() - 4)};
 
     l.keyboard = area.removeFromBottom (kbHeight);
+    l.keyboard.removeFromRight (resizerSize);
     l.toast = {l.keyboard.getX() + 6, l.keyboard.getY() + 4, 92, 18};
     l.keyWidth = juce::jmax (14.0f, static_cast<float> (l.keyboard.getWidth()) / 36.0f);
 

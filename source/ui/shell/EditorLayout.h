@@ -21,6 +21,9 @@ struct EditorLayout
     static constexpr int minEnginePanelHeight = 300;
     static constexpr int minKeyboardHeight = 88;
     static constexpr int bottomPanelHeight = 180;
+    // The framework's resize grip takes this square in the window's bottom-right corner; the
+    // keyboard stops short of it, so the grip never covers the last key's note name.
+    static constexpr int resizerSize = 18;
 
     juce::Rectangle<int> topBar;
     juce::Rectangle<int> waveform;

@@ -36,7 +36,7 @@ TEST (BarSections, SectionOfAPressFollowsTheLayoutWidth)
 
     EXPECT_EQ (BarSections::sectionWidth (3, 5), 1);
     EXPECT_EQ (BarSections::paintSectionWidth (3, 5), 0);
-    EXPECT_EQ (BarSections::toggleBounds (2, 1280, 5), juce::Rectangle<int> (512, 4, 32, 32));
+    EXPECT_EQ (BarSections::toggleBounds (2, 1280, 5), juce::Rectangle<int> (517, 4, 32, 32));
     EXPECT_EQ (BarSections::bodyBounds (3, 1280, 4), juce::Rectangle<int> (960, 40, 320, 140));
     EXPECT_EQ (BarSections::innerArea ({0, 40, 10, 140}), juce::Rectangle<int> (8, 48, 0, 124));
 }
@@ -96,11 +96,11 @@ TEST (BarSections, PaintsLampsCellsAndVeils)
         BarSections::paintVeils (g, 400, toggles);
     }
     // On lamp: the knob sits near the pill's right end, the pill left of it is hot.
-    EXPECT_TRUE (closeTo (image.getPixelAt (8, 20), Palette::hot));
-    EXPECT_TRUE (closeTo (image.getPixelAt (23, 20), Palette::secondary));
+    EXPECT_TRUE (closeTo (image.getPixelAt (13, 20), Palette::hot));
+    EXPECT_TRUE (closeTo (image.getPixelAt (28, 20), Palette::secondary));
     // Off lamp: knob at the left end, dark pill at the right.
-    EXPECT_TRUE (closeTo (image.getPixelAt (200 + 8, 20), Palette::textDim));
-    EXPECT_TRUE (closeTo (image.getPixelAt (200 + 24, 20), Palette::background.darker (0.4f)));
+    EXPECT_TRUE (closeTo (image.getPixelAt (200 + 13, 20), Palette::textDim));
+    EXPECT_TRUE (closeTo (image.getPixelAt (200 + 29, 20), Palette::background.darker (0.4f)));
     // The on section's body is plain, the off section's is veiled.
     EXPECT_TRUE (closeTo (image.getPixelAt (100, 120), Palette::surfaceHi));
     EXPECT_TRUE (
@@ -126,7 +126,7 @@ TEST (BarSections, TickRepaintsTheWholeBarOnlyAfterASwitch)
     // The glow of the lit lamp only, with every pixel it can touch.
     const auto areas = BarSections::repaintTick (bar, toggles, shown);
     ASSERT_EQ (areas.getNumRectangles(), 1);
-    const auto glow = juce::Rectangle<float> (426.0f + 1.0f - 4.0f, 20.0f - 7.5f - 4.0f, 38.0f, 23.0f);
+    const auto glow = juce::Rectangle<float> (426.0f + 6.0f - 4.0f, 20.0f - 7.5f - 4.0f, 38.0f, 23.0f);
     EXPECT_TRUE (areas.getRectangle (0).toFloat().contains (glow));
     EXPECT_LE (areas.getRectangle (0).getWidth(), 42);
 
@@ -134,7 +134,7 @@ TEST (BarSections, TickRepaintsTheWholeBarOnlyAfterASwitch)
     EXPECT_EQ (BarSections::repaintTick (bar, toggles, shown).getBounds(), bar.getLocalBounds());
 }
 
-TEST (BarSections, TitlesShowOnlyInSectionsWiderThan44)
+TEST (BarSections, TitlesShowOnlyInSectionsWiderThan49)
 {
     // Bright title pixels in the header right of the lamp.
     const auto titlePixels = [] (int sectionWidth)
@@ -147,11 +147,11 @@ TEST (BarSections, TitlesShowOnlyInSectionsWiderThan44)
                                {Palette::hot, 0.55f, true, true});
         int bright = 0;
         for (int y = 0; y < 40; ++y)
-            for (int x = 36; x < sectionWidth; ++x)
+            for (int x = 41; x < sectionWidth; ++x)
                 bright += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
         return bright;
     };
-    EXPECT_EQ (titlePixels (44), 0);
+    EXPECT_EQ (titlePixels (49), 0);
     EXPECT_GT (titlePixels (60), 0); // cut short with an ellipsis
     EXPECT_GT (titlePixels (256), titlePixels (60));
 }

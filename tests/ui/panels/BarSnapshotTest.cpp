@@ -44,10 +44,10 @@ TEST_F (BarSnapshot, FxOffSections)
     const auto& bar = f.editor->effectsBar;
     ASSERT_EQ (bar.getBounds(), juce::Rectangle<int> (0, 604, 1280, 180));
 
-    EXPECT_TRUE (snapshot::near (at (image, bar, 8, 20), Palette::hot));           // CRUSH lamp on
-    EXPECT_TRUE (snapshot::near (at (image, bar, 256 + 8, 20), Palette::textDim)); // FILTER lamp off
-    EXPECT_TRUE (snapshot::near (at (image, bar, 3, 100), Palette::surfaceHi));    // CRUSH body clear
-    EXPECT_TRUE (snapshot::near (at (image, bar, 256 + 3, 100), veiled));          // FILTER body veiled
+    EXPECT_TRUE (snapshot::near (at (image, bar, 13, 20), Palette::hot));           // CRUSH lamp on
+    EXPECT_TRUE (snapshot::near (at (image, bar, 256 + 13, 20), Palette::textDim)); // FILTER lamp off
+    EXPECT_TRUE (snapshot::near (at (image, bar, 3, 100), Palette::surfaceHi));     // CRUSH body clear
+    EXPECT_TRUE (snapshot::near (at (image, bar, 256 + 3, 100), veiled));           // FILTER body veiled
     EXPECT_TRUE (snapshot::near (at (image, bar, 768 + 3, 100), Palette::surfaceHi));
     EXPECT_TRUE (snapshot::near (at (image, bar, 1024 + 3, 100), veiled));
 }

@@ -48,19 +48,24 @@ TEST (ChannelStrip, PulseStripAtTheDefaultEightStripSize)
 
     openDetails (s);
     EXPECT_TRUE (Access::expanded (s));
-    // Half the free height would cut the last slider and a stacked block would leave the knobs
-    // small, so the four toggles stand one to a row (two texts do not fit side by side) over the
-    // two sweep sliders side by side, and the knobs keep 74 px.
-    EXPECT_EQ (Access::volumeKnob (s).getHeight(), 74);
-    EXPECT_EQ (Access::panKnob (s).getHeight(), 74);
-    const R bounds[] = {R (3, 218, 149, 20), R (3, 238, 149, 20), R (3, 258, 149, 20),
-                        R (3, 311, 72, 22),  R (3, 278, 149, 20), R (79, 311, 73, 22)};
+    // Stacked under the column the block would leave the knobs small, and the sweep sliders side by
+    // side would keep no whole track, so the four toggles stand in a column under the duty box,
+    // beside the volume knob over the pan knob, and the sweep sliders run across the strip under
+    // the transpose slider, their captions at their left.
+    EXPECT_EQ (Access::choiceBox (s).getBounds(), R (66, 60, 84, 24));
+    EXPECT_EQ (Access::volumeKnob (s).getBounds(), R (5, 60, 53, 87));
+    EXPECT_EQ (Access::panKnob (s).getBounds(), R (5, 163, 53, 87));
+    EXPECT_EQ (Access::transposeSlider (s).getBounds(), R (5, 263, 145, 22));
+    const R bounds[] = {R (64, 87, 88, 20),   R (64, 107, 88, 20), R (64, 127, 88, 20),
+                        R (45, 288, 105, 22), R (64, 147, 88, 20), R (45, 311, 105, 22)};
     const auto details = Access::pulseDetails (s);
     for (size_t i = 0; i < details.size(); ++i)
     {
         EXPECT_TRUE (details[i]->isVisible());
         EXPECT_EQ (details[i]->getBounds(), bounds[i]) << i;
     }
+    EXPECT_EQ (s.captionArea (*details[3]), R (5, 288, 40, 22)) << "SW.PRD at the left of its slider";
+    EXPECT_EQ (s.captionArea (Access::panKnob (s)), R (7, 150, 53, 12));
 
     openDetails (s); // already open: nothing moves
     Access::detailsButton (s).setToggleState (false, juce::sendNotification);
@@ -70,42 +75,58 @@ TEST (ChannelStrip, PulseStripAtTheDefaultEightStripSize)
 }
 
 // In the shortest strips of the smallest window, an open details block shows every control at
-// its full height: two toggles to a row and the knobs kept where the strip is wide, in the knobs'
-// place where it is narrow; closing it brings the knobs back.
+// its full height, and the volume and pan knobs stay in view beside it with a dial of 20 px or
+// more; closing it puts the knobs back in their row.
 TEST (ChannelStrip, OpenDetailsStayWholeInShortStrips)
 {
-    struct Case
+    for (const int width : {250, 155})
     {
-        int width;
-        bool knobsShown;
-    };
-    for (const auto c : {Case{250, true}, Case{155, false}})
-    {
-        StripFixture f (ChannelType::pulse1, c.width, 292);
+        StripFixture f (ChannelType::pulse1, width, 292);
         auto& s = f.strip;
         openDetails (s);
         const auto details = Access::pulseDetails (s);
         const int heights[] = {20, 20, 20, 22, 20, 22};
         for (size_t i = 0; i < details.size(); ++i)
         {
-            EXPECT_TRUE (details[i]->isVisible()) << c.width << ", " << i;
-            EXPECT_EQ (details[i]->getHeight(), heights[i]) << c.width << ", " << i;
-            EXPECT_LE (details[i]->getBottom(), Access::mixSlider (s).getY() - 13) << c.width << ", " << i;
-            EXPECT_GE (details[i]->getY(), Access::transposeSlider (s).getBottom()) << c.width << ", " << i;
+            EXPECT_TRUE (details[i]->isVisible()) << width << ", " << i;
+            EXPECT_EQ (details[i]->getHeight(), heights[i]) << width << ", " << i;
+            EXPECT_LE (details[i]->getBottom(), Access::mixSlider (s).getY() - 13) << width << ", " << i;
         }
-        EXPECT_EQ (Access::volumeKnob (s).isVisible(), c.knobsShown) << c.width;
-        EXPECT_EQ (Access::panKnob (s).isVisible(), c.knobsShown) << c.width;
-        if (c.knobsShown)
+        for (auto* knob : {&Access::volumeKnob (s), &Access::panKnob (s)})
         {
-            EXPECT_GE (Access::volumeKnob (s).getHeight(), 32);
-            EXPECT_LE (Access::volumeKnob (s).getBottom(), details[0]->getY());
+            EXPECT_TRUE (knob->isVisible()) << width;
+            EXPECT_GE (std::min (knob->getWidth() - 8, knob->getHeight() - 12 - 8), 20) << width;
+            for (auto* d : details)
+                EXPECT_FALSE (knob->getBounds().intersects (d->getBounds())) << width;
         }
 
         Access::detailsButton (s).setToggleState (false, juce::sendNotification);
-        EXPECT_TRUE (Access::volumeKnob (s).isVisible()) << c.width;
-        EXPECT_TRUE (Access::panKnob (s).isVisible()) << c.width;
+        EXPECT_TRUE (Access::volumeKnob (s).isVisible()) << width;
+        EXPECT_TRUE (Access::panKnob (s).isVisible()) << width;
+        EXPECT_EQ (Access::volumeKnob (s).getY(), Access::transposeSlider (s).getBottom() + 3 + 13) << width;
         for (auto* d : details)
-            EXPECT_FALSE (d->isVisible()) << c.width;
+            EXPECT_FALSE (d->isVisible()) << width;
+    }
+}
+
+// The open details block of the noise takes the 40 px its two toggles need, just over the mixer
+// bar, and the volume and pan knobs keep the height they have with the block closed.
+TEST (ChannelStrip, OpenDetailsTakeWhatTheyNeedAndTheKnobsTheRest)
+{
+    for (const int width : {250, 155})
+    {
+        StripFixture f (ChannelType::noise, width, 374);
+        auto& s = f.strip;
+        const auto closedKnob = Access::volumeKnob (s).getBounds();
+        EXPECT_EQ (closedKnob.getHeight(), 120) << width;
+        openDetails (s);
+        EXPECT_EQ (Access::volumeKnob (s).getBounds(), closedKnob) << width;
+        EXPECT_EQ (Access::panKnob (s).getHeight(), 120) << width;
+        const auto& constVol = *Access::noiseDetails (s)[0];
+        const auto& envLoop = *Access::noiseDetails (s)[1];
+        EXPECT_EQ (constVol.getHeight() + envLoop.getHeight(), 40) << width;
+        EXPECT_EQ (envLoop.getBottom(), Access::mixSlider (s).getY() - 13 - 3) << width;
+        EXPECT_LE (Access::panKnob (s).getBottom(), constVol.getY()) << width;
     }
 }
 
@@ -132,9 +153,13 @@ TEST (ChannelStrip, OpenDetailsFitAtEveryHeight)
                         c == &Access::nameLabel (s))
                         continue;
                     auto area = c->getBounds();
-                    // Sliders and boxes carry a caption in the 13 px above them.
+                    // Sliders and boxes carry a caption, in the 13 px above them or at their left.
                     if (dynamic_cast<juce::Slider*> (c) != nullptr || dynamic_cast<juce::ComboBox*> (c) != nullptr)
-                        area = area.withTop (area.getY() - 13);
+                    {
+                        const auto caption = s.captionArea (*c);
+                        EXPECT_FALSE (caption.isEmpty()) << where;
+                        area = caption.getY() < area.getY() ? area.withTop (area.getY() - 13) : area.getUnion (caption);
+                    }
                     if (auto* slider = dynamic_cast<juce::Slider*> (c); slider != nullptr && slider->isRotary())
                     {
                         EXPECT_GE (c->getHeight(), 32) << where;
@@ -147,7 +172,7 @@ TEST (ChannelStrip, OpenDetailsFitAtEveryHeight)
                     {
                         EXPECT_EQ (c->getHeight(), 22) << where;
                     }
-                    EXPECT_TRUE (s.getLocalBounds().reduced (3).contains (area)) << where;
+                    EXPECT_TRUE (s.getLocalBounds().reduced (3).contains (area)) << where << ": " << area.toString();
                     for (const auto& other : areas)
                         EXPECT_FALSE (other.intersects (area)) << where << ": " << area.toString();
                     areas.push_back (area);

@@ -48,7 +48,7 @@ TEST_F (EffectsBarFixture, FullSizeLayout)
     for (int i = 0; i < 5; ++i)
     {
         auto& t = toggle (toggles[i]);
-        EXPECT_EQ (t.getBounds(), Rect (i * 256, 4, 32, 32));
+        EXPECT_EQ (t.getBounds(), Rect (i * 256 + 5, 4, 32, 32));
         EXPECT_EQ (t.getTitle(), toggles[i]);
         EXPECT_TRUE (t.getWantsKeyboardFocus());
         EXPECT_TRUE (t.getClickingTogglesState());
@@ -70,7 +70,7 @@ TEST_F (EffectsBarFixture, NarrowerWidthsShrinkTheColumns)
 
     // Narrower than one pixel per section: every section is 1 wide, bodies have no inner width.
     bar.setSize (3, 180);
-    EXPECT_EQ (toggle ("Enable Reverb").getBounds(), Rect (4, 4, 32, 32));
+    EXPECT_EQ (toggle ("Enable Reverb").getBounds(), Rect (9, 4, 32, 32));
     EXPECT_EQ (knob ("Reverb dry/wet mix").getWidth(), 0);
     EXPECT_EQ (box ("Delay tempo sync note division").getWidth(), 0);
 }
@@ -168,7 +168,7 @@ TEST_F (EffectsBarFixture, HostChangesReachLampsAndVeils)
 {
     bar.setSize (1280, 180);
     const auto veiled = Palette::surfaceHi.overlaidWith (Palette::background.withAlpha (0.55f));
-    const juce::Point<int> lampPill (8, 20), bodyMargin (3, 100);
+    const juce::Point<int> lampPill (13, 20), bodyMargin (3, 100);
 
     auto image = bar.createComponentSnapshot (bar.getLocalBounds());
     EXPECT_TRUE (colourNear (image.getPixelAt (bodyMargin.x, bodyMargin.y), veiled));

@@ -54,7 +54,7 @@ TEST_F (ModulationBarFixture, FullSizeLayout)
 
     const char* toggles[] = {"Enable LFO", "Enable Portamento", "Enable Arpeggiator", "Enable DPCM"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (control (toggles[i]).getBounds(), Rect (i * 320, 4, 32, 32)) << toggles[i];
+        EXPECT_EQ (control (toggles[i]).getBounds(), Rect (i * 320 + 5, 4, 32, 32)) << toggles[i];
     EXPECT_EQ (captionOf (bar, control ("Arpeggiator note order pattern")).getText(), "Pattern");
     EXPECT_EQ (captionOf (bar, control ("Select DPCM sample to play")).getText(), "Sample");
     EXPECT_EQ (loadButton().getButtonText(), "Load");
@@ -123,13 +123,13 @@ TEST_F (ModulationBarFixture, HostChangesReachLampsAndVeils)
     setParameter (processor, "portaEnabled", 1.0f);
     vesk::BarTestAccess::tick (bar);
     auto image = bar.createComponentSnapshot (bar.getLocalBounds());
-    EXPECT_TRUE (colourNear (image.getPixelAt (320 + 8, 20), Palette::hot));
+    EXPECT_TRUE (colourNear (image.getPixelAt (320 + 13, 20), Palette::hot));
     EXPECT_TRUE (colourNear (image.getPixelAt (320 + 3, 100), Palette::surfaceHi));
     EXPECT_TRUE (colourNear (image.getPixelAt (3, 100), veiled));
 
     setParameter (processor, "portaEnabled", 0.0f);
     image = bar.createComponentSnapshot (bar.getLocalBounds());
-    EXPECT_FALSE (colourNear (image.getPixelAt (320 + 8, 20), Palette::hot));
+    EXPECT_FALSE (colourNear (image.getPixelAt (320 + 13, 20), Palette::hot));
     EXPECT_TRUE (colourNear (image.getPixelAt (320 + 3, 100), veiled));
 }
 

@@ -100,7 +100,7 @@ struct SeqPanelFixture : testing::Test
 
 TEST_F (SeqPanelFixture, LayoutAtTheDesignSizeAndBelow)
 {
-    EXPECT_EQ (bar.enableToggle.getBounds(), Rect (0, 4, 32, 32));
+    EXPECT_EQ (bar.enableToggle.getBounds(), Rect (5, 4, 32, 32));
     EXPECT_EQ (bar.syncDivBox.getBounds(), Rect (1202, 8, 70, 24));
     EXPECT_EQ (bar.syncToggle.getBounds(), Rect (1138, 8, 58, 24));
     EXPECT_EQ (bar.rateSlider.getBounds(), Rect (928, 8, 200, 24));
@@ -121,7 +121,7 @@ TEST_F (SeqPanelFixture, LayoutAtTheDesignSizeAndBelow)
                                                            &bar.rateLabel, &bar.midiButton})
         EXPECT_EQ (c->getWidth(), 0);
     EXPECT_EQ (bar.stepGrid.getBounds(), Rect (6, 36, 2, 0));
-    EXPECT_EQ (bar.enableToggle.getBounds(), Rect (0, 4, 32, 32));
+    EXPECT_EQ (bar.enableToggle.getBounds(), Rect (5, 4, 32, 32));
 }
 
 TEST_F (SeqPanelFixture, HeaderPressesFlipTheSequencer)

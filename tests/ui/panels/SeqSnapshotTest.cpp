@@ -66,21 +66,21 @@ TEST (SeqSnapshot, SeqPattern)
 
     const auto origin = grid.getBounds().getPosition() + editor.seqPanel.getPosition();
     ASSERT_EQ (origin, juce::Point<int> (6, 650));
-    const auto cell = [&] (int column, int y)
-    { return image.getPixelAt (origin.x + 4 + column * 78 + 1, origin.y + y); };
+    const auto cellX = [&] (int column) { return origin.x + grid.getCellRect (column).getX() + 1; };
+    const auto cell = [&] (int column, int y) { return image.getPixelAt (cellX (column), origin.y + y); };
 
-    EXPECT_PIXEL (image, origin.x + 4 + 4 * 78 + 1, origin.y + 45,
+    EXPECT_PIXEL (image, cellX (4), origin.y + 45,
                   Palette::background.overlaidWith (Palette::primaryDim.withAlpha (0.5f)));
     EXPECT_TRUE (snapshot::near (cell (3, 45), Palette::background)) << "a step that is not playing";
     EXPECT_TRUE (snapshot::near (cell (2, 60), Palette::background.overlaidWith (Palette::secondary.withAlpha (0.9f))))
         << "the cursor frame: " << snapshot::describe (cell (2, 60));
     EXPECT_TRUE (snapshot::near (cell (12, 45), Palette::background.overlaidWith (Palette::surface.withAlpha (0.6f))))
         << "a column past the length is dimmed";
-    EXPECT_PIXEL (image, 8, 604 + 20, Palette::hot); // the sequencer's lamp is on
+    EXPECT_PIXEL (image, 13, 604 + 20, Palette::hot); // the sequencer's lamp is on
 
     // Silent channel: no highlight.
     processor.channelActive[0] = false;
     grid.repaint();
     const auto quiet = snapshot::render (editor);
-    EXPECT_PIXEL (quiet, origin.x + 4 + 4 * 78 + 1, origin.y + 45, Palette::background);
+    EXPECT_PIXEL (quiet, cellX (4), origin.y + 45, Palette::background);
 }

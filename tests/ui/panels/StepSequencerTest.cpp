@@ -62,18 +62,25 @@ struct GridFixture : testing::Test
     juce::int64 time = juce::Time::currentTimeMillis() + 500000;
 };
 
-TEST_F (GridFixture, ColumnsFollowTheLengthAndCellWidthsTheColumns)
+// The columns share the grid's whole width, i / columns of the way across, so they differ by at
+// most a pixel and the last one ends at the grid's right edge.
+TEST_F (GridFixture, ColumnsFollowTheLengthAndFillTheGridsWidth)
 {
     struct Case
     {
-        int length, columns, cellWidth;
+        int length, columns, x, width;
     };
-    for (const auto& c : {Case{0, 16, 78}, Case{15, 16, 78}, Case{16, 32, 39}, Case{31, 32, 39}, Case{32, 48, 26},
-                          Case{47, 48, 26}, Case{48, 64, 19}, Case{63, 64, 19}, Case{64, 64, 19}})
+    for (const auto& c :
+         {Case{0, 16, 161, 79}, Case{15, 16, 161, 79}, Case{16, 32, 82, 40}, Case{31, 32, 82, 40}, Case{32, 48, 56, 26},
+          Case{47, 48, 56, 26}, Case{48, 64, 43, 20}, Case{63, 64, 43, 20}, Case{64, 64, 43, 20}})
     {
         publish (0, [&] (auto& d) { d.numVol = c.length; });
         EXPECT_EQ (grid.gridSteps(), c.columns) << c.length;
-        EXPECT_EQ (grid.getCellRect (2), Rect (4 + 2 * c.cellWidth, 24, c.cellWidth, 102)) << c.length;
+        EXPECT_EQ (grid.getCellRect (2), Rect (c.x, 24, c.width, 102)) << c.length;
+        EXPECT_EQ (grid.getCellRect (0).getX(), 4) << c.length;
+        EXPECT_EQ (grid.getCellRect (c.columns - 1).getRight(), grid.getGridArea().getRight()) << c.length;
+        for (int i = 1; i < c.columns; ++i)
+            ASSERT_EQ (grid.getCellRect (i).getX(), grid.getCellRect (i - 1).getRight()) << c.length << ", " << i;
     }
     EXPECT_EQ (grid.getGridArea(), Rect (4, 24, 1260, 102));
 }
@@ -146,7 +153,7 @@ TEST_F (GridFixture, IgnoredPresses)
     window.click ({cellX (2), 60});
     const int before = counter();
 
-    window.click ({1256, 60});                                        // the strip right of the last column
+    window.click ({1264, 60});                                        // right of the grid
     window.click ({cellX (1), 22});                                   // the control row's gap below the buttons
     rightClick ({{cellX (4), 60}});                                   // beyond the length
     rightClick ({{cellX (0), 30}, {cellX (1), 60}, {cellX (2), 90}}); // a right drag

@@ -34,6 +34,12 @@ struct ChannelStripComponentTestAccess
     static juce::Slider& mixSlider (ChannelStripComponent& s) { return s.mixSlider; }
     static juce::Slider& sweepShiftSlider (ChannelStripComponent& s) { return s.sweepShiftSlider; }
 
+    // The noise's detail controls, top to bottom.
+    static std::vector<juce::Component*> noiseDetails (ChannelStripComponent& s)
+    {
+        return {&s.constVolButton, &s.envLoopButton};
+    }
+
     // The pulse kinds' detail controls, top to bottom.
     static std::vector<juce::Component*> pulseDetails (ChannelStripComponent& s)
     {

@@ -110,14 +110,18 @@ bool toggleTextFits (juce::ToggleButton& button)
     return vesk::ui::labelFont (13.0f).getStringWidthFloat (button.getButtonText()) <= (float)room + 0.5f;
 }
 
-// A voice strip paints a caption over each of its sliders and boxes, in the 13 px above it.
+// A voice strip paints a caption for each of its sliders and boxes, in the 13 px above it or, for
+// the sweep sliders beside the knobs, at its left.
 juce::Rectangle<int> captionArea (juce::Component& c, juce::Component& root)
 {
-    if (dynamic_cast<vesk::ChannelStripComponent*> (c.getParentComponent()) == nullptr ||
+    auto* strip = dynamic_cast<vesk::ChannelStripComponent*> (c.getParentComponent());
+    if (strip == nullptr ||
         (dynamic_cast<juce::Slider*> (&c) == nullptr && dynamic_cast<juce::ComboBox*> (&c) == nullptr))
         return {};
-    const auto area = root.getLocalArea (c.getParentComponent(), c.getBounds());
-    return {area.getX(), area.getY() - 13, area.getWidth(), 13};
+    const auto caption = strip->captionArea (c);
+    const auto bounds = c.getBounds();
+    const auto area = caption.getY() < bounds.getY() ? bounds.withY (bounds.getY() - 13).withHeight (13) : caption;
+    return root.getLocalArea (strip, area);
 }
 
 // Opens the details block of every strip that has one.
@@ -350,4 +354,190 @@ TEST_F (SmallestSnapshot, ClassicWithVrc6AndDetailsOpenAtTheDefaultSize)
     ASSERT_EQ (pan.size(), 1u);
     EXPECT_TRUE (pan[0]->isVisible());
     EXPECT_GE (pan[0]->getHeight(), 56);
+}
+
+namespace
+{
+void setDetailsOpen (vesk::ChannelStripArea& strips, bool open)
+{
+    for (auto* strip : strips.getChildren())
+        for (auto* child : strip->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                button != nullptr && button->getTitle() == "Show channel details" && child->isVisible() &&
+                button->getToggleState() != open)
+                button->triggerClick();
+    uitest::pumpMessages();
+}
+
+// The length of a slider's track between its lowest and its highest value.
+float trackLength (const juce::Slider& slider)
+{
+    return std::abs (slider.getPositionOfValue (slider.getMaximum()) - slider.getPositionOfValue (slider.getMinimum()));
+}
+
+// The dial the look draws for a knob: 4 px inside what its 12-px value box leaves.
+int knobDial (const juce::Slider& knob)
+{
+    return juce::jmin (knob.getWidth() - 8, knob.getHeight() - knob.getTextBoxHeight() - 8);
+}
+
+// The visible controls of a strip with the caption each carries.
+std::vector<juce::Component*> stripControls (juce::Component& strip)
+{
+    std::vector<juce::Component*> controls;
+    collectControls (strip, controls);
+    return controls;
+}
+} // namespace
+
+// At the smallest, the default and the largest window, at 100, 150 and 200 %, with and without the
+// VRC6 strips: every slider of every strip keeps a track of 40 px or more and every knob a dial of
+// 20 px or more, with the details closed and open; and opening the details hides no control that
+// the strip showed closed, nor lays one over another or over a caption.
+TEST_F (Fit, StripsKeepEveryControlUsableWithTheDetailsOpen)
+{
+    const juce::Point<int> sizes[] = {{1280, 756}, {1280, 980}, {2560, 1960}};
+    for (const float scale : {1.0f, 1.5f, 2.0f})
+        for (const bool vrc6 : {false, true})
+        {
+            uitest::setParameter (f.processor, "engineMode", 0.0f);
+            uitest::setParameter (f.processor, "vrc6Enabled", vrc6 ? 1.0f : 0.0f);
+            BrennikEditor::writeSetting ("uiScale", juce::String (scale));
+            auto& e = f.open();
+            ASSERT_FLOAT_EQ (e.currentScale, scale);
+            for (const auto size : sizes)
+            {
+                setDetailsOpen (e.channelStrips, false);
+                e.setSize (size.x, size.y);
+                uitest::pumpMessages();
+                ASSERT_EQ (e.getWidth(), size.x);
+                ASSERT_EQ (e.getHeight(), size.y);
+
+                std::vector<std::vector<juce::Component*>> closed;
+                for (auto* strip : e.channelStrips.getChildren())
+                    closed.push_back (strip->isVisible() ? stripControls (*strip) : std::vector<juce::Component*>{});
+                setDetailsOpen (e.channelStrips, true);
+
+                for (const bool open : {true, false})
+                {
+                    if (!open)
+                        setDetailsOpen (e.channelStrips, false);
+                    size_t index = 0;
+                    for (auto* stripComponent : e.channelStrips.getChildren())
+                    {
+                        auto& strip = *stripComponent;
+                        const auto& before = closed[index++];
+                        if (!strip.isVisible())
+                            continue;
+                        const auto where = "strip " + juce::String ((int)index - 1) + (open ? " open" : " closed") +
+                                           " at " + juce::String (size.x) + " x " + juce::String (size.y) + ", " +
+                                           juce::String (scale * 100.0f) + " %" + (vrc6 ? ", VRC6" : "");
+                        const auto controls = stripControls (strip);
+                        for (auto* c : before)
+                            EXPECT_TRUE (c->isVisible()) << describe (*c, e) << " hidden, " << where;
+
+                        std::vector<juce::Rectangle<int>> areas;
+                        for (auto* c : controls)
+                        {
+                            if (auto* slider = dynamic_cast<juce::Slider*> (c))
+                            {
+                                if (slider->isRotary())
+                                    EXPECT_GE (knobDial (*slider), 20) << describe (*c, e) << ", " << where;
+                                else
+                                    EXPECT_GE (trackLength (*slider), 40.0f) << describe (*c, e) << ", " << where;
+                            }
+                            areas.push_back (e.getLocalArea (&strip, c->getBounds()));
+                            if (const auto caption = captionArea (*c, e); !caption.isEmpty())
+                                areas.push_back (caption);
+                        }
+                        for (size_t i = 0; i < areas.size(); ++i)
+                            for (size_t j = i + 1; j < areas.size(); ++j)
+                                EXPECT_FALSE (areas[i].intersects (areas[j]))
+                                    << areas[i].toString() << " and " << areas[j].toString() << ", " << where;
+                    }
+                }
+            }
+            f.close();
+        }
+}
+
+TEST_F (SmallestSnapshot, ClassicWithDetailsOpenAtTheDefaultSize)
+{
+    shoot ("default-classic-details", false, false, true, 980);
+    // The noise's open details take the 40 px of their two toggles; the knobs keep their full size.
+    auto& noise = f.editor->channelStrips.getStrip (vesk::ChannelType::noise);
+    const auto pan = controlsWithTooltip (noise, "Stereo pan");
+    ASSERT_EQ (pan.size(), 1u);
+    EXPECT_EQ (pan[0]->getHeight(), 120);
+}
+
+// The edges of the window: the first lamp of the effects bar keeps clear of the window's left edge,
+// the resize grip lies beside the keyboard, not over its last key and that key's note name, and
+// the step grid's columns reach its right edge, leaving no darker sliver.
+TEST_F (SmallestSnapshot, EdgesKeepClearOfTheWindowAndTheGrip)
+{
+    uitest::setParameter (f.processor, "engineMode", 0.0f);
+    auto& e = f.open();
+    e.setSize (1280, 980);
+    uitest::pumpMessages();
+    const auto fx = snapshot::render (e, e.currentScale);
+    EXPECT_TRUE (snapshot::write ("edges-fx", fx));
+
+    // The CRUSH header: the band's colour at the window's edge, as far right of the title as it is.
+    const auto headerY = e.effectsBar.getY() + 20;
+    const auto band = fx.getPixelAt (200, headerY);
+    for (int x = 0; x < 5; ++x)
+        EXPECT_TRUE (snapshot::near (fx.getPixelAt (x, headerY), band, 6))
+            << x << ": " << snapshot::describe (fx.getPixelAt (x, headerY));
+    EXPECT_FALSE (snapshot::near (fx.getPixelAt (12, headerY), band, 6)) << "the lamp";
+
+    // The grip and the last key.
+    juce::Component* grip = nullptr;
+    for (auto* child : e.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            grip = child;
+    ASSERT_NE (grip, nullptr);
+    ASSERT_TRUE (grip->isVisible());
+    const auto lastKey = (e.keyboard.getRectangleForKey (96) + e.keyboard.getPosition().toFloat()).toNearestInt();
+    EXPECT_EQ (e.keyboard.getWhiteNoteText (96), "C7");
+    EXPECT_LE (lastKey.getRight(), grip->getX());
+    EXPECT_FALSE (snapshot::near (fx.getPixelAt (grip->getX() + 1, grip->getY() + 1), vesk::ui::Palette::keyWhite, 6))
+        << "the grip lies on the window's background";
+    EXPECT_PIXEL (fx, lastKey.getX() + 3, grip->getY() + 1, vesk::ui::Palette::keyWhite);
+
+    // The step grid with an empty lane: every column past the length is dimmed, up to the grid's
+    // right edge.
+    e.setBottomTab (2);
+    uitest::pumpMessages();
+    const auto seq = snapshot::render (e, e.currentScale);
+    EXPECT_TRUE (snapshot::write ("edges-seq", seq));
+    auto& grid = e.seqPanel.stepGrid;
+    const auto origin = grid.getPosition() + e.seqPanel.getPosition();
+    const auto area = grid.getGridArea() + origin;
+    const auto y = area.getCentreY() + 10;
+    const auto dimmed = seq.getPixelAt (origin.x + grid.getCellRect (14).getCentreX(), y);
+    EXPECT_TRUE (snapshot::near (
+        dimmed, vesk::ui::Palette::background.overlaidWith (vesk::ui::Palette::surface.withAlpha (0.6f)), 6))
+        << snapshot::describe (dimmed);
+    for (const int x : {area.getRight() - 2, area.getRight() - 5, area.getRight() - 9})
+        EXPECT_TRUE (snapshot::near (seq.getPixelAt (x, y), dimmed, 4))
+            << x << ": " << snapshot::describe (seq.getPixelAt (x, y));
+}
+
+TEST_F (SmallestSnapshot, ClassicWithVrc6AndDetailsOpenAt150Percent)
+{
+    BrennikEditor::writeSetting ("uiScale", "1.5");
+    const auto image = shoot ("smallest-classic-vrc6-details-150", false, true, true);
+    ASSERT_EQ (image.getWidth(), 1920);
+    // The pulse strip's pan knob stays in view beside the open details: its pointer's dot, lit in
+    // the look's knob colours, sits at the dial's centre.
+    auto& strip = f.editor->channelStrips.getStrip (vesk::ChannelType::pulse1);
+    const auto pan = controlsWithTooltip (strip, "Stereo pan");
+    ASSERT_EQ (pan.size(), 1u);
+    EXPECT_TRUE (pan[0]->isVisible());
+    const auto area = f.editor->getLocalArea (&strip, pan[0]->getBounds());
+    const auto centre = (area.withTrimmedBottom (12).getCentre().toFloat() * 1.5f).toInt();
+    EXPECT_FALSE (snapshot::near (image.getPixelAt (centre.x, centre.y),
+                                  image.getPixelAt (centre.x, (int)(area.getBottom() * 1.5f) + 20), 10))
+        << "a knob, not the strip's fill, at its place";
 }

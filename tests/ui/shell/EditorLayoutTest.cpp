@@ -16,20 +16,21 @@ TEST (EditorLayout, WorkedLayouts)
         R bottom, keyboard, toast;
     };
     // At the smallest window the keyboard (to 88) and the oscilloscope (to 26) give up height so
-    // that the strips or the panel get the 300 px they need.
+    // that the strips or the panel get the 300 px they need. The keyboard stops 18 px short of the
+    // right edge, where the resize grip sits.
     // clang-format off
     const Row rows[] = {
-        {1280, 980, false, {4, 134, 1272, 56}, {0, 192, 1280, 382}, 577, {0, 604, 1280, 180}, {0, 784, 1280, 196},
+        {1280, 980, false, {4, 134, 1272, 56}, {0, 192, 1280, 382}, 577, {0, 604, 1280, 180}, {0, 784, 1262, 196},
          {6, 788, 92, 18}},
-        {1280, 980, true, {4, 134, 1272, 22}, {0, 158, 1280, 416}, 577, {0, 604, 1280, 180}, {0, 784, 1280, 196},
+        {1280, 980, true, {4, 134, 1272, 22}, {0, 158, 1280, 416}, 577, {0, 604, 1280, 180}, {0, 784, 1262, 196},
          {6, 788, 92, 18}},
-        {1280, 756, false, {4, 134, 1272, 22}, {0, 158, 1280, 300}, 461, {0, 488, 1280, 180}, {0, 668, 1280, 88},
+        {1280, 756, false, {4, 134, 1272, 22}, {0, 158, 1280, 300}, 461, {0, 488, 1280, 180}, {0, 668, 1262, 88},
          {6, 672, 92, 18}},
-        {1280, 756, true, {4, 134, 1272, 22}, {0, 158, 1280, 300}, 461, {0, 488, 1280, 180}, {0, 668, 1280, 88},
+        {1280, 756, true, {4, 134, 1272, 22}, {0, 158, 1280, 300}, 461, {0, 488, 1280, 180}, {0, 668, 1262, 88},
          {6, 672, 92, 18}},
         {2560, 1960, false, {4, 134, 2552, 56}, {0, 192, 2560, 1338}, 1533, {0, 1560, 2560, 180},
-         {0, 1740, 2560, 220}, {6, 1744, 92, 18}},
-        {1000, 499, false, {4, 134, 992, 56}, {0, 192, 1000, 177}, 372, {0, 399, 1000, 0}, {0, 399, 1000, 100},
+         {0, 1740, 2542, 220}, {6, 1744, 92, 18}},
+        {1000, 499, false, {4, 134, 992, 56}, {0, 192, 1000, 177}, 372, {0, 399, 1000, 0}, {0, 399, 982, 100},
          {6, 403, 92, 18}},
     };
     // clang-format on
@@ -47,7 +48,7 @@ TEST (EditorLayout, WorkedLayouts)
         EXPECT_EQ (l.keyboard, row.keyboard);
         EXPECT_EQ (l.toast, row.toast);
     }
-    EXPECT_NEAR (EditorLayout::compute (1280, 980, false).keyWidth, 35.56f, 0.01f);
+    EXPECT_NEAR (EditorLayout::compute (1280, 980, false).keyWidth, 35.06f, 0.01f);
     EXPECT_FLOAT_EQ (EditorLayout::compute (400, 980, false).keyWidth, 14.0f);
 }
 
