@@ -319,3 +319,28 @@ TEST_F (OverlayKeys, ManualOpensWithTheFocusedSearchBoxShowingItsPlaceholder)
     EXPECT_EQ (redRows (1, 10), 0) << "the number touches the view's top edge";
     EXPECT_GT (redRows (10, 44), 20) << "the number shows";
 }
+
+// A dialog keeps the keyboard focus when something hands it back to the editor.
+TEST_F (OverlayKeys, HandingTheFocusBackLeavesItInTheOpenDialog)
+{
+    auto& bar = editor->topBar;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"save", [&] { bar.showSaveDialog(); }},
+        {"CC map", [&] { bar.showCcMap(); }},
+    };
+    for (const auto& [name, open] : cases)
+    {
+        open();
+        auto* alert = librarytest::shownAlert();
+        ASSERT_NE (alert, nullptr) << name;
+        for (const auto& handBack : std::initializer_list<std::function<void()>>{[&] { editor->grabKeyboardFocus(); },
+                                                                                 [&] { bar.selectPreset (2); }})
+        {
+            handBack();
+            uitest::pumpMessages();
+            EXPECT_TRUE (alert->hasKeyboardFocus (true))
+                << name << ": the focus went to " << describe (juce::Component::getCurrentlyFocusedComponent());
+        }
+        librarytest::dismissAll();
+    }
+}
