@@ -23,29 +23,29 @@ constexpr int selectedRowBarX = 230, selectedRowBarY = 302;
 // typed overlapping, and matching nothing in the manual.
 constexpr const char* playableWord = "gasket";
 
-// The hosted editor once on the screen, rendering a block of audio whenever it idles, with the
-// loudest sample yet.
+// The hosted editor once on the screen (when there is an X display), rendering a block of audio
+// whenever it idles, with the loudest sample yet.
 struct ListeningWindow
 {
-    explicit ListeningWindow (hosted::Screen& screen)
-        : host ({})
+    ListeningWindow()
     {
-        if (host.editor == nullptr)
-            missing = "no editor";
-        else
-            missing = host.waitUntilShown (screen);
+        if (!screen.isOpen())
+            return;
+        host = std::make_unique<Vst3Window> (juce::String());
+        missing = host->editor == nullptr ? juce::String ("no editor") : host->waitUntilShown (screen);
     }
 
-    unsigned long window() const { return host.window(); }
+    unsigned long window() const { return host->window(); }
 
     std::function<void()> idle = [this]
     {
         runHostMessages();
-        if (host.instance != nullptr)
-            peak = juce::jmax (peak, host.renderBlockPeak());
+        if (host != nullptr && host->instance != nullptr)
+            peak = juce::jmax (peak, host->renderBlockPeak());
     };
 
-    Vst3Window host;
+    hosted::Screen screen;
+    std::unique_ptr<Vst3Window> host;
     juce::String missing; // what of the editor did not show
     float peak = 0.0f;
 };
@@ -60,10 +60,10 @@ juce::Array<juce::File> savedPresets (const juce::String& pattern)
 
 TEST (HostedEditor, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
 {
-    hosted::Screen screen;
-    if (!screen.isOpen())
+    ListeningWindow w;
+    if (!w.screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
-    ListeningWindow w (screen);
+    auto& screen = w.screen;
     ASSERT_TRUE (w.missing.isEmpty()) << "the editor never showed " << w.missing;
     const auto window = w.window();
 
@@ -93,10 +93,10 @@ TEST (HostedEditor, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
 
 TEST (HostedEditor, Vst3CtrlSThenTypingNamesTheSavedPreset)
 {
-    hosted::Screen screen;
-    if (!screen.isOpen())
+    ListeningWindow w;
+    if (!w.screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
-    ListeningWindow w (screen);
+    auto& screen = w.screen;
     ASSERT_TRUE (w.missing.isEmpty()) << "the editor never showed " << w.missing;
     const auto window = w.window();
     for (const auto& file : savedPresets ("*"))
@@ -125,4 +125,49 @@ TEST (HostedEditor, Vst3CtrlSThenTypingNamesTheSavedPreset)
         hosted::waitFor ([&] { return savedPresets (juce::String (playableWord) + ".*").size() == 1; }, w.idle))
         << "saved as: " << savedPresets ("*").getFirst().getFileName();
     EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the name field played a note";
+}
+
+// A preset loaded from the browser is auditioned from the computer keyboard while the browser
+// stays open.
+TEST (HostedEditor, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
+{
+    ListeningWindow w;
+    if (!w.screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    auto& screen = w.screen;
+    ASSERT_TRUE (w.missing.isEmpty()) << "the editor never showed " << w.missing;
+    const auto window = w.window();
+
+    // The third preset of "All presets" (a Modern one) and the detail pane's Load button, at the
+    // design size.
+    constexpr int thirdRowX = 432, thirdRowY = 362;
+    constexpr int loadX = 867, loadY = 700;
+    const juce::Colour surfaceElev (0xff383838);
+    ASSERT_TRUE (screen.click (window, hosted::browseButtonX, hosted::libraryButtonsY, w.idle));
+    ASSERT_TRUE (hosted::waitFor (
+        [&] { return screen.pixel (window, hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; }, w.idle))
+        << "the browser opens";
+    const auto engineBefore = w.host->value ("engineMode");
+    const auto beforeLoad = screen.pixel (window, loadX, loadY);
+    ASSERT_TRUE (screen.click (window, thirdRowX, thirdRowY, w.idle));
+    ASSERT_TRUE (hosted::waitFor (
+        [&]
+        {
+            if (screen.pixel (window, loadX, loadY) == beforeLoad)
+                return false;
+            screen.click (window, loadX, loadY, w.idle);
+            return true;
+        },
+        w.idle))
+        << "the detail pane shows Load";
+    EXPECT_TRUE (hosted::waitFor ([&] { return w.host->value ("engineMode") != engineBefore; }, w.idle))
+        << "Load brings the preset's engine, Modern";
+    hosted::waitFor ([] { return false; }, w.idle, 500);
+    w.peak = 0.0f;
+
+    screen.typeRolling (playableWord, w.idle);
+    hosted::waitFor ([] { return false; }, w.idle, 300);
+    EXPECT_GT (w.peak, 0.01f) << "the keys played no note";
+    EXPECT_EQ (screen.pixel (window, hosted::browserPanelX, hosted::browserPanelY), surfaceElev)
+        << "the browser stays open";
 }
