@@ -50,11 +50,27 @@ struct ListeningWindow
     float peak = 0.0f;
 };
 
+// How many pixels of the picture's rectangle are light enough to be text.
+int textPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+    return n;
+}
+
 juce::Array<juce::File> savedPresets (const juce::String& pattern)
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("Brennik/Presets")
         .findChildFiles (juce::File::findFiles, false, pattern);
+}
+// Removes the user presets an earlier test saved, whose names a search could match.
+void clearUserPresets()
+{
+    for (const auto& file : savedPresets ("*"))
+        file.deleteFile();
 }
 } // namespace
 
@@ -93,14 +109,13 @@ TEST (HostedEditor, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
 
 TEST (HostedEditor, Vst3CtrlSThenTypingNamesTheSavedPreset)
 {
+    clearUserPresets();
     ListeningWindow w;
     if (!w.screen.isOpen())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
     auto& screen = w.screen;
     ASSERT_TRUE (w.missing.isEmpty()) << "the editor never showed " << w.missing;
     const auto window = w.window();
-    for (const auto& file : savedPresets ("*"))
-        file.deleteFile();
 
     // A click into the editor, then Ctrl+S; typed again if a window of another test program held
     // the keyboard focus for a moment.
@@ -125,6 +140,7 @@ TEST (HostedEditor, Vst3CtrlSThenTypingNamesTheSavedPreset)
         hosted::waitFor ([&] { return savedPresets (juce::String (playableWord) + ".*").size() == 1; }, w.idle))
         << "saved as: " << savedPresets ("*").getFirst().getFileName();
     EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the name field played a note";
+    clearUserPresets();
 }
 
 // A preset loaded from the browser is auditioned from the computer keyboard while the browser
@@ -170,4 +186,35 @@ TEST (HostedEditor, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
     EXPECT_GT (w.peak, 0.01f) << "the keys played no note";
     EXPECT_EQ (screen.pixel (window, hosted::browserPanelX, hosted::browserPanelY), surfaceElev)
         << "the browser stays open";
+}
+
+// Letters typed into the browser's search box filter the list and play no note.
+TEST (HostedEditor, Vst3BrowserSearchTakesTypedLettersAndPlaysNoNote)
+{
+    clearUserPresets(); // before the plug-in reads the library
+    ListeningWindow w;
+    if (!w.screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    auto& screen = w.screen;
+    ASSERT_TRUE (w.missing.isEmpty()) << "the editor never showed " << w.missing;
+    const auto window = w.window();
+
+    // The browser's search box and its list's first row, at the design size.
+    constexpr int searchX = 980, searchY = 242;
+    const juce::Rectangle<int> firstRow (400, 292, 200, 20);
+    const juce::Colour surfaceElev (0xff383838);
+    ASSERT_TRUE (screen.click (window, hosted::browseButtonX, hosted::libraryButtonsY, w.idle));
+    ASSERT_TRUE (hosted::waitFor (
+        [&] { return screen.pixel (window, hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; }, w.idle))
+        << "the browser opens";
+    ASSERT_GT (textPixels (screen.grab (window, 1280, 980), firstRow), 20) << "the list shows presets";
+    ASSERT_TRUE (screen.click (window, searchX, searchY, w.idle));
+    hosted::waitFor ([] { return false; }, w.idle, 300);
+    w.peak = 0.0f;
+
+    screen.typeRolling (playableWord, w.idle);
+    EXPECT_TRUE (hosted::waitFor ([&] { return textPixels (screen.grab (window, 1280, 980), firstRow) == 0; }, w.idle))
+        << "the letters reached the search box: no preset matches them";
+    hosted::waitFor ([] { return false; }, w.idle, 300);
+    EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the search box played a note";
 }
