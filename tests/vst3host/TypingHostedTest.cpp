@@ -11,6 +11,7 @@ namespace
 {
 const juce::Colour primary (0xffb82030);
 const juce::Colour hot (0xffd43040);
+const juce::Colour surfaceElev (0xff383838);
 
 // The help button, the menu's first item ("Open manual") below it, a dash of the manual's top
 // band and the bar of its selected contents row, at the design size.
@@ -36,6 +37,15 @@ struct ListeningWindow
     }
 
     unsigned long window() const { return host->window(); }
+
+    bool browserShown() { return screen.pixel (window(), hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; }
+
+    // Clicks Browse; whether the browser's panel then shows.
+    bool openBrowser()
+    {
+        return screen.click (window(), hosted::browseButtonX, hosted::libraryButtonsY, idle) &&
+               hosted::waitFor ([this] { return browserShown(); }, idle);
+    }
 
     std::function<void()> idle = [this]
     {
@@ -158,11 +168,7 @@ TEST (HostedEditor, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
     // design size.
     constexpr int thirdRowX = 432, thirdRowY = 362;
     constexpr int loadX = 867, loadY = 700;
-    const juce::Colour surfaceElev (0xff383838);
-    ASSERT_TRUE (screen.click (window, hosted::browseButtonX, hosted::libraryButtonsY, w.idle));
-    ASSERT_TRUE (hosted::waitFor (
-        [&] { return screen.pixel (window, hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; }, w.idle))
-        << "the browser opens";
+    ASSERT_TRUE (w.openBrowser()) << "the browser opens";
     const auto engineBefore = w.host->value ("engineMode");
     const auto beforeLoad = screen.pixel (window, loadX, loadY);
     ASSERT_TRUE (screen.click (window, thirdRowX, thirdRowY, w.idle));
@@ -184,8 +190,7 @@ TEST (HostedEditor, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
     screen.typeRolling (playableWord, w.idle);
     hosted::waitFor ([] { return false; }, w.idle, 300);
     EXPECT_GT (w.peak, 0.01f) << "the keys played no note";
-    EXPECT_EQ (screen.pixel (window, hosted::browserPanelX, hosted::browserPanelY), surfaceElev)
-        << "the browser stays open";
+    EXPECT_TRUE (w.browserShown()) << "the browser stays open";
 }
 
 // Letters typed into the browser's search box filter the list and play no note.
@@ -202,11 +207,7 @@ TEST (HostedEditor, Vst3BrowserSearchTakesTypedLettersAndPlaysNoNote)
     // The browser's search box and its list's first row, at the design size.
     constexpr int searchX = 980, searchY = 242;
     const juce::Rectangle<int> firstRow (400, 292, 200, 20);
-    const juce::Colour surfaceElev (0xff383838);
-    ASSERT_TRUE (screen.click (window, hosted::browseButtonX, hosted::libraryButtonsY, w.idle));
-    ASSERT_TRUE (hosted::waitFor (
-        [&] { return screen.pixel (window, hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; }, w.idle))
-        << "the browser opens";
+    ASSERT_TRUE (w.openBrowser()) << "the browser opens";
     ASSERT_GT (textPixels (screen.grab (window, 1280, 980), firstRow), 20) << "the list shows presets";
     ASSERT_TRUE (screen.click (window, searchX, searchY, w.idle));
     hosted::waitFor ([] { return false; }, w.idle, 300);
