@@ -228,21 +228,56 @@ void Screen::typeKey (const char* keySymbol, bool withCtrl, const std::function<
     key (XStringToKeysym (keySymbol), withCtrl, idle);
 }
 
+void Screen::pointAtLastClick()
+{
+    // With no window manager, a focused window that goes away (another test program's) hands the
+    // keyboard focus to whatever is under the pointer: keys go down with the pointer back on the
+    // spot last clicked, without raising anything over a dialog the keys may be meant for.
+    if (impl->clickedWindow == 0)
+        return;
+    auto* d = impl->display;
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (d, impl->clickedWindow, DefaultRootWindow (d), impl->clickedX, impl->clickedY, &rootX,
+                           &rootY, &child);
+    XTestFakeMotionEvent (d, -1, rootX, rootY, CurrentTime);
+    XSync (d, False);
+}
+
+void Screen::typeRolling (const juce::String& letters, const std::function<void()>& idle)
+{
+    auto* d = impl->display;
+    pointAtLastClick();
+    const auto send = [&] (unsigned int code, bool down)
+    {
+        XTestFakeKeyEvent (d, code, down ? True : False, CurrentTime);
+        XFlush (d);
+        waitFor ([] { return false; }, idle, 60);
+    };
+    unsigned int held = 0;
+    for (auto letter : letters)
+    {
+        const char name[] = {static_cast<char> (letter), 0};
+        const auto code = XKeysymToKeycode (d, XStringToKeysym (name));
+        if (code == held)
+        {
+            send (held, false);
+            held = 0;
+        }
+        send (code, true);
+        if (held != 0)
+            send (held, false);
+        held = code;
+    }
+    if (held != 0)
+        send (held, false);
+    park();
+}
+
 void Screen::key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle)
 {
     auto* d = impl->display;
-    // With no window manager, a focused window that goes away (another test program's) hands the
-    // keyboard focus to whatever is under the pointer: the key goes down with the pointer back on
-    // the spot last clicked, without raising anything over a dialog the keys may be meant for.
-    if (impl->clickedWindow != 0)
-    {
-        int rootX = 0, rootY = 0;
-        ::Window child = 0;
-        XTranslateCoordinates (d, impl->clickedWindow, DefaultRootWindow (d), impl->clickedX, impl->clickedY, &rootX,
-                               &rootY, &child);
-        XTestFakeMotionEvent (d, -1, rootX, rootY, CurrentTime);
-        XSync (d, False);
-    }
+    pointAtLastClick();
     const auto ctrl = XKeysymToKeycode (d, XK_Control_L);
     const auto code = XKeysymToKeycode (d, (KeySym)keysym);
     if (withCtrl)
@@ -260,13 +295,18 @@ void Screen::key (unsigned long keysym, bool withCtrl, const std::function<void(
 
 bool Screen::hasWindowTitled (const juce::String& title)
 {
+    return windowTitled (title) != 0;
+}
+
+unsigned long Screen::windowTitled (const juce::String& title)
+{
     auto* d = impl->display;
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
-    bool found = false;
+    unsigned long found = 0;
     if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
     {
-        for (unsigned int i = 0; i < count && !found; ++i)
+        for (unsigned int i = 0; i < count && found == 0; ++i)
         {
             XWindowAttributes attributes{};
             XTextProperty name{};
@@ -274,7 +314,8 @@ bool Screen::hasWindowTitled (const juce::String& title)
             if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
                 XGetWMName (d, children[i], &name) != 0 && name.value != nullptr)
             {
-                found = title == juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int)name.nitems);
+                if (title == juce::String::fromUTF8 (reinterpret_cast<const char*> (name.value), (int)name.nitems))
+                    found = children[i];
                 XFree (name.value);
             }
         }
@@ -282,6 +323,14 @@ bool Screen::hasWindowTitled (const juce::String& title)
             XFree (children);
     }
     return found;
+}
+
+juce::Rectangle<int> Screen::sizeOf (unsigned long window)
+{
+    XWindowAttributes attributes{};
+    if (window == 0 || XGetWindowAttributes (impl->display, window, &attributes) == 0)
+        return {};
+    return {attributes.width, attributes.height};
 }
 
 bool waitFor (const std::function<bool()>& done, const std::function<void()>& idle, int timeoutMs)

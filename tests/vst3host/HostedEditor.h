@@ -73,14 +73,25 @@ public:
     // when asked.
     void typeKey (const char* keySymbol, bool withCtrl, const std::function<void()>& idle);
 
+    // Types lower-case letters as a quick typist does: each key goes down before the one before it
+    // comes up. Sent like pressKey.
+    void typeRolling (const juce::String& letters, const std::function<void()>& idle);
+
     // Whether a top-level window with this title is on the screen.
     bool hasWindowTitled (const juce::String& title);
+
+    // The top-level window on the screen with this title, 0 when there is none.
+    unsigned long windowTitled (const juce::String& title);
+
+    // The window's size, or an empty one when it is gone.
+    juce::Rectangle<int> sizeOf (unsigned long window);
 
 private:
     bool moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
     void button (bool down, const std::function<void()>& idle);
     void park();
     void key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle);
+    void pointAtLastClick();
 
     struct Impl;
     std::unique_ptr<Impl> impl;

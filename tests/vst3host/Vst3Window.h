@@ -81,12 +81,7 @@ struct Vst3Window
     // Renders a held note, then releases it: the left channel while held.
     std::vector<float> renderNote (int key, int numBlocks)
     {
-        if (!prepared)
-        {
-            instance->setPlayConfigDetails (0, 2, sampleRate, blockSize);
-            instance->prepareToPlay (sampleRate, blockSize);
-            prepared = true;
-        }
+        prepare();
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8)110), 0);
         const auto out = vst3test::render (*instance, blockSize, numBlocks, midi);
@@ -94,6 +89,22 @@ struct Vst3Window
         off.addEvent (juce::MidiMessage::noteOff (1, key), 0);
         vst3test::render (*instance, blockSize, 1, off);
         return {out.getReadPointer (0), out.getReadPointer (0) + out.getNumSamples()};
+    }
+
+    // Renders one block with no MIDI from the host: what the editor's keyboards play. Its peak.
+    float renderBlockPeak()
+    {
+        prepare();
+        return vst3test::render (*instance, blockSize, 1, {}).getMagnitude (0, blockSize);
+    }
+
+    void prepare()
+    {
+        if (prepared)
+            return;
+        instance->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+        instance->prepareToPlay (sampleRate, blockSize);
+        prepared = true;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;

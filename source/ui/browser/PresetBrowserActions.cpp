@@ -18,7 +18,7 @@ void promptForName (juce::Component* from, const juce::String& title, const juce
                     std::function<void (const juce::String&)> confirmed)
 {
     auto* window = MessageBoxes::create (from, title, {}, juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", initial, fieldLabel);
+    MessageBoxes::addNameField (*window, "name", initial, fieldLabel);
     window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);

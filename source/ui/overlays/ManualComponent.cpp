@@ -14,6 +14,11 @@ juce::String twoDigits (int n)
     return juce::String (n).paddedLeft ('0', 2);
 }
 
+const juce::Colour& placeholderColour()
+{
+    return Palette::textDim;
+}
+
 juce::String repeated (const juce::String& text, int times)
 {
     juce::String out;
@@ -48,7 +53,7 @@ ManualComponent::ManualComponent (std::function<void()> close)
     searchBox.setColour (juce::TextEditor::highlightColourId, Palette::primary.withAlpha (0.35f));
     searchBox.setIndents (8, 8);
     searchBox.setFont (ui::monoFont (13.0f));
-    searchBox.setTextToShowWhenEmpty ("Search the manual...", Palette::textDim);
+    searchBox.setTextToShowWhenEmpty ("Search the manual...", placeholderColour());
     searchBox.setEscapeAndReturnKeysConsumed (false);
     searchBox.onTextChange = [this]
     {
@@ -72,7 +77,9 @@ ManualComponent::ManualComponent (std::function<void()> close)
     contentView.setColour (juce::TextEditor::highlightColourId, Palette::primary.withAlpha (0.45f));
     contentView.setFont (ui::monoFont (13.0f));
     contentView.setLineSpacing (1.15f);
-    contentView.setIndents (14, 12);
+    // The section number's large glyphs reach 8 px above their line: a top indent of 20 leaves
+    // them the margin the body text has.
+    contentView.setIndents (14, 20);
     addAndMakeVisible (contentView);
 
     closeButton.setColour (juce::TextButton::buttonColourId, Palette::surface);
@@ -323,6 +330,18 @@ void ManualComponent::paint (juce::Graphics& g)
 // Drawn over the children, so that the message shows over the empty list and view.
 void ManualComponent::paintOverChildren (juce::Graphics& g)
 {
+    // The text editor hides its placeholder while it has the focus, which the search box has from
+    // the moment the manual shows: the empty box would show nothing but the caret.
+    if (searchBox.isEmpty() && searchBox.hasKeyboardFocus (false))
+    {
+        const auto box = searchBox.getBounds();
+        g.setFont (searchBox.getFont());
+        g.setColour (placeholderColour());
+        g.drawText (searchBox.getTextToShowWhenEmpty(), box.getX() + searchBox.getLeftIndent(),
+                    box.getY() + searchBox.getTopIndent(), box.getWidth() - 2 * searchBox.getLeftIndent(),
+                    box.getHeight() - searchBox.getTopIndent(), juce::Justification::topLeft, true);
+    }
+
     if (searchText.isNotEmpty() && visibleSections.empty())
     {
         const auto panel = panelBounds();

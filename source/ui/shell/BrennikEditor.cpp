@@ -351,9 +351,39 @@ bool BrennikEditor::keyPressed (const juce::KeyPress& key)
     return keyboard.keyPressed (key);
 }
 
+juce::Component* BrennikEditor::overlayFocusTarget() const
+{
+    auto* overlay = frontOverlay();
+    if (overlay == nullptr || overlay == crashPrompt.get() || overlay == consentPrompt.get())
+        return nullptr;
+    if (overlay == topBar.manualOverlay.get())
+        return &topBar.manualOverlay->searchBox;
+    return overlay;
+}
+
 bool BrennikEditor::keyStateChanged (bool isKeyDown)
 {
+    // The on-screen keyboard plays the letter keys held down whenever any key changes; while a
+    // text field has the focus the letters are text, and a key released during typing must not
+    // start a note of another still held.
+    if (auto* field = dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()))
+        if (!field->isReadOnly())
+            return false;
     return keyboard.keyStateChanged (isKeyDown);
+}
+
+void BrennikEditor::focusGained (FocusChangeType)
+{
+    // Whatever hands the focus to the editor (a menu closing, a loaded preset, the window
+    // regaining the focus) must not take it from an open dialog or overlay.
+    if (isCurrentlyBlockedByAnotherModalComponent())
+    {
+        if (auto* modal = getCurrentlyModalComponent(); modal != nullptr && modal->isShowing())
+            modal->grabKeyboardFocus();
+        return;
+    }
+    if (auto* target = overlayFocusTarget(); target != nullptr && target->isShowing())
+        target->grabKeyboardFocus();
 }
 
 void BrennikEditor::focusLost (FocusChangeType)

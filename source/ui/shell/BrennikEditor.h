@@ -66,6 +66,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
+    void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
     void resized() override;
 
@@ -77,6 +78,11 @@ public:
 
     // The overlay in front (tour, prompt, browser, manual, import or update dialog), or null.
     juce::Component* frontOverlay() const;
+
+    // Where the keyboard focus belongs while the front overlay is open (the manual's search box,
+    // the browser, a dialog, the tour), or null when it is the editor's: no overlay, or a prompt,
+    // which never takes the focus.
+    juce::Component* overlayFocusTarget() const;
 
     // The launch steps (scheduled by the constructor).
     void maybeOfferCrashReports();

@@ -48,6 +48,19 @@ juce::AlertWindow* MessageBoxes::create (juce::Component* from, const juce::Stri
     return window;
 }
 
+void MessageBoxes::addNameField (juce::AlertWindow& window, const juce::String& fieldName, const juce::String& initial,
+                                 const juce::String& label)
+{
+    window.addTextEditor (fieldName, initial, label, false);
+    if (auto* field = window.getTextEditor (fieldName))
+    {
+        // The box's buttons come first otherwise: they carry the explicit focus order 1, and the
+        // field, above them, wins the tie.
+        field->setExplicitFocusOrder (1);
+        field->setSelectAllWhenFocused (true);
+    }
+}
+
 void MessageBoxes::warn (juce::Component* from, const juce::String& title, const juce::String& text)
 {
     note (from, juce::MessageBoxIconType::WarningIcon, title, text);

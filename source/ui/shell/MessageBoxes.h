@@ -33,6 +33,12 @@ public:
     static juce::AlertWindow* create (juce::Component* from, const juce::String& title, const juce::String& text,
                                       juce::MessageBoxIconType icon);
 
+    // Adds a text field for a name to a box not yet shown. The field comes first in the box's focus
+    // order, so when the box opens (or its window regains the focus) the field has the keyboard
+    // focus with its text selected, and typing replaces the proposed name.
+    static void addNameField (juce::AlertWindow& window, const juce::String& fieldName, const juce::String& initial,
+                              const juce::String& label);
+
     // What a box opened from `from` is centred over: the editor holding it, else its top-level
     // component when that is on the screen, else nothing.
     static juce::Component* anchorFor (juce::Component* from);

@@ -11,6 +11,7 @@
 #include "ui/shell/Platform.h"
 #include "ui/topbar/MidiRoutingPanel.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace vesk
@@ -605,13 +606,29 @@ void TopBarComponent::selectPreset (int index)
     if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
     {
         juce::Component::SafePointer<juce::AudioProcessorEditor> safeEditor (editor);
+        const SafePointer<TopBarComponent> self (this);
         juce::MessageManager::callAsync (
-            [safeEditor]
+            [safeEditor, self]
             {
-                if (safeEditor != nullptr && safeEditor->isShowing())
+                // An open dialog or overlay keeps the focus: a preset loaded from the browser
+                // is auditioned through it, and a field typed into stays the one typed into.
+                if (safeEditor != nullptr && self != nullptr && safeEditor->isShowing() &&
+                    !safeEditor->isCurrentlyBlockedByAnotherModalComponent() && !self->overlayHasFocus())
                     safeEditor->grabKeyboardFocus();
             });
     }
+}
+
+bool TopBarComponent::overlayHasFocus() const
+{
+    auto* focused = getCurrentlyFocusedComponent();
+    if (focused == nullptr)
+        return false;
+    const std::initializer_list<const juce::Component*> overlays{presetBrowser.get(), manualOverlay.get(),
+                                                                 importDialog.get(), updateDialog.get()};
+    return std::any_of (overlays.begin(), overlays.end(),
+                        [focused] (const juce::Component* overlay)
+                        { return overlay != nullptr && (overlay == focused || overlay->isParentOf (focused)); });
 }
 
 void TopBarComponent::navigatePreset (int delta)

@@ -76,6 +76,9 @@ public:
     void populatePresets();
     void refreshUserCategories();
     void selectPreset (int index);
+
+    // Whether the keyboard focus is inside one of the overlays this bar opened.
+    bool overlayHasFocus() const;
     void navigatePreset (int delta);
 
     // A/B comparison: makes slot A (true) or B (false) the live sound.

@@ -113,7 +113,7 @@ void TopBarComponent::showSaveDialog()
                                                           : presets.getPresetName (current);
 
     auto* window = MessageBoxes::create (this, "Save Preset", "Enter preset name:", juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", defaultName, "Name:", false);
+    MessageBoxes::addNameField (*window, "name", defaultName, "Name:");
     includeRoutingToggle.setButtonText ("Include channel routing");
     includeRoutingToggle.setToggleState (false, juce::dontSendNotification);
     includeRoutingToggle.setColour (juce::ToggleButton::textColourId, Palette::textPrimary);

@@ -23,6 +23,18 @@ inline juce::AlertWindow* frontAlert()
     return nullptr;
 }
 
+// The alert in front once it showed (an alert opened by a click comes a few messages later), or null.
+inline juce::AlertWindow* shownAlert()
+{
+    juce::AlertWindow* alert = nullptr;
+    for (int i = 0; i < 100 && alert == nullptr; ++i)
+    {
+        uitest::pumpMessages();
+        alert = frontAlert();
+    }
+    return alert;
+}
+
 // Presses a button of the alert in front and lets its answer arrive.
 inline void answer (const juce::String& button)
 {

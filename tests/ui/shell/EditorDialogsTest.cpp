@@ -20,18 +20,6 @@ namespace
 // The editor inside a plain component on the desktop, away from the screen's centre.
 struct EditorDialogs : librarytest::DesktopEditorFixture
 {
-    // The alert in front once it showed.
-    juce::AlertWindow* shownAlert()
-    {
-        juce::AlertWindow* alert = nullptr;
-        for (int i = 0; i < 100 && alert == nullptr; ++i)
-        {
-            uitest::pumpMessages();
-            alert = librarytest::frontAlert();
-        }
-        return alert;
-    }
-
     FakePlatform desktop{juce::Rectangle<int> (0, 0, 3840, 2400)};
 };
 
@@ -67,7 +55,7 @@ TEST_F (EditorDialogs, EveryDialogAndMessageBoxOpensOverTheEditor)
     for (const auto& c : cases)
     {
         c.open();
-        auto* alert = shownAlert();
+        auto* alert = librarytest::shownAlert();
         ASSERT_NE (alert, nullptr) << c.name;
         const auto at = alert->getScreenBounds().getCentre();
         EXPECT_LE (std::abs (at.x - centre.x), 2)
@@ -127,7 +115,7 @@ TEST_F (EditorDialogs, AnUpdateLinkThatCannotOpenShowsItsAddressToCopy)
     for (const auto& c : cases)
     {
         c.press();
-        auto* alert = shownAlert();
+        auto* alert = librarytest::shownAlert();
         ASSERT_NE (alert, nullptr) << c.link;
         auto* field = alert->getTextEditor ("address");
         ASSERT_NE (field, nullptr) << c.link;
@@ -145,7 +133,7 @@ TEST_F (DialogSnapshot, DeleteQuestion)
 {
     MessageBoxes::ask (&editor->topBar, juce::MessageBoxIconType::WarningIcon, "Delete preset",
                        "Delete \"Glass Lead\"? This can't be undone.", "Delete", "Cancel", {});
-    auto* alert = shownAlert();
+    auto* alert = librarytest::shownAlert();
     ASSERT_NE (alert, nullptr);
     const auto image = snapshot::render (*alert);
     EXPECT_TRUE (snapshot::write ("message-box-delete", image));

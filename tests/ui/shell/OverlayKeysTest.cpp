@@ -1,11 +1,13 @@
 // Keys over the editor's overlays and windows, typed through the window that holds the editor as
 // a host sends them: Escape closes what is open, and no shortcut reaches the sound under it.
 #include "ui/FakePlatform.h"
+#include "ui/Snapshot.h"
 #include "ui/UiTestSupport.h"
 #include "ui/browser/LibraryTestSupport.h"
 #include "ui/browser/VgmImportDialog.h"
 #include "ui/overlays/ManualComponent.h"
 #include "ui/overlays/UpdateDialog.h"
+#include "ui/shell/BrennikUi.h"
 #include "ui/shell/MessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +144,203 @@ TEST_F (OverlayKeys, EscapeClosesTheLibraryWindows)
             EXPECT_FLOAT_EQ (value (id), 0.25f) << c.name << ": " << id;
     }
     EXPECT_FALSE (answered) << "Escape is the question's no";
+}
+
+namespace
+{
+// What the focus owner is, for messages.
+juce::String describe (const juce::Component* c)
+{
+    if (c == nullptr)
+        return "nothing";
+    return juce::String (typeid (*c).name()) + " \"" + c->getName() + "\"";
+}
+
+void typeText (juce::ComponentPeer& peer, const juce::String& text)
+{
+    for (auto character : text)
+    {
+        peer.handleKeyPress (juce::KeyPress (static_cast<int> (character), {}, character));
+        uitest::pumpMessages();
+    }
+}
+} // namespace
+
+// Whatever hands the keyboard focus back to the editor (the help menu closing, a preset loaded)
+// leaves it in the overlay that has it, and letters typed then go into the field showing it.
+TEST_F (OverlayKeys, HandingTheFocusBackLeavesItInTheOpenOverlay)
+{
+    auto& bar = editor->topBar;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        std::function<juce::Component*()> focusOwner; // where the focus must stay
+        std::function<void()> handBack;
+        bool typed; // whether the owner is a text field typed into
+    };
+    const auto menuHandsBack = [&] { editor->grabKeyboardFocus(); };
+    const auto loadHandsBack = [&] { bar.selectPreset (2); };
+    const Case cases[] = {
+        {"manual from the help menu", [&] { bar.handleHelpMenuResult (1); },
+         [&] { return &bar.manualOverlay->searchBox; }, menuHandsBack, true},
+        {"manual, a preset loaded", [&] { bar.handleHelpMenuResult (1); },
+         [&] { return &bar.manualOverlay->searchBox; }, loadHandsBack, true},
+        {"browser's search box, a preset loaded",
+         [&]
+         {
+             bar.openPresetBrowser();
+             bar.presetBrowser->searchBox.grabKeyboardFocus();
+         },
+         [&] { return &bar.presetBrowser->searchBox; }, loadHandsBack, true},
+        {"browser, the menu closing", [&] { bar.openPresetBrowser(); }, [&] { return bar.presetBrowser.get(); },
+         menuHandsBack, false},
+        {"import dialog", [&] { bar.openVgmImportDialog (twoInstruments()); }, [&] { return bar.importDialog.get(); },
+         menuHandsBack, false},
+        {"update dialog", [&] { bar.openUpdateDialog(); }, [&] { return bar.updateDialog.get(); }, menuHandsBack,
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        c.open();
+        uitest::pumpMessages();
+        auto* owner = c.focusOwner();
+        ASSERT_NE (owner, nullptr) << c.name;
+        ASSERT_TRUE (owner->hasKeyboardFocus (false))
+            << c.name << ": opened with the focus on " << describe (juce::Component::getCurrentlyFocusedComponent());
+        c.handBack();
+        uitest::pumpMessages();
+        EXPECT_TRUE (owner->hasKeyboardFocus (false))
+            << c.name << ": the focus went to " << describe (juce::Component::getCurrentlyFocusedComponent());
+        if (c.typed)
+        {
+            typeText (*host.getPeer(), "zq");
+            EXPECT_EQ (dynamic_cast<juce::TextEditor*> (owner)->getText(), "zq") << c.name;
+        }
+        type (juce::KeyPress (juce::KeyPress::escapeKey));
+        uitest::pumpMessages();
+        EXPECT_EQ (editor->frontOverlay(), nullptr) << c.name << ": Escape left it open";
+        editor->grabKeyboardFocus();
+    }
+}
+
+// The save dialog and the library's name prompts open with the focus in the name field and its
+// text selected: the letters typed next replace the proposed name.
+TEST_F (OverlayKeys, NamePromptsOpenWithTheNameSelectedForTyping)
+{
+    auto& bar = editor->topBar;
+    f.processor.presetManager.createUserGroup ("Bass");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        juce::String proposed;
+    };
+    const auto inBrowser = [&] (std::function<void (vesk::PresetBrowser&)> prompt)
+    {
+        return [&bar, prompt]
+        {
+            bar.openPresetBrowser();
+            uitest::pumpMessages();
+            prompt (*bar.presetBrowser);
+        };
+    };
+    const Case cases[] = {
+        {"Ctrl+S",
+         [&]
+         {
+             editor->grabKeyboardFocus();
+             type (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0));
+         },
+         f.processor.getProgramName (f.processor.getCurrentProgram()) + " copy"},
+        {"New Folder", inBrowser ([] (vesk::PresetBrowser& b) { b.newFolderButton.triggerClick(); }), {}},
+        {"Rename folder",
+         inBrowser (
+             [] (vesk::PresetBrowser& b)
+             {
+                 for (size_t i = 0; i < b.folders.size(); ++i)
+                     if (b.folders[i].name == "Bass")
+                         b.promptRenameFolder ((int)i);
+             }),
+         "Bass"},
+    };
+    for (const auto& c : cases)
+    {
+        c.open();
+        auto* alert = librarytest::shownAlert();
+        ASSERT_NE (alert, nullptr) << c.name;
+        auto* field = alert->getTextEditor ("name");
+        ASSERT_NE (field, nullptr) << c.name;
+        EXPECT_EQ (field->getText(), c.proposed) << c.name;
+        EXPECT_TRUE (field->hasKeyboardFocus (false))
+            << c.name << ": the focus is on " << describe (juce::Component::getCurrentlyFocusedComponent());
+        const auto selected = field->getHighlightedRegion();
+        EXPECT_EQ (selected.getStart(), 0) << c.name;
+        EXPECT_EQ (selected.getEnd(), c.proposed.length()) << c.name << ": the proposed name selected";
+
+        // Typed into the editor's window, as a host passes on the keys it gets.
+        typeText (*host.getPeer(), "Zq");
+        EXPECT_EQ (field->getText(), "Zq") << c.name;
+        librarytest::dismissAll();
+        bar.presetBrowser.reset();
+        uitest::pumpMessages();
+    }
+}
+
+// The manual as the help menu leaves it: the search box has the focus and still shows its whole
+// placeholder, and the section's number keeps the text view's top margin.
+TEST_F (OverlayKeys, ManualOpensWithTheFocusedSearchBoxShowingItsPlaceholder)
+{
+    editor->topBar.handleHelpMenuResult (1);
+    uitest::pumpMessages();
+    auto& manual = *editor->topBar.manualOverlay;
+    ASSERT_TRUE (manual.searchBox.hasKeyboardFocus (false));
+    const auto image = snapshot::render (*editor);
+    EXPECT_TRUE (snapshot::write ("manual-focused-search", image));
+
+    // Placeholder glyphs right of where the caret blinks, across the first words' width.
+    const auto box = editor->getLocalArea (&manual, manual.searchBox.getBounds());
+    int glyphPixels = 0;
+    for (int x = box.getX() + 14; x < box.getX() + 160; ++x)
+        for (int y = box.getY() + 4; y < box.getBottom() - 4; ++y)
+            glyphPixels += image.getPixelAt (x, y).getBrightness() > 0.25f ? 1 : 0;
+    EXPECT_GT (glyphPixels, 100) << "the placeholder shows while the box has the focus";
+
+    // Nothing of the red number in the view's top 10 px; the number right below them.
+    const auto view = editor->getLocalArea (&manual, manual.contentView.getBounds());
+    const auto redRows = [&] (int from, int to)
+    {
+        int red = 0;
+        for (int y = view.getY() + from; y < view.getY() + to; ++y)
+            for (int x = view.getX() + 2; x < view.getX() + 80; ++x)
+                red += snapshot::near (image.getPixelAt (x, y), vesk::ui::Palette::primary, 24) ? 1 : 0;
+        return red;
+    };
+    EXPECT_EQ (redRows (1, 10), 0) << "the number touches the view's top edge";
+    EXPECT_GT (redRows (10, 44), 20) << "the number shows";
+}
+
+// A dialog keeps the keyboard focus when something hands it back to the editor.
+TEST_F (OverlayKeys, HandingTheFocusBackLeavesItInTheOpenDialog)
+{
+    auto& bar = editor->topBar;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"save", [&] { bar.showSaveDialog(); }},
+        {"CC map", [&] { bar.showCcMap(); }},
+    };
+    for (const auto& [name, open] : cases)
+    {
+        open();
+        auto* alert = librarytest::shownAlert();
+        ASSERT_NE (alert, nullptr) << name;
+        for (const auto& handBack : std::initializer_list<std::function<void()>>{[&] { editor->grabKeyboardFocus(); },
+                                                                                 [&] { bar.selectPreset (2); }})
+        {
+            handBack();
+            uitest::pumpMessages();
+            EXPECT_TRUE (alert->hasKeyboardFocus (true))
+                << name << ": the focus went to " << describe (juce::Component::getCurrentlyFocusedComponent());
+        }
+        librarytest::dismissAll();
+    }
 }
