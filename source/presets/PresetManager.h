@@ -66,7 +66,13 @@ public:
     // Held while the preset list changes; take it to read the list from a thread other than the
     // message thread (a host saving the state from a worker), and keep the reading short.
     std::unique_lock<std::mutex> lockList() const { return std::unique_lock<std::mutex> (listLock.mutex); }
+    // The file that saving name into group writes.
+    juce::File userPresetFile (const juce::String& name, const juce::String& group) const;
     bool userPresetExists (const juce::String& name, const juce::String& group) const;
+    // The name of the listed preset whose file saving name into group would write; names that
+    // clean to the same file name ("Bass?", "Bass_") share one. The name itself when no listed
+    // preset has that file.
+    juce::String userPresetOwner (const juce::String& name, const juce::String& group) const;
     bool saveUserPreset (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
                          const std::array<StepSequenceData, 8>* stepData, const juce::String& group,
                          bool includeRouting);
