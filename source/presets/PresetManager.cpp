@@ -2,6 +2,7 @@
 
 #include "presets/FactoryPresets.h"
 #include "presets/FileLock.h"
+#include "presets/LibraryWalk.h"
 #include "presets/PresetPaths.h"
 #include "presets/PresetXml.h"
 #include "presets/UserLibraryCache.h"
@@ -433,10 +434,9 @@ std::vector<juce::String> PresetManager::getUserGroups() const
 {
     const auto root = getUserPresetDirectory();
     std::vector<juce::String> groups;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findDirectories,
-                                                            juce::File::FollowSymlinks::noCycles))
+    for (const auto& folder : LibraryWalk (root).folders)
     {
-        const auto path = relativePath (entry.getFile(), root);
+        const auto path = relativePath (folder, root);
         if (path.isEmpty() || path == "." || path.startsWith (".."))
             continue;
         groups.push_back (path);
@@ -458,7 +458,7 @@ bool PresetManager::createUserGroup (const juce::String& path)
     return dir.createDirectory().wasOk();
 }
 
-std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets() const
+std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets()
 {
     struct Entry
     {
@@ -469,10 +469,10 @@ std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets() cons
     const auto root = getUserPresetDirectory();
     std::vector<Entry> entries;
     std::vector<juce::File> files;
-    for (const auto& found : juce::RangedDirectoryIterator (root, true, "*.xml", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
+    LibraryWalk walk (root);
+    skippedInLibrary = walk.skipped;
+    for (const auto& file : walk.presetFiles)
     {
-        const auto file = found.getFile();
         const auto parent = file.getParentDirectory();
         entries.push_back ({file, parent == root ? juce::String() : relativePath (parent, root)});
         files.push_back (file);

@@ -63,6 +63,9 @@ public:
     bool createUserGroup (const juce::String& path);
     void loadUserPresets();
     void refreshUserPresets();
+    // What the last reading of the user library left out: links it did not follow out of the
+    // library and folders beyond its bounds, as paths relative to the user preset folder.
+    const juce::StringArray& getSkippedLibraryPaths() const { return skippedInLibrary; }
     // Held while the preset list changes; take it to read the list from a thread other than the
     // message thread (a host saving the state from a worker), and keep the reading short.
     std::unique_lock<std::mutex> lockList() const { return std::unique_lock<std::mutex> (listLock.mutex); }
@@ -114,7 +117,7 @@ private:
     void buildDefaults();
     void buildPresets();
     // The user library's presets as the folder holds them now, read or taken from the shared cache.
-    std::shared_ptr<const std::vector<Preset>> readUserPresets() const;
+    std::shared_ptr<const std::vector<Preset>> readUserPresets();
     bool isUserIndex (int index) const;
     // Whether a folder or file, with every link resolved, lies in the user preset folder (or is
     // it): nothing is created, written, moved or deleted anywhere else.
@@ -134,6 +137,7 @@ private:
     void updateFavorites (const std::function<bool (juce::StringArray&)>& change, bool writeWhenUnchanged);
 
     juce::File appDataFolder;
+    juce::StringArray skippedInLibrary;
     // Each copy of a manager has a lock of its own.
     struct ListLock
     {
