@@ -2,6 +2,7 @@
 
 #include "presets/PresetPaths.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
