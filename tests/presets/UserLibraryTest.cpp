@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include "presets/LibraryWalk.h"
 #include "support/ForkedChild.h"
 
 using namespace vesk;
@@ -109,6 +110,23 @@ TEST_F (UserLibraryTest, LinksToTheSystemOrTheHomeFolderAreNotWalked)
     ASSERT_TRUE (child.started());
     EXPECT_EQ (child.waitForExit (std::chrono::seconds (120)), std::optional<int> (0))
         << "1: presets listed, 2: groups listed, 4: skipped links named; nothing: the walk did not end";
+}
+
+TEST_F (UserLibraryTest, TheWalkStopsAtItsDepthAndSaysWhere)
+{
+    juce::String path, kept;
+    for (int level = 1; level <= LibraryWalk::maxDepth + 8; ++level)
+    {
+        path << "d" << level << "/";
+        if (level == LibraryWalk::maxDepth)
+            kept = path;
+    }
+    writePreset (kept + "kept.xml", "Kept");
+    writePreset (path + "deep.xml", "Deep");
+
+    const auto m = makeManager();
+    EXPECT_EQ (userNames (*m), std::vector<juce::String>{"Kept"});
+    EXPECT_EQ (m->getSkippedLibraryPaths(), juce::StringArray (kept + "d" + juce::String (LibraryWalk::maxDepth + 1)));
 }
 
 TEST_F (UserLibraryTest, CreatingGroups)
