@@ -4,11 +4,17 @@
 
 namespace vesk
 {
-/** An exclusive advisory lock on a lock file, held while the object lives, that serialises one
-    read-modify-write of a shared file among processes (two hosts, a host and a scanner). It is
-    taken on the message thread, so it waits at most maxWaitMs for another holder; when the lock
-    is not had by then (or the lock file can't be opened), the change goes ahead unlocked rather
-    than being lost. */
+/** An exclusive advisory lock that serialises one read-modify-write of a shared file among
+    processes (two hosts, a host and a scanner), held while the object lives.
+
+    Two locks are taken, in this order: one on the named lock file beside the shared file, which
+    older versions take too, and one on the folder that holds both, which every writer can take
+    whatever lies at the lock file's name (a link, a folder, a file left by another user that can't
+    be opened). A lock file that can't be opened is therefore never read as "no one else writes".
+
+    It is taken on the message thread, so it waits at most maxWaitMs for another holder; when the
+    lock is not had by then, or neither the lock file nor its folder can be opened, isLocked() is
+    false and the change goes ahead unlocked rather than being lost. */
 class FileLock
 {
 public:
@@ -23,7 +29,8 @@ public:
     FileLock& operator= (const FileLock&) = delete;
 
 private:
-    int fd = -1;
+    int fileFd = -1;
+    int folderFd = -1;
     bool locked = false;
 };
 } // namespace vesk

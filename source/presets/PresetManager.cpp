@@ -2,6 +2,7 @@
 
 #include "presets/FactoryPresets.h"
 #include "presets/FileLock.h"
+#include "presets/LibraryWalk.h"
 #include "presets/PresetPaths.h"
 #include "presets/PresetXml.h"
 #include "presets/UserLibraryCache.h"
@@ -433,10 +434,9 @@ std::vector<juce::String> PresetManager::getUserGroups() const
 {
     const auto root = getUserPresetDirectory();
     std::vector<juce::String> groups;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findDirectories,
-                                                            juce::File::FollowSymlinks::noCycles))
+    for (const auto& folder : LibraryWalk (root).folders)
     {
-        const auto path = relativePath (entry.getFile(), root);
+        const auto path = relativePath (folder, root);
         if (path.isEmpty() || path == "." || path.startsWith (".."))
             continue;
         groups.push_back (path);
@@ -458,7 +458,7 @@ bool PresetManager::createUserGroup (const juce::String& path)
     return dir.createDirectory().wasOk();
 }
 
-std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets() const
+std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets()
 {
     struct Entry
     {
@@ -469,10 +469,10 @@ std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets() cons
     const auto root = getUserPresetDirectory();
     std::vector<Entry> entries;
     std::vector<juce::File> files;
-    for (const auto& found : juce::RangedDirectoryIterator (root, true, "*.xml", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
+    LibraryWalk walk (root);
+    skippedInLibrary = walk.skipped;
+    for (const auto& file : walk.presetFiles)
     {
-        const auto file = found.getFile();
         const auto parent = file.getParentDirectory();
         entries.push_back ({file, parent == root ? juce::String() : relativePath (parent, root)});
         files.push_back (file);
@@ -531,9 +531,20 @@ void PresetManager::refreshUserPresets()
     presets.append (user->begin(), user->end());
 }
 
+juce::File PresetManager::userPresetFile (const juce::String& name, const juce::String& group) const
+{
+    return childFile (groupDir (getUserPresetDirectory(), group), sanitizeFilename (name) + ".xml");
+}
+
 bool PresetManager::userPresetExists (const juce::String& name, const juce::String& group) const
 {
-    return childFile (groupDir (getUserPresetDirectory(), group), sanitizeFilename (name) + ".xml").existsAsFile();
+    return userPresetFile (name, group).existsAsFile();
+}
+
+juce::String PresetManager::userPresetOwner (const juce::String& name, const juce::String& group) const
+{
+    const auto* owner = getPreset (indexOfPresetFile (userPresetFile (name, group)));
+    return owner != nullptr ? owner->name : name;
 }
 
 Preset PresetManager::captureCurrentSound (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
@@ -572,7 +583,7 @@ bool PresetManager::saveUserPreset (const juce::String& name, juce::AudioProcess
     if (!insideLibrary (folder))
         return false;
     folder.createDirectory();
-    const bool written = savePresetToFile (preset, childFile (folder, sanitizeFilename (name) + ".xml"));
+    const bool written = savePresetToFile (preset, userPresetFile (name, group));
     refreshUserPresets();
     return written;
 }
@@ -611,7 +622,7 @@ int PresetManager::duplicatePreset (int index)
         lastStem = stem;
 
         const auto target = childFile (folder, stem + ".xml");
-        if (target.exists() || target.isSymbolicLink())
+        if (nameIsTaken (target))
             continue;
 
         root.deleteAllChildElements();
@@ -654,15 +665,21 @@ bool PresetManager::renameUserPreset (int index, const juce::String& newName)
     // The name is kept inside the file as well, so the file is written anew under its new name
     // (never over another preset) and the old one removed only once that worked.
     const auto newFile = childFile (oldFile.getParentDirectory(), sanitizeFilename (trimmed) + ".xml");
-    if (newFile == oldFile)
-        return true;
-
     auto root = xmlfile::read (oldFile, xmlfile::maxPresetBytes);
     if (root == nullptr)
         return false;
     root->setAttribute ("name", trimmed);
 
-    if (newFile.exists() || newFile.isSymbolicLink() || xmlfile::writeNew (*root, newFile) != xmlfile::NewFile::written)
+    // A name that cleans to the file's own name ("Bass?" for Bass_.xml) changes only the name inside.
+    if (newFile == oldFile)
+    {
+        if (!xmlfile::writeAtomically (*root, oldFile))
+            return false;
+        refreshUserPresets();
+        return true;
+    }
+
+    if (nameIsTaken (newFile) || xmlfile::writeNew (*root, newFile) != xmlfile::NewFile::written)
         return false;
     if (::unlink (oldFile.getFullPathName().toRawUTF8()) != 0)
     {
@@ -713,7 +730,7 @@ bool PresetManager::renameUserGroup (const juce::String& oldGroup, const juce::S
         return false;
     if (newDir == oldDir)
         return true;
-    if (newDir.exists() || newDir.isSymbolicLink())
+    if (nameIsTaken (newDir))
         return false;
     if (!insideLibrary (oldDir.getParentDirectory()) || !insideLibrary (newDir.getParentDirectory()))
         return false;
@@ -820,7 +837,7 @@ void PresetManager::updateFavorites (const std::function<bool (juce::StringArray
     {
         // A file that cannot be read as favourites is kept aside, never overwritten.
         auto aside = childFile (file.getParentDirectory(), file.getFileName() + ".bad");
-        for (int n = 2; aside.exists() || aside.isSymbolicLink(); ++n)
+        for (int n = 2; nameIsTaken (aside); ++n)
             aside = childFile (file.getParentDirectory(), file.getFileName() + ".bad-" + juce::String (n));
         if (!moveEntry (file, aside))
             return;

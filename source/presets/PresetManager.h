@@ -63,10 +63,19 @@ public:
     bool createUserGroup (const juce::String& path);
     void loadUserPresets();
     void refreshUserPresets();
+    // What the last reading of the user library left out: links it did not follow out of the
+    // library and folders beyond its bounds, as paths relative to the user preset folder.
+    const juce::StringArray& getSkippedLibraryPaths() const { return skippedInLibrary; }
     // Held while the preset list changes; take it to read the list from a thread other than the
     // message thread (a host saving the state from a worker), and keep the reading short.
     std::unique_lock<std::mutex> lockList() const { return std::unique_lock<std::mutex> (listLock.mutex); }
+    // The file that saving name into group writes.
+    juce::File userPresetFile (const juce::String& name, const juce::String& group) const;
     bool userPresetExists (const juce::String& name, const juce::String& group) const;
+    // The name of the listed preset whose file saving name into group would write; names that
+    // clean to the same file name ("Bass?", "Bass_") share one. The name itself when no listed
+    // preset has that file.
+    juce::String userPresetOwner (const juce::String& name, const juce::String& group) const;
     bool saveUserPreset (const juce::String& name, juce::AudioProcessorValueTreeState& apvts,
                          const std::array<StepSequenceData, 8>* stepData, const juce::String& group,
                          bool includeRouting);
@@ -108,7 +117,7 @@ private:
     void buildDefaults();
     void buildPresets();
     // The user library's presets as the folder holds them now, read or taken from the shared cache.
-    std::shared_ptr<const std::vector<Preset>> readUserPresets() const;
+    std::shared_ptr<const std::vector<Preset>> readUserPresets();
     bool isUserIndex (int index) const;
     // Whether a folder or file, with every link resolved, lies in the user preset folder (or is
     // it): nothing is created, written, moved or deleted anywhere else.
@@ -128,6 +137,7 @@ private:
     void updateFavorites (const std::function<bool (juce::StringArray&)>& change, bool writeWhenUnchanged);
 
     juce::File appDataFolder;
+    juce::StringArray skippedInLibrary;
     // Each copy of a manager has a lock of its own.
     struct ListLock
     {

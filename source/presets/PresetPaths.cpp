@@ -1,8 +1,10 @@
 #include "presets/PresetPaths.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vesk
@@ -113,6 +115,14 @@ juce::String sanitizeGroupPath (const juce::String& path)
     return kept.joinIntoString ("/");
 }
 
+bool nameIsTaken (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
+}
+
 juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem)
 {
     int nextNumber = 2;
@@ -131,13 +141,13 @@ juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem,
     {
         nextNumber = 2;
         const auto plain = childFile (folder, stem + ".xml");
-        if (!plain.existsAsFile())
+        if (!nameIsTaken (plain))
             return plain;
     }
     for (const int last = nextNumber + maxNameTries; nextNumber < last; ++nextNumber)
     {
         const auto candidate = childFile (folder, numberedStem (stem, nextNumber) + ".xml");
-        if (!candidate.existsAsFile())
+        if (!nameIsTaken (candidate))
         {
             ++nextNumber;
             return candidate;

@@ -25,6 +25,10 @@ juce::String numberedStem (const juce::String& stem, int number);
 // A clean group path ("a/b") from typed or stored text; empty when nothing usable is left.
 juce::String sanitizeGroupPath (const juce::String& path);
 
+// Whether anything at all lies at that name: a file, a folder, or a link, also one that leads
+// nowhere. A name is free only when this is false.
+bool nameIsTaken (const juce::File& file);
+
 // The first free "<stem>.xml", "<stem> 2.xml", ... in a folder (numbered stems cut to fit);
 // creates nothing, and gives an empty file after maxNameTries taken names.
 juce::File uniqueImportFile (const juce::File& folder, const juce::String& stem);

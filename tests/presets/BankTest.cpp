@@ -192,3 +192,21 @@ TEST_F (BankTest, BankExportRoundTripsAGroupTree)
     EXPECT_EQ (top->category, "Backup");
     EXPECT_NE (manager->getPreset (manager->indexOfPreset ("Init", {})), manager->getPreset (0));
 }
+
+TEST_F (BankTest, ANameTakenByAFolderOrADanglingLinkGetsTheNextNumber)
+{
+    // Neither is a file, but each takes the name all the same.
+    ASSERT_TRUE (presetDir().getChildFile ("Pad.xml").createDirectory().wasOk());
+    ASSERT_TRUE (presetDir().getChildFile ("Gone").createSymbolicLink (presetDir().getChildFile ("Lead.xml"), true));
+    ASSERT_TRUE (presetDir().getChildFile ("Gone").createSymbolicLink (presetDir().getChildFile ("Bell 2.xml"), true));
+
+    const auto bank = writeBank ("b.veskbank", "<BrennikBank name=\"b\"><BrennikPreset name=\"Pad\"/>"
+                                               "<BrennikPreset name=\"Lead\"/><BrennikPreset name=\"Bell\"/>"
+                                               "<BrennikPreset name=\"Bell\"/></BrennikBank>");
+    EXPECT_EQ (manager->importBank (bank, nullptr), 4);
+    for (const char* written : {"Pad 2.xml", "Lead 2.xml", "Bell.xml", "Bell 3.xml"})
+        EXPECT_TRUE (presetDir().getChildFile (written).existsAsFile()) << written;
+
+    const int single = manager->importPreset (writeBank ("s.veskpreset", "<BrennikPreset name=\"Lead\"/>"));
+    EXPECT_EQ (manager->getPresetFile (single), presetDir().getChildFile ("Lead 3.xml"));
+}

@@ -1,5 +1,7 @@
 #include "PresetTestSupport.h"
 
+#include "presets/PresetPaths.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -103,16 +105,59 @@ TEST_F (EditingTest, RenamingKeepsTheFavouriteAndRefusesClashes)
     EXPECT_FALSE (manager->renameUserPreset (userIndex ("Pad", "Keys"), "   "));
     EXPECT_FALSE (manager->renameUserPreset (0, "Factory"));
 
-    // A new name that cleans to the same stem changes nothing.
+    // A new name that cleans to the same stem changes the name inside the file only.
     EXPECT_TRUE (manager->renameUserPreset (userIndex ("Pad", "Keys"), " Pad. "));
-    EXPECT_GE (manager->indexOfPreset ("Pad", "Keys"), 0);
+    EXPECT_EQ (manager->getPresetFile (userIndex ("Pad.", "Keys")).getFileName(), "Pad.xml");
+    EXPECT_TRUE (manager->isFavorite (userIndex ("Pad.", "Keys")));
 
-    ASSERT_TRUE (manager->renameUserPreset (userIndex ("Pad", "Keys"), " Soft: Pad "));
+    ASSERT_TRUE (manager->renameUserPreset (userIndex ("Pad.", "Keys"), " Soft: Pad "));
     const int renamed = userIndex ("Soft: Pad", "Keys");
     EXPECT_EQ (manager->getPresetFile (renamed).getFileName(), "Soft_ Pad.xml");
     EXPECT_TRUE (manager->isFavorite (renamed));
     EXPECT_EQ (manager->favorites, juce::StringArray{"Keys/Soft_ Pad.xml"});
     EXPECT_FALSE (presetDir().getChildFile ("Keys/Pad.xml").exists());
+}
+
+TEST_F (EditingTest, ANewNameThatCleansToTheSameFileNameIsStoredInTheFile)
+{
+    const auto longStem = juce::String::repeatedString ("x", (int)maxStemBytes);
+    const struct
+    {
+        juce::String stored, typed;
+    } cases[] = {
+        {"Bass_", "Bass?"},
+        {"Lead", "Lead."},
+        {"Pad_Strings", "Pad/Strings"},
+        {longStem + " one", longStem + " two"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto stem = sanitizeFilename (c.stored);
+        ASSERT_EQ (sanitizeFilename (c.typed), stem) << c.typed;
+        presetDir().deleteRecursively();
+        // Written in place: a temporary name beside a file name this long would not fit.
+        ASSERT_TRUE (presetDir().getChildFile ("Keys").createDirectory().wasOk());
+        {
+            juce::FileOutputStream out (presetDir().getChildFile ("Keys/" + stem + ".xml"));
+            ASSERT_TRUE (out.openedOk());
+            out << "<?xml version=\"1.0\"?>\n<BrennikPreset name=\"" << c.stored
+                << "\"><Param id=\"p1Volume\" value=\"7\"/></BrennikPreset>\n";
+        }
+        load();
+        manager->setFavorite (userIndex (c.stored, "Keys"), true);
+
+        EXPECT_TRUE (manager->renameUserPreset (userIndex (c.stored, "Keys"), c.typed)) << c.typed;
+        const int renamed = manager->indexOfPreset (c.typed, "Keys");
+        ASSERT_GE (renamed, (int)manager->factoryCount) << c.typed;
+        EXPECT_EQ (manager->getPresetFile (renamed).getFileName(), stem + ".xml") << c.typed;
+        EXPECT_EQ (manager->indexOfPreset (c.stored, "Keys"), -1) << c.typed;
+        EXPECT_EQ (manager->getPreset (renamed)->params.size(), 1u) << c.typed;
+        EXPECT_TRUE (manager->isFavorite (renamed)) << c.typed;
+
+        // Read back by another instance: the name is in the file itself.
+        EXPECT_GE (makeManager()->indexOfPreset (c.typed, "Keys"), 0) << c.typed;
+        EXPECT_EQ (presetDir().getChildFile ("Keys").getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    }
 }
 
 TEST_F (EditingTest, MovingPrunesEmptiedFoldersButNeverTheRoot)

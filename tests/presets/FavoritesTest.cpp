@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "presets/PresetXml.h"
+#include "support/SpoiledLockFiles.h"
 
 using namespace vesk;
 
@@ -144,4 +145,36 @@ TEST_F (FavoritesTest, TwoInstancesKeepEachOthersMarks)
     second->setFavorite (lead, true);
     EXPECT_EQ (keysOnDisk(), juce::StringArray{"Lead.xml"});
     EXPECT_FALSE (second->isFavorite (0));
+}
+
+TEST_F (FavoritesTest, AMarkSurvivesWhateverLiesAtTheLockFilesName)
+{
+    // Whatever keeps the lock file from being opened, two instances still exclude each other.
+    const auto lockFile = favFile().getSiblingFile (favFile().getFileName() + ".lock");
+    for (const auto& spoiled : testsupport::spoiledLockFiles())
+    {
+        lockFile.deleteFile();
+        ASSERT_TRUE (spoiled.make (lockFile)) << spoiled.what;
+        ASSERT_TRUE (testsupport::writerCannotOpenLockFile (lockFile)) << spoiled.what;
+        for (int trial = 0; trial < 5; ++trial)
+        {
+            favFile().deleteFile();
+            auto often = makeManager();
+            auto once = makeManager();
+            ASSERT_TRUE (testsupport::raceInChildren (
+                [&often]
+                {
+                    for (int i = 0; i < 40; ++i)
+                        often->setFavorite (1 + i % 20, true);
+                },
+                [&once] { once->setFavorite (0, true); }))
+                << spoiled.what;
+
+            const auto keys = keysOnDisk();
+            EXPECT_TRUE (keys.contains ("factory/0/Init")) << spoiled.what << ", trial " << trial;
+            for (int i = 1; i <= 20; ++i)
+                EXPECT_TRUE (keys.contains (often->favoriteKey (i))) << spoiled.what << ", trial " << trial;
+        }
+        testsupport::removeSpoiledLockFile (lockFile);
+    }
 }

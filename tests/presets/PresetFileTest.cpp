@@ -195,14 +195,17 @@ TEST_F (PresetFileTest, GroupFoldersAndFileNamesNeverLeaveTheBase)
     EXPECT_EQ (uniqueImportFile (base, "~user").getFileName(), "~user.xml");
 }
 
-TEST_F (PresetFileTest, UniqueImportFileSkipsFilesButNotFolders)
+TEST_F (PresetFileTest, UniqueImportFileSkipsEveryTakenName)
 {
     const auto base = presetDir();
     writeText (base.getChildFile ("Pad.xml"), "x");
     writeText (base.getChildFile ("Pad 2.xml"), "x");
     EXPECT_EQ (uniqueImportFile (base, "Pad").getFileName(), "Pad 3.xml");
+    // A folder or a link that leads nowhere holds a name as a file does: no file can be made there.
     base.getChildFile ("Lead.xml").createDirectory();
-    EXPECT_EQ (uniqueImportFile (base, "Lead").getFileName(), "Lead.xml");
+    EXPECT_EQ (uniqueImportFile (base, "Lead").getFileName(), "Lead 2.xml");
+    ASSERT_TRUE (base.getChildFile ("Gone").createSymbolicLink (base.getChildFile ("Bell.xml"), true));
+    EXPECT_EQ (uniqueImportFile (base, "Bell").getFileName(), "Bell 2.xml");
 }
 
 TEST_F (PresetFileTest, DocumentTypesAndEntitiesAreRefused)

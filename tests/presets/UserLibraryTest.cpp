@@ -1,5 +1,8 @@
 #include "PresetTestSupport.h"
 
+#include "presets/LibraryWalk.h"
+#include "support/ForkedChild.h"
+
 using namespace vesk;
 using vesk::test::userNames;
 
@@ -71,6 +74,59 @@ TEST_F (UserLibraryTest, LinkedFoldersAreFollowedWithoutLooping)
     ASSERT_TRUE (presetDir().createSymbolicLink (presetDir().getChildFile ("Real/Loop"), true));
     auto m = makeManager();
     EXPECT_EQ (userNames (*m), std::vector<juce::String>{"R"});
+}
+
+TEST_F (UserLibraryTest, LinksToTheSystemOrTheHomeFolderAreNotWalked)
+{
+    writePreset ("Real/r.xml", "R");
+    writePreset ("../Outside/o.xml", "O");
+    const auto link = [this] (const juce::String& target, const char* name)
+    { return juce::File (target).createSymbolicLink (presetDir().getChildFile (name), true); };
+    ASSERT_TRUE (link ("/", "Root"));
+    ASSERT_TRUE (link ("/proc", "Proc"));
+    ASSERT_TRUE (link ("/sys", "Sys"));
+    ASSERT_TRUE (link (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName(), "Home"));
+    // Links that worked before still do: one to a folder of the library, one to a folder of presets
+    // kept elsewhere.
+    ASSERT_TRUE (link (presetDir().getChildFile ("Real").getFullPathName(), "Again"));
+    ASSERT_TRUE (link (appData.getChildFile ("Outside").getFullPathName(), "Out"));
+
+    // Run where a walk that never ends can be stopped.
+    testsupport::ForkedChild child (
+        [this]
+        {
+            const auto m = makeManager();
+            int failed = 0;
+            if (userNames (*m) != std::vector<juce::String>{"O", "R"})
+                failed |= 1;
+            if (m->getUserGroups() != std::vector<juce::String>{"Out", "Real"})
+                failed |= 2;
+            auto skipped = m->getSkippedLibraryPaths();
+            skipped.sort (false);
+            if (skipped != juce::StringArray ("Home", "Proc", "Root", "Sys"))
+                failed |= 4;
+            return failed;
+        });
+    ASSERT_TRUE (child.started());
+    EXPECT_EQ (child.waitForExit (std::chrono::seconds (120)), std::optional<int> (0))
+        << "1: presets listed, 2: groups listed, 4: skipped links named; nothing: the walk did not end";
+}
+
+TEST_F (UserLibraryTest, TheWalkStopsAtItsDepthAndSaysWhere)
+{
+    juce::String path, kept;
+    for (int level = 1; level <= LibraryWalk::maxDepth + 8; ++level)
+    {
+        path << "d" << level << "/";
+        if (level == LibraryWalk::maxDepth)
+            kept = path;
+    }
+    writePreset (kept + "kept.xml", "Kept");
+    writePreset (path + "deep.xml", "Deep");
+
+    const auto m = makeManager();
+    EXPECT_EQ (userNames (*m), std::vector<juce::String>{"Kept"});
+    EXPECT_EQ (m->getSkippedLibraryPaths(), juce::StringArray (kept + "d" + juce::String (LibraryWalk::maxDepth + 1)));
 }
 
 TEST_F (UserLibraryTest, CreatingGroups)

@@ -2,6 +2,7 @@
 
 #include "processor/BrennikProcessor.h"
 #include "ui/shell/BrennikUi.h"
+#include "ui/shell/MessageBoxes.h"
 
 namespace vesk
 {
@@ -859,12 +860,32 @@ void PresetBrowser::loadPreset (int index)
     refreshPresetList();
 }
 
+juce::String PresetBrowser::hintText (const juce::StringArray& skipped)
+{
+    juce::String text ("Select a preset to rename or move it.\nDouble-click to load.");
+    if (skipped.isEmpty())
+        return text;
+
+    // Links the library does not follow (to the system, to the home folder) would otherwise just
+    // seem to be empty.
+    constexpr int shown = 4;
+    juce::StringArray names;
+    for (int i = 0; i < juce::jmin (shown, skipped.size()); ++i)
+        names.add (ui::MessageBoxes::quoted (skipped[i]));
+    if (skipped.size() > shown)
+        names.add ("and " + juce::String (skipped.size() - shown) + " more");
+    return text + "\n\nNot listed: " + names.joinIntoString (", ") +
+           ". Links out of your presets folder into system or home folders, and folders too deep or too many to "
+           "list, are left out.";
+}
+
 void PresetBrowser::refreshDetail()
 {
     auto& presets = processor.presetManager;
     const bool valid = selectedPreset >= 0 && selectedPreset < presets.getNumPresets();
     const bool user = valid && selectedPreset >= (int)presets.factoryCount;
 
+    hintLabel.setText (hintText (presets.getSkippedLibraryPaths()), juce::dontSendNotification);
     hintLabel.setVisible (!valid);
     duplicateButton.setEnabled (valid);
     for (juce::Component* c :

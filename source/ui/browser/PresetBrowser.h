@@ -115,6 +115,8 @@ public:
     void rebuild();
     void refreshPresetList();
     void refreshDetail();
+    // The text shown while no preset is selected, naming what the library left unlisted.
+    static juce::String hintText (const juce::StringArray& skipped);
     bool matchesSearch (int index) const;
     void selectFolder (int index);
     void selectPreset (int index);

@@ -276,7 +276,7 @@ void PresetBrowser::commitRename()
     {
         nameEditor.setText (oldName, false);
         if (presets.userPresetExists (newName, group))
-            warnPresetExists ("Rename failed", newName);
+            warnPresetExists ("Rename failed", presets.userPresetOwner (newName, group));
         else
             MessageBoxes::warn (this, "Rename failed",
                                 "Couldn't rename " + MessageBoxes::quoted (oldName) + " to " +

@@ -144,7 +144,9 @@ void TopBarComponent::showSaveDialog()
                     return;
                 }
                 MessageBoxes::ask (safe.getComponent(), juce::MessageBoxIconType::QuestionIcon, "Overwrite Preset?",
-                                   "A user preset named " + MessageBoxes::quoted (name) + " already exists.",
+                                   "A user preset named " +
+                                       MessageBoxes::quoted (p.presetManager.userPresetOwner (name, group)) +
+                                       " already exists.",
                                    "Overwrite", "Cancel",
                                    [safe, name, group, includeRouting] (bool overwrite)
                                    {

@@ -117,6 +117,30 @@ TEST_F (LibrarySnapshot, BrowserUserPresetSelected)
         }
 }
 
+TEST_F (LibrarySnapshot, BrowserNamesLinksItDoesNotFollow)
+{
+    auto& presets = processor->presetManager;
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (presets.getUserPresetDirectory().getChildFile ("Root"), true));
+    ASSERT_TRUE (
+        juce::File ("/proc").createSymbolicLink (presets.getUserPresetDirectory().getChildFile ("Proc"), true));
+    presets.refreshUserPresets();
+
+    auto& b = openBrowser();
+    ASSERT_TRUE (b.hintLabel.isVisible());
+    EXPECT_TRUE (b.hintLabel.getText().contains ("\n\nNot listed: \"Proc\", \"Root\". ")) << b.hintLabel.getText();
+    const auto image = shoot ("browser-links-not-followed");
+    probeBrowser (image, b);
+
+    // The note stands inside the panel, below the hint's first two lines.
+    const auto hint = editor->getLocalArea (&b, b.hintLabel.getBounds());
+    int hinted = 0;
+    for (int y = hint.getY() + 40; y < hint.getY() + 110; ++y)
+        for (int x = hint.getX(); x < hint.getRight(); ++x)
+            hinted += image.getPixelAt (x, y) != image.getPixelAt (hint.getX(), hint.getY() + 40) ? 1 : 0;
+    EXPECT_GT (hinted, 50);
+    EXPECT_EQ (vesk::PresetBrowser::hintText ({}), "Select a preset to rename or move it.\nDouble-click to load.");
+}
+
 TEST_F (LibrarySnapshot, BrowserDropHighlight)
 {
     auto& b = openBrowser();

@@ -248,6 +248,29 @@ TEST_F (PresetBrowserTest, DropsOntoFolders)
     EXPECT_EQ (b.selectedPreset, processor->presetManager.indexOfPreset ("Round", "Sub"));
 }
 
+TEST_F (PresetBrowserTest, ARenameThatKeepsTheFileNameShowsTheNewName)
+{
+    const int bass = addUserPreset ("Bass_", "Bass");
+    addUserPreset ("Mine", "Bass");
+    auto& b = openBrowser();
+    b.selectPreset (bass);
+    b.nameEditor.setText ("Bass?", false);
+    b.commitRename();
+    EXPECT_EQ (frontAlert(), nullptr);
+    const int renamed = processor->presetManager.indexOfPreset ("Bass?", "Bass");
+    ASSERT_GE (renamed, 0);
+    EXPECT_EQ (b.selectedPreset, renamed);
+    EXPECT_EQ (b.nameEditor.getText(), "Bass?");
+
+    // Renaming another preset onto that file names the preset that has it.
+    b.selectPreset (processor->presetManager.indexOfPreset ("Mine", "Bass"));
+    b.nameEditor.setText ("Bass_", false);
+    b.commitRename();
+    EXPECT_EQ (alertText(), "Rename failed. A preset called \"Bass?\" already exists in that folder.");
+    EXPECT_EQ (b.nameEditor.getText(), "Mine");
+    answer ("OK");
+}
+
 TEST_F (PresetBrowserTest, RenameAndMoveMessages)
 {
     addUserPreset ("Taken", "Bass");

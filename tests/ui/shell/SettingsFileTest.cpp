@@ -1,4 +1,5 @@
 #include "support/ForkedChild.h"
+#include "support/SpoiledLockFiles.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,5 +114,38 @@ TEST_F (SettingsFile, AnOptOutSurvivesAnotherProcessWritingSettings)
 
         EXPECT_EQ (BrennikEditor::readSetting ("telemetryEnabled", "1"), "0") << "trial " << trial;
         EXPECT_EQ (BrennikEditor::readSetting ("lastUpdateCheck", {}), "1700000000199") << "trial " << trial;
+    }
+}
+
+TEST_F (SettingsFile, AnOptOutSurvivesWhateverLiesAtTheLockFilesName)
+{
+    // Whatever keeps the lock file from being opened, the two writers still exclude each other.
+    const auto file = BrennikEditor::getSettingsFile();
+    file.getParentDirectory().createDirectory();
+    const auto lockFile = file.getSiblingFile (file.getFileName() + ".lock");
+    for (const auto& spoiled : testsupport::spoiledLockFiles())
+    {
+        lockFile.deleteFile();
+        ASSERT_TRUE (spoiled.make (lockFile)) << spoiled.what;
+        ASSERT_TRUE (testsupport::writerCannotOpenLockFile (lockFile)) << spoiled.what;
+        for (int trial = 0; trial < 5; ++trial)
+        {
+            uitest::clearSettings();
+            BrennikEditor::writeSetting ("telemetryEnabled", "1");
+            ASSERT_TRUE (testsupport::raceInChildren (
+                []
+                {
+                    for (int i = 0; i < 100; ++i)
+                        BrennikEditor::writeSetting ("lastUpdateCheck", juce::String (1700000000000 + i));
+                },
+                [] { BrennikEditor::writeSetting ("telemetryEnabled", "0"); }))
+                << spoiled.what;
+
+            EXPECT_EQ (BrennikEditor::readSetting ("telemetryEnabled", "1"), "0")
+                << spoiled.what << ", trial " << trial;
+            EXPECT_EQ (BrennikEditor::readSetting ("lastUpdateCheck", {}), "1700000000099")
+                << spoiled.what << ", trial " << trial;
+        }
+        testsupport::removeSpoiledLockFile (lockFile);
     }
 }

@@ -83,6 +83,33 @@ TEST_F (TopBarLibraryTest, SaveProposesANameAndAsksBeforeOverwriting)
     EXPECT_EQ (processor->presetManager.getNumPresets(), count);
 }
 
+TEST_F (TopBarLibraryTest, TheOverwriteQuestionNamesThePresetThatOwnsTheFile)
+{
+    // Each typed name cleans to the file name of a preset stored under another name.
+    const struct
+    {
+        const char* stored;
+        const char* typed;
+    } cases[] = {{"Bass_", "Bass?"}, {"Lead", "Lead."}, {"Pad_Strings", "Pad/Strings"}};
+    for (const auto& c : cases)
+    {
+        const int owner = addUserPreset (c.stored, "Keys");
+        bar->populatePresets();
+        bar->selectPreset (owner);
+        bar->saveButton.triggerClick();
+        uitest::pumpMessages();
+        ASSERT_NE (frontAlert(), nullptr);
+        frontAlert()->getTextEditor ("name")->setText (c.typed);
+        answer ("Save");
+        EXPECT_EQ (alertText(),
+                   "Overwrite Preset?. A user preset named \"" + juce::String (c.stored) + "\" already exists.");
+        answer ("Overwrite");
+        EXPECT_EQ (processor->presetManager.indexOfPreset (c.stored, "Keys"), -1) << c.typed;
+        EXPECT_EQ (processor->findCurrentProgram(), processor->presetManager.indexOfPreset (c.typed, "Keys"))
+            << c.typed;
+    }
+}
+
 TEST_F (TopBarLibraryTest, AfterTheCurrentPresetIsDeletedThereIsNone)
 {
     const int mine = addUserPreset ("Mine");

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <set>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace vesk
+{
+// Everything below the user preset folder that the library lists: its folders (groups) and its
+// ".xml" files, at any depth, hidden ones included, each reached once.
+//
+// Folders are entered once each, whatever links lead to them. A link to a folder inside the
+// library is followed (after the real folders, so their own names are kept); a link out of it is
+// followed only into an ordinary folder: never into one that holds the library or the home
+// folder (the file system's root, the home folder itself), nor into the system's own trees
+// (/proc, /sys, /dev). The walk also stops at maxDepth levels and after maxEntries entries, so no
+// link can make it endless. What it leaves out for these reasons is named in skipped.
+class LibraryWalk
+{
+public:
+    static constexpr int maxDepth = 32;
+    static constexpr int maxEntries = 100000;
+
+    explicit LibraryWalk (const juce::File& root);
+
+    const juce::File root;
+    std::vector<juce::File> folders;     // in the order found; paths as reached below root
+    std::vector<juce::File> presetFiles; // files whose names end in ".xml", in the order found
+    juce::StringArray skipped;           // paths relative to root of links and folders not walked
+
+private:
+    struct Pending
+    {
+        juce::File folder;
+        int depth;
+    };
+
+    bool mayFollowOut (const juce::String& realTarget) const;
+    void enter (const Pending& folder, std::vector<Pending>& stack, std::vector<Pending>& links);
+    void skip (const juce::File& entry);
+
+    juce::String realRoot, realHome;
+    std::set<std::pair<dev_t, ino_t>> entered;
+    int entriesSeen = 0;
+};
+} // namespace vesk
