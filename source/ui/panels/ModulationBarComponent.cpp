@@ -68,7 +68,7 @@ ui::BarSections::Toggles ModulationBarComponent::sectionToggles()
 void ModulationBarComponent::chooseDpcmFile()
 {
     dpcmChooser = ui::Platform::get().chooseFile (
-        "Load DPCM Sample", juce::File::getSpecialLocation (juce::File::userDesktopDirectory), "*.dmc;*.wav",
+        *this, "Load DPCM Sample", juce::File::getSpecialLocation (juce::File::userDesktopDirectory), "*.dmc;*.wav",
         [safeThis = juce::Component::SafePointer<ModulationBarComponent> (this)] (const juce::File& file)
         {
             if (safeThis != nullptr && file.existsAsFile() && safeThis->onLoadDpcmFile)

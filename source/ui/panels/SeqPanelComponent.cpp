@@ -175,7 +175,7 @@ void SeqPanelComponent::savePatternByClick()
     }
 
     saveChooser = ui::Platform::get().chooseFileToSave (
-        "Save MIDI Pattern",
+        *this, "Save MIDI Pattern",
         juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (file.getFileName()), "*.mid",
         true,
         [safeThis = juce::Component::SafePointer<SeqPanelComponent> (this), file] (const juce::File& chosen)

@@ -144,6 +144,20 @@ BrennikLookAndFeel::BrennikLookAndFeel()
     setColour (juce::TextEditor::focusedOutlineColourId, Palette::primary);
     setColour (juce::TextEditor::highlightColourId, Palette::primary.withAlpha (0.35f));
     setColour (juce::CaretComponent::caretColourId, Palette::textPrimary);
+
+    // The framework's own file chooser, used where the desktop has none.
+    setColour (juce::FileChooserDialogBox::titleTextColourId, Palette::textPrimary);
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, Palette::surfaceHi);
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, Palette::textPrimary);
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, Palette::primary);
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, Palette::background);
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId, Palette::textPrimary);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, Palette::primaryDim);
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, Palette::textPrimary);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, Palette::textPrimary);
+    setColour (juce::ListBox::backgroundColourId, Palette::background);
+    setColour (juce::ListBox::outlineColourId, Palette::outline);
+    setColour (juce::ListBox::textColourId, Palette::textPrimary);
 }
 
 void BrennikLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,

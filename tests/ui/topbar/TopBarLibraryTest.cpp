@@ -480,7 +480,7 @@ TEST (TopBarLibraryClose, ClosingTheEditorClosesItsLibraryWindows)
     bar.midiButton.triggerClick();
     bar.saveButton.triggerClick();
     uitest::pumpMessages();
-    EXPECT_GE (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 3);
+    EXPECT_GE (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 2) << "the CC map and Save";
 
     f.close();
     uitest::pumpMessages();
