@@ -206,9 +206,8 @@ void TourOverlay::paint (juce::Graphics& g)
     g.setColour (Palette::textPrimary);
     g.setFont (displayFont (18.0f));
     g.drawText (step.title, cx + 18, cy + 14, cw - 36, 24, juce::Justification::topLeft, true);
-    g.setColour (Palette::secondary);
-    g.setFont (labelFont (14.5f));
-    g.drawFittedText (step.body, cx + 18, cy + 45, cw - 36, 64, juce::Justification::topLeft, 4);
+    drawWrappedText (g, step.body, labelFont (14.5f), Palette::secondary,
+                     juce::Rectangle<int> (cx + 18, cy + 45, cw - 36, 64).toFloat(), juce::Justification::topLeft, 4);
 
     const auto track = juce::Rectangle<float> (static_cast<float> (cx + 16), static_cast<float> (cy + 124),
                                                static_cast<float> (cw - 80), 4.0f);

@@ -199,6 +199,35 @@ void BrennikLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
     g.drawFittedText (button.getButtonText(), textArea, juce::Justification::centredLeft, 1);
 }
 
+void BrennikLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    auto font = getTextButtonFont (button, button.getHeight());
+    g.setColour (
+        button
+            .findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    // The framework's indents.
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const juce::Rectangle<int> area (leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent,
+                                     button.getHeight() - yIndent * 2);
+    if (area.getWidth() <= 0)
+        return;
+
+    const auto text = button.getButtonText();
+    constexpr float smallest = 12.0f;
+    while (font.getStringWidthFloat (text) > (float)area.getWidth() && font.getHeight() > smallest)
+        font = font.withHeight (juce::jmax (smallest, font.getHeight() - 0.5f));
+    const bool oneLine = font.getStringWidthFloat (text) <= (float)area.getWidth();
+    const bool twoLines = !oneLine && 2.0f * font.getHeight() <= (float)area.getHeight();
+    g.setFont (font);
+    g.drawFittedText (text, area, juce::Justification::centred, twoLines ? 2 : 1, 1.0f);
+}
+
 void BrennikLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     g.fillAll (Palette::surface);
@@ -290,6 +319,24 @@ juce::Font BrennikLookAndFeel::getLabelFont (juce::Label& label)
     // A label left at the framework's own font gets the editor's; one given a font keeps it.
     const auto own = label.getFont();
     return own == juce::Font (frameworkLabelHeight) ? labelFont (menuTextHeight) : own;
+}
+
+void BrennikLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.getMinimumHorizontalScale() < 1.0f || label.isBeingEdited())
+    {
+        LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    const auto colour =
+        label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f);
+    drawWrappedText (g, label.getText(), font, colour, area.toFloat(), label.getJustificationType(),
+                     juce::jmax (1, (int)((float)area.getHeight() / font.getHeight())));
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    g.drawRect (label.getLocalBounds());
 }
 
 void BrennikLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -287,7 +287,7 @@ TEST_F (TopBarLibraryTest, ImportDialogLayoutAndSummary)
     }
 
     vesk::VgmImportDialog one (someScan (1), {}, {});
-    EXPECT_TRUE (one.subtitleLabel.getText().startsWith ("1 instruments found in song.vgm."));
+    EXPECT_TRUE (one.subtitleLabel.getText().startsWith ("1 instrument found in song.vgm."));
     EXPECT_EQ (one.summaryLabel.getText(), "1 of 1 selected");
     EXPECT_EQ (one.importButton.getButtonText(), "Import 1");
 
