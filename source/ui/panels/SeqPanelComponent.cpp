@@ -118,7 +118,7 @@ void SeqPanelComponent::paint (juce::Graphics& g)
     BarSections::paintHeaderBand (g, w, h, {Palette::primary, 0.5f, false, false});
     BarSections::paintLamp (g, 1.0f, (float)h / 2.0f, on);
 
-    g.setColour (on ? Palette::textPrimary : Palette::textDim);
+    g.setColour (on ? Palette::textPrimary : Palette::textHint);
     g.setFont (ui::displayFont (12.0f));
     g.drawText ("STEP SEQUENCER", BarSections::titleInset, 0, juce::jmax (w - BarSections::titleInset, 0), h,
                 juce::Justification::centredLeft, true);

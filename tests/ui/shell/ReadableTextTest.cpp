@@ -6,6 +6,7 @@
 #include "ui/browser/VgmImportDialog.h"
 #include "ui/overlays/ManualComponent.h"
 #include "ui/overlays/UpdateDialog.h"
+#include "ui/panels/BarSections.h"
 #include "ui/shell/BrennikUi.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,12 @@ TEST (ReadableText, EveryTextAndIconColourOnItsBackground)
     const auto star = bar.starButton.getBounds();
     const auto starBack = image.getPixelAt (star.getX() + 1, star.getY() + 1);
     EXPECT_GE (brightestText (image, star, starBack), icon) << "empty favourite star";
+
+    // The effects sections' names while they are off (as they start).
+    const auto effects = snapshot::render (editor.effectsBar);
+    const juce::Rectangle<int> crush (vesk::ui::BarSections::titleInset, 0, 80, vesk::ui::BarSections::headerHeight);
+    const auto band = effects.getPixelAt (crush.getRight() + 20, crush.getCentreY());
+    EXPECT_GE (brightestText (effects, crush, band), readable) << "CRUSH, off";
 }
 
 TEST (ReadableText, DialogAndOverlayTexts)
