@@ -218,7 +218,7 @@ void BrennikLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     if (area.getWidth() <= 0)
         return;
 
-    const auto text = button.getButtonText();
+    const auto text = drawableText (font, button.getButtonText());
     constexpr float smallest = 12.0f;
     while (font.getStringWidthFloat (text) > (float)area.getWidth() && font.getHeight() > smallest)
         font = font.withHeight (juce::jmax (smallest, font.getHeight() - 0.5f));
@@ -265,7 +265,8 @@ void BrennikLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
     }
 
     g.setColour (isActive ? Palette::textPrimary : Palette::textDim);
-    g.setFont (labelFont (menuTextHeight));
+    const auto font = labelFont (menuTextHeight);
+    g.setFont (font);
     auto textArea = r.withTrimmedLeft (tickWidth);
     if (hasSubMenu && textArea.getWidth() > 12)
     {
@@ -277,7 +278,7 @@ void BrennikLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
         p.addTriangle (cx - 2.5f, cy - 4.0f, cx - 2.5f, cy + 4.0f, cx + 2.5f, cy);
         g.fillPath (p);
     }
-    g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
+    g.drawFittedText (drawableText (font, text), textArea, juce::Justification::centredLeft, 1);
 }
 
 juce::Font BrennikLookAndFeel::getPopupMenuFont()
@@ -323,7 +324,7 @@ juce::Font BrennikLookAndFeel::getLabelFont (juce::Label& label)
 
 void BrennikLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    if (label.getMinimumHorizontalScale() < 1.0f || label.isBeingEdited())
+    if (label.isBeingEdited())
     {
         LookAndFeel_V4::drawLabel (g, label);
         return;
@@ -331,11 +332,21 @@ void BrennikLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
     const auto font = getLabelFont (label);
     const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-    const auto colour =
-        label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f);
-    drawWrappedText (g, label.getText(), font, colour, area.toFloat(), label.getJustificationType(),
-                     juce::jmax (1, (int)((float)area.getHeight() / font.getHeight())));
-    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
+    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+    const auto colour = label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha);
+    const auto text = drawableText (font, label.getText());
+    const int lines = juce::jmax (1, (int)((float)area.getHeight() / font.getHeight()));
+    if (label.getMinimumHorizontalScale() < 1.0f)
+    {
+        g.setColour (colour);
+        g.setFont (font);
+        g.drawFittedText (text, area, label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+    }
+    else
+    {
+        drawWrappedText (g, text, font, colour, area.toFloat(), label.getJustificationType(), lines);
+    }
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     g.drawRect (label.getLocalBounds());
 }
 

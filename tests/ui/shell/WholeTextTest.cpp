@@ -128,3 +128,48 @@ TEST (StandIn, CharactersAFontLacksBecomeAQuestionMark)
         for (const auto& c : cases)
             EXPECT_EQ (vesk::ui::drawableText (font, c.text), c.shown) << c.text << " in " << font.getTypefaceName();
 }
+
+// Labels, buttons and menu items drawn by the editor's look show the stand-in too: each draws
+// exactly what it draws for the text with "?" in place of the note.
+TEST (StandIn, FrameworkTextsDrawTheStandIn)
+{
+    vesk::ui::BrennikLookAndFeel look;
+    auto picture = [&look] (const juce::String& text, int kind)
+    {
+        juce::Image image (juce::Image::RGB, 220, 30, true);
+        juce::Graphics g (image);
+        g.fillAll (Palette::surface);
+        if (kind == 0)
+        {
+            juce::Label label ({}, text);
+            label.setLookAndFeel (&look);
+            label.setSize (220, 30);
+            look.drawLabel (g, label);
+            label.setLookAndFeel (nullptr);
+        }
+        else if (kind == 1)
+        {
+            juce::TextButton button (text);
+            button.setLookAndFeel (&look);
+            button.setSize (220, 30);
+            look.drawButtonText (g, button, false, false);
+            button.setLookAndFeel (nullptr);
+        }
+        else
+        {
+            look.drawPopupMenuItem (g, {0, 0, 220, 30}, false, true, false, false, false, text, {}, nullptr, nullptr);
+        }
+        return image;
+    };
+    const char* kinds[] = {"label", "button", "menu item"};
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        const auto withNote = picture ("Moon " + note + " Theme", kind);
+        const auto withStandIn = picture ("Moon ? Theme", kind);
+        int differing = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 220; ++x)
+                differing += withNote.getPixelAt (x, y) != withStandIn.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << kinds[kind];
+    }
+}
