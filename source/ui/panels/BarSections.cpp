@@ -274,7 +274,7 @@ BarSections::addChoiceBox (juce::Component& owner, juce::AudioProcessorValueTree
 
 void BarSections::styleKnobCaption (juce::Label& label, const juce::String& text)
 {
-    styleCaption (label, text, 11.0f, Palette::textSecondary);
+    styleCaption (label, text, 11.0f, Palette::textHint);
 }
 
 void BarSections::configureHeaderToggle (juce::Component& owner, juce::ToggleButton& toggle,

@@ -54,7 +54,7 @@ ModulationBarComponent::ModulationBarComponent (juce::AudioProcessorValueTreeSta
     addCaption (dpcmSampleLabel, "Sample");
     dpcmLoadButton.setButtonText ("Load");
     dpcmLoadButton.setColour (juce::TextButton::buttonColourId, Palette::surfaceHi);
-    dpcmLoadButton.setColour (juce::TextButton::textColourOffId, Palette::textSecondary);
+    dpcmLoadButton.setColour (juce::TextButton::textColourOffId, Palette::textHint);
     dpcmLoadButton.setTooltip ("Load custom DPCM sample (.dmc or .wav)");
     dpcmLoadButton.onClick = [this] { chooseDpcmFile(); };
     addAndMakeVisible (dpcmLoadButton);

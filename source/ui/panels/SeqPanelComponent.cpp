@@ -55,7 +55,7 @@ SeqPanelComponent::SeqPanelComponent (juce::AudioProcessorValueTreeState& parame
 
     rateLabel.setText ("Rate", juce::dontSendNotification);
     rateLabel.setFont (ui::labelFont (11.0f));
-    rateLabel.setColour (juce::Label::textColourId, Palette::textSecondary);
+    rateLabel.setColour (juce::Label::textColourId, Palette::textHint);
     rateLabel.setJustificationType (juce::Justification::centredRight);
 
     syncToggle.setButtonText ("Sync");
@@ -72,7 +72,7 @@ SeqPanelComponent::SeqPanelComponent (juce::AudioProcessorValueTreeState& parame
     midiButton.setTooltip ("Drag this channel's pattern into your DAW as a MIDI clip (notes from the pitch lane, "
                            "velocities from the volume lane), or click to save a .mid file.");
     midiButton.setColour (juce::TextButton::buttonColourId, Palette::surfaceHi);
-    midiButton.setColour (juce::TextButton::textColourOffId, Palette::hotBright);
+    midiButton.setColour (juce::TextButton::textColourOffId, Palette::primaryText);
     midiButton.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     midiButton.renderFile = [this] { return renderPatternFile(); };
     midiButton.onClick = [this] { savePatternByClick(); };

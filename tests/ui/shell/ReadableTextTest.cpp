@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 using vesk::ui::Palette;
 
@@ -251,7 +253,72 @@ TEST (ReadableText, EveryTextAndIconColourOnItsBackground)
                                                     readable});
                       });
     }
+    // Every other text button of the editor, on each bottom tab and with either engine.
+    for (int tab = 0; tab < 3; ++tab)
+    {
+        editor.setBottomTab (tab);
+        addButtons (pairs, editor, "tab " + juce::String (tab));
+    }
+    uitest::setParameter (f.processor, "engineMode", 1.0f);
+    uitest::pumpMessages();
+    bar.timerCallback();
+    addButtons (pairs, editor, "modern");
+    uitest::setParameter (f.processor, "engineMode", 0.0f);
+    bar.timerCallback();
     checkPairs (pairs);
+
+    // Every label of the bottom panels and the Modern panel, measured in the picture against the
+    // colour most of its area has.
+    int labels = 0;
+    auto labelsIn = [&] (juce::Component& panel, const juce::String& where)
+    {
+        const auto image = snapshot::render (editor);
+        forEachChild (
+            panel,
+            [&] (juce::Component& c)
+            {
+                auto* label = dynamic_cast<juce::Label*> (&c);
+                bool shown = label != nullptr;
+                for (juce::Component* p = label; shown && p != nullptr && p != &editor; p = p->getParentComponent())
+                    shown = p->isVisible();
+                if (!shown || label->getText().trim().isEmpty() ||
+                    dynamic_cast<juce::ComboBox*> (label->getParentComponent()) != nullptr ||
+                    dynamic_cast<juce::Slider*> (label->getParentComponent()) != nullptr)
+                    return;
+                const auto area =
+                    editor.getLocalArea (label, label->getLocalBounds()).getIntersection (editor.getLocalBounds());
+                std::map<juce::uint32, int> counts;
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        ++counts[image.getPixelAt (x, y).getARGB()];
+                const auto most = std::max_element (counts.begin(), counts.end(),
+                                                    [] (auto& a, auto& b) { return a.second < b.second; });
+                EXPECT_GE (brightestText (image, area, juce::Colour (most->first)), readable)
+                    << where << " label " << label->getText();
+                ++labels;
+            });
+    };
+    // With every section on: an off section's controls are dimmed as out of use.
+    for (juce::Component* panel :
+         std::initializer_list<juce::Component*>{&editor.effectsBar, &editor.modulationBar, &editor.seqPanel})
+        forEachChild (*panel,
+                      [] (juce::Component& c)
+                      {
+                          if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&c))
+                              toggle->setToggleState (true, juce::sendNotificationSync);
+                      });
+    for (int tab = 0; tab < 3; ++tab)
+    {
+        editor.setBottomTab (tab);
+        labelsIn (editor, "tab " + juce::String (tab));
+    }
+    uitest::setParameter (f.processor, "engineMode", 1.0f);
+    uitest::pumpMessages();
+    bar.timerCallback();
+    labelsIn (editor, "modern");
+    uitest::setParameter (f.processor, "engineMode", 0.0f);
+    bar.timerCallback();
+    EXPECT_GT (labels, 20);
 
     // Painted ones, measured in the picture: the MASTER caption, the version line and the empty star.
     const auto image = snapshot::render (bar);
