@@ -1,5 +1,6 @@
 #include "chipimport/VgmImporter.h"
 
+#include "chipimport/CountText.h"
 #include "chipimport/NsfPlayer.h"
 #include "chipimport/VgmInstrumentExtractor.h"
 #include "chipimport/VgmParser.h"
@@ -117,9 +118,9 @@ VgmImporter::Scan scanNsf (const juce::File& file)
     extractInto (scan, commands, VgmInstrumentExtractor::defaultClock, player.rate);
     if (scan.instruments.empty())
     {
-        scan.message = "No usable instruments found.\n\nThe module produced " + juce::String (commands.size()) +
-                       " 2A03 APU writes, but no notes that are audible at\nnote-on and sound for at least two "
-                       "frames.";
+        scan.message = "No usable instruments found.\n\nThe module produced " +
+                       CountText::of ((juce::int64)commands.size(), "2A03 APU write", "2A03 APU writes") +
+                       ", but no notes that are audible at note-on and sound for at least two frames.";
         return scan;
     }
 
@@ -249,7 +250,7 @@ VgmImporter::Scan VgmImporter::scanFile (const juce::File& file)
     {
         scan.message = "No 2A03 APU data found.\n\nVGM version: " + juce::String::toHexString ((int)parser.version) +
                        "\n2A03 clock: " + juce::String (parser.apuClock) +
-                       "\nCommands: " + juce::String (parser.commands.size()) +
+                       "\nCommands: " + CountText::grouped ((juce::int64)parser.commands.size()) +
                        "\n\nThis file may be for a different chip.";
         return scan;
     }
@@ -257,9 +258,10 @@ VgmImporter::Scan VgmImporter::scanFile (const juce::File& file)
     extractInto (scan, parser.commands, parser.apuClock, (int)parser.rate);
     if (scan.instruments.empty())
     {
-        scan.message = "No usable instruments found.\n\nThe file contains " + juce::String (parser.commands.size()) +
-                       " 2A03 APU commands. Instruments are captured from\nnotes that are audible at note-on and "
-                       "sound for at\nleast two frames (about 33 ms).";
+        scan.message = "No usable instruments found.\n\nThe file contains " +
+                       CountText::of ((juce::int64)parser.commands.size(), "2A03 APU command", "2A03 APU commands") +
+                       ". Instruments are captured from notes that are audible at note-on and sound for at least "
+                       "two frames (about 33 ms).";
         return scan;
     }
 

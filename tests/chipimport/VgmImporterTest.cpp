@@ -200,11 +200,18 @@ TEST_F (VgmImporterTest, VgmFailureMessages)
     shortNotes.write (0, 0xBF).write (2, 0x40).write (3, 0).write (0, 0x30).frames (3);
     s = scan ("short.vgm", shortNotes.build());
     EXPECT_FALSE (s.ok);
+    // One paragraph the message box wraps itself: no line break inside a sentence.
     EXPECT_EQ (s.message, "No usable instruments found.\n\nThe file contains 5 2A03 APU commands. Instruments are "
-                          "captured from\nnotes that are audible at note-on and sound for at\nleast two frames "
+                          "captured from notes that are audible at note-on and sound for at least two frames "
                           "(about 33 ms).");
     EXPECT_EQ (s.rate, 50);
     EXPECT_TRUE (s.instruments.empty());
+
+    Vgm manyWrites; // a thousand writes that never sound
+    for (int i = 0; i < 1000; ++i)
+        manyWrites.write (0, 0x30);
+    s = scan ("quiet.vgm", manyWrites.build());
+    EXPECT_TRUE (s.message.contains ("The file contains 1,001 2A03 APU commands.")) << s.message;
 }
 
 TEST_F (VgmImporterTest, LogWithoutClockIsReadAtTheNtscClock)
@@ -276,7 +283,7 @@ TEST_F (VgmImporterTest, NsfFailureMessages)
     // INIT enables the channels and plays nothing: one write of its own and five of the player's.
     s = scan ("status.nsf", nsfModule (1, {0xA9, 0x0F, 0x8D, 0x15, 0x40, 0x60}, {0x60}));
     EXPECT_EQ (s.message, "No usable instruments found.\n\nThe module produced 6 2A03 APU writes, but no notes "
-                          "that are audible at\nnote-on and sound for at least two frames.");
+                          "that are audible at note-on and sound for at least two frames.");
     EXPECT_FALSE (s.ok);
     EXPECT_EQ (s.rate, 60);
 }

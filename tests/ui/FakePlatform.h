@@ -22,8 +22,8 @@ public:
     bool isFullScreen (const juce::Component&) const override { return fullScreen; }
 
     // Records the request; a test answers it through `chosen`.
-    std::shared_ptr<juce::FileChooser> chooseFile (const juce::String& title, const juce::File& initial,
-                                                   const juce::String& patterns,
+    std::shared_ptr<juce::FileChooser> chooseFile (juce::Component&, const juce::String& title,
+                                                   const juce::File& initial, const juce::String& patterns,
                                                    std::function<void (const juce::File&)> done) override
     {
         chooserTitle = title;
@@ -43,8 +43,9 @@ public:
         std::function<void (const juce::File&)> done;
     };
 
-    std::shared_ptr<juce::FileChooser> chooseFileToSave (const juce::String& title, const juce::File& initial,
-                                                         const juce::String& patterns, bool warnAboutOverwriting,
+    std::shared_ptr<juce::FileChooser> chooseFileToSave (juce::Component&, const juce::String& title,
+                                                         const juce::File& initial, const juce::String& patterns,
+                                                         bool warnAboutOverwriting,
                                                          std::function<void (const juce::File&)> done) override
     {
         saveRequests.push_back ({title, patterns, initial, warnAboutOverwriting, std::move (done)});

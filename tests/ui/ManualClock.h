@@ -25,6 +25,8 @@ public:
 
     juce::int64 secondsSinceEpoch() const override { return secondsSinceEpochAfter (0); }
 
+    double millisecondCounter() const override { return static_cast<double> (elapsedMs); }
+
     // What `secondsSinceEpoch` will say once time has moved on by `ms`.
     juce::int64 secondsSinceEpochAfter (juce::int64 ms) const { return (startMs + elapsedMs + ms) / 1000; }
 

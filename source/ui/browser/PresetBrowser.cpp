@@ -105,7 +105,7 @@ void PresetBrowser::FolderRow::paint (juce::Graphics& g)
             arrow.addTriangle (box.getX(), box.getY(), box.getX(), box.getBottom(), box.getRight(), box.getCentreY());
         else
             arrow.addTriangle (box.getX(), box.getY(), box.getRight(), box.getY(), box.getCentreX(), box.getBottom());
-        g.setColour (Palette::textDim);
+        g.setColour (Palette::textSecondary);
         g.fillPath (arrow);
         content.removeFromLeft (juce::jmin (2, content.getWidth()));
     }
@@ -115,8 +115,9 @@ void PresetBrowser::FolderRow::paint (juce::Graphics& g)
     g.setColour (selected     ? Palette::textPrimary
                  : isCategory ? Palette::secondary
                               : Palette::textPrimary.withAlpha (0.85f));
-    g.setFont (ui::labelFont (13.0f));
-    g.drawText (name, content, juce::Justification::centredLeft, true);
+    const auto font = ui::labelFont (13.0f);
+    g.setFont (font);
+    g.drawText (ui::drawableText (font, name), content, juce::Justification::centredLeft, true);
 
     if (count > 0)
     {
@@ -233,8 +234,9 @@ void PresetBrowser::PresetRow::paint (juce::Graphics& g)
     const auto envelopeArea = inner.removeFromRight (juce::jmin (110, r));
 
     g.setColour (highlighted ? Palette::textPrimary : Palette::textPrimary.withAlpha (0.88f));
-    g.setFont (ui::labelFont (13.0f));
-    g.drawText (name, inner, juce::Justification::centredLeft, true);
+    const auto font = ui::labelFont (13.0f);
+    g.setFont (font);
+    g.drawText (ui::drawableText (font, name), inner, juce::Justification::centredLeft, true);
 
     if (r > 8 && stepSeqData != nullptr)
     {
@@ -288,7 +290,7 @@ void PresetBrowser::PresetRow::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (hovered ? Palette::textSecondary : Palette::textDim.withAlpha (0.55f));
+        g.setColour (hovered ? Palette::textPrimary : Palette::textSecondary);
         g.strokePath (star, juce::PathStrokeType (1.2f));
     }
 
@@ -318,7 +320,7 @@ PresetBrowser::PresetBrowser (BrennikProcessor& p, std::function<void (int)> loa
     addAndMakeVisible (titleLabel);
 
     styleEditor (searchBox);
-    searchBox.setTextToShowWhenEmpty ("Search", Palette::textDim);
+    searchBox.setTextToShowWhenEmpty ("Search", Palette::textHint);
     // Typed text and the placeholder sit on the box's middle line.
     searchBox.setJustification (juce::Justification::centredLeft);
     searchBox.setIndents (searchBox.getLeftIndent(), 0);

@@ -400,7 +400,7 @@ void PresetBrowser::exportFolder (int folderIndex)
     const auto indices = folders[(size_t)folderIndex].indices;
 
     chooser = ui::Platform::get().chooseFileToSave (
-        "Export Folder", ui::ChosenFile::onDesktop (name + ".veskbank"), "*.veskbank", true,
+        *this, "Export Folder", ui::ChosenFile::onDesktop (name + ".veskbank"), "*.veskbank", true,
         [safe = juce::Component::SafePointer<PresetBrowser> (this), name, indices] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
@@ -433,7 +433,7 @@ void PresetBrowser::backUpAll()
     const auto initial = ui::ChosenFile::onDesktop ("Brennik Presets " +
                                                     juce::Time::getCurrentTime().formatted ("%Y-%m-%d") + ".veskbank");
     chooser = ui::Platform::get().chooseFileToSave (
-        "Back Up Presets", initial, "*.veskbank", true,
+        *this, "Back Up Presets", initial, "*.veskbank", true,
         [safe = juce::Component::SafePointer<PresetBrowser> (this), indices] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())

@@ -1,5 +1,6 @@
 #include "ui/browser/VgmImportDialog.h"
 
+#include "chipimport/CountText.h"
 #include "ui/shell/BrennikUi.h"
 
 namespace vesk
@@ -108,7 +109,7 @@ void VgmImportDialog::Row::paint (juce::Graphics& g)
     const auto picture = area;
 
     g.setFont (ui::monoFont (11.0f));
-    g.setColour (Palette::vrc6Accent.withAlpha (tagAlpha));
+    g.setColour (Palette::vrc6Text.withAlpha (tagAlpha));
     g.drawText (channelTag (instrument->channel), tagColumn, juce::Justification::centredLeft, true);
 
     g.setFont (ui::labelFont (13.0f));
@@ -168,16 +169,19 @@ VgmImportDialog::VgmImportDialog (VgmImporter::Scan s,
     , rowContainer (std::make_unique<juce::Component>())
 {
     const int n = (int)scan.instruments.size();
-    titleLabel.setText ("Import from " + scan.name, juce::dontSendNotification);
     titleLabel.setFont (ui::displayFont (20.0f));
+    titleLabel.setText (ui::drawableText (titleLabel.getFont(), "Import from " + scan.name),
+                        juce::dontSendNotification);
     titleLabel.setColour (juce::Label::textColourId, Palette::textPrimary);
 
-    juce::String subtitle = juce::String (n) + " instruments found in " + scan.sourceFile;
+    juce::String subtitle = CountText::of (n, "instrument", "instruments") + " found in " + scan.sourceFile;
     if (scan.count > 0)
-        subtitle << " (" << scan.count << " near-duplicate notes folded in)";
+        subtitle << " (" << CountText::of (scan.count, "near-duplicate note", "near-duplicate notes") << " folded in)";
     subtitle << ". They will be added as their own section in the preset list.";
-    subtitleLabel.setText (subtitle, juce::dontSendNotification);
     subtitleLabel.setFont (ui::labelFont (13.0f));
+    subtitleLabel.setText (ui::drawableText (subtitleLabel.getFont(), subtitle), juce::dontSendNotification);
+    subtitleLabel.setMinimumHorizontalScale (1.0f); // wrapped onto its lines, never squeezed
+    subtitleLabel.setBorderSize ({0, 5, 0, 5});     // three whole lines in its 40 px
     subtitleLabel.setColour (juce::Label::textColourId, Palette::secondary);
     subtitleLabel.setJustificationType (juce::Justification::topLeft);
 

@@ -16,7 +16,7 @@ juce::String twoDigits (int n)
 
 const juce::Colour& placeholderColour()
 {
-    return Palette::textDim;
+    return Palette::textHint;
 }
 
 juce::String repeated (const juce::String& text, int times)
@@ -170,7 +170,7 @@ void ManualComponent::setStyledContent (int number, const juce::String& title, c
         contentView.insertTextAtCaret (text);
     };
 
-    insert (twoDigits (number) + "\n", ui::displayFont (30.0f), Palette::primary);
+    insert (twoDigits (number) + "\n", ui::displayFont (30.0f), Palette::primaryText);
     insert (title.toUpperCase() + "\n", ui::displayFont (18.0f), Palette::secondary);
     const juce::String ruleChar (juce::CharPointer_UTF8 ("\xe2\x94\x80"));
     insert (repeated (ruleChar, 10), ui::monoFont (12.0f), Palette::hot);
@@ -197,7 +197,7 @@ void ManualComponent::setStyledContent (int number, const juce::String& title, c
                 insert ("\n", ui::labelFont (8.0f), Palette::textPrimary);
                 break;
             case LineKind::subheading:
-                insert (line + "\n", ui::displayFont (13.0f), Palette::hot);
+                insert (line + "\n", ui::displayFont (13.0f), Palette::primaryText);
                 break;
             case LineKind::labelRow:
             {
@@ -240,7 +240,7 @@ void ManualComponent::paintListBoxItem (int row, juce::Graphics& g, int width, i
         g.fillRect (0, 0, 2, height);
     }
     g.setFont (ui::monoFont (12.0f));
-    g.setColour (Palette::primary);
+    g.setColour (Palette::primaryText);
     g.drawText (twoDigits (index + 1), 12, 0, 22, height, juce::Justification::centredLeft, true);
     g.setColour (selected ? Palette::secondary : Palette::textSecondary);
     g.drawText (juce::CharPointer_UTF8 (sections()[static_cast<size_t> (index)].title), 40, 0, width - 46, height,
@@ -313,7 +313,7 @@ void ManualComponent::paint (juce::Graphics& g)
     g.setColour (Palette::hotBright);
     g.drawText (".", px + 20 + wordWidth, py + 15, 12, 20, juce::Justification::centredLeft, true);
     g.setFont (ui::monoFont (11.0f));
-    g.setColour (Palette::hot);
+    g.setColour (Palette::primaryText);
     g.drawText ("O P E R A T O R ' S   M A N U A L", px + 20 + wordWidth + 18, py + 17, 280, 16,
                 juce::Justification::centredLeft, true);
 

@@ -1,6 +1,7 @@
 #include "ui/overlays/TourOverlay.h"
 
 #include "ui/shell/BrennikUi.h"
+#include "ui/shell/Clock.h"
 
 #include <cmath>
 
@@ -76,7 +77,10 @@ void TourOverlay::showStep (int index, bool animated)
                   static_cast<float> (juce::jmax (r.getWidth() + 16, 0)),
                   static_cast<float> (juce::jmax (r.getHeight() + 16, 0))};
     if (animated)
+    {
         progress = 0.0f;
+        moveStartMs = Clock::get().millisecondCounter();
+    }
     else
     {
         progress = 1.0f;
@@ -95,7 +99,8 @@ void TourOverlay::advance()
 {
     const auto oldSpot = spotlight;
     const auto oldCard = cardBounds;
-    progress = juce::jmin (progress + stepPerTick, 1.0f);
+    const auto elapsed = Clock::get().millisecondCounter() - moveStartMs;
+    progress = static_cast<float> (juce::jlimit (0.0, 1.0, elapsed / moveMs));
     const float e = progress < 1.0f ? progress * progress * (3.0f - 2.0f * progress) : 1.0f;
     spotlight = {fromSpot.getX() + (targetSpot.getX() - fromSpot.getX()) * e,
                  fromSpot.getY() + (targetSpot.getY() - fromSpot.getY()) * e,
@@ -201,9 +206,8 @@ void TourOverlay::paint (juce::Graphics& g)
     g.setColour (Palette::textPrimary);
     g.setFont (displayFont (18.0f));
     g.drawText (step.title, cx + 18, cy + 14, cw - 36, 24, juce::Justification::topLeft, true);
-    g.setColour (Palette::secondary);
-    g.setFont (labelFont (14.5f));
-    g.drawFittedText (step.body, cx + 18, cy + 45, cw - 36, 64, juce::Justification::topLeft, 4);
+    drawWrappedText (g, step.body, labelFont (14.5f), Palette::secondary,
+                     juce::Rectangle<int> (cx + 18, cy + 45, cw - 36, 64).toFloat(), juce::Justification::topLeft, 4);
 
     const auto track = juce::Rectangle<float> (static_cast<float> (cx + 16), static_cast<float> (cy + 124),
                                                static_cast<float> (cw - 80), 4.0f);

@@ -9,7 +9,8 @@ namespace vesk::ui
 {
 // The guided tour: darkens the editor except a rounded spotlight on the area being explained,
 // and shows a card with a title, a text, a progress track and Skip, Back and Next. The spotlight
-// glides between areas at 90 Hz. The overlay never deletes itself; onFinish tells its owner.
+// glides between areas in a fixed time, redrawn at 90 Hz; a late tick moves it further, so a busy
+// message thread never leaves it behind. The overlay never deletes itself; onFinish tells its owner.
 class TourOverlay : public juce::Component, private juce::Timer
 {
 public:
@@ -22,8 +23,9 @@ public:
     };
 
     static constexpr int cardHeight = 172;
-    static constexpr float stepPerTick = 0.032f;
     static constexpr int ticksPerSecond = 90;
+    // How long a move takes: 32 ticks of 1/90 s.
+    static constexpr double moveMs = 32.0 * 1000.0 / ticksPerSecond;
 
     TourOverlay (std::vector<Step> steps, std::function<void()> onFinish);
 
@@ -37,7 +39,8 @@ public:
     void layoutCard();
     void showStep (int index, bool animated);
 
-    // One tick of a running move (what the timer does).
+    // One tick of a running move (what the timer does): the spotlight goes where the time passed
+    // since the move began puts it.
     void advance();
     bool isMoving() const { return isTimerRunning(); }
 
@@ -46,6 +49,7 @@ public:
     int currentIndex = 0;
     juce::Rectangle<float> spotlight, targetSpot, fromSpot;
     float progress = 1.0f;
+    double moveStartMs = 0.0; // the clock's counter when the current move began
     bool cardBelow = true;
     juce::Rectangle<int> cardBounds;
     juce::TextButton skipButton{"Skip tour"}, backButton{"Back"}, nextButton{"Next"};

@@ -30,7 +30,7 @@ UpdateDialog::UpdateDialog (juce::String version, std::function<void()> closeHan
     bodyLabel.setJustificationType (juce::Justification::topLeft);
     bodyLabel.setMinimumHorizontalScale (1.0f);
     versionLabel.setFont (ui::monoFont (12.0f));
-    versionLabel.setColour (juce::Label::textColourId, Palette::textDim);
+    versionLabel.setColour (juce::Label::textColourId, Palette::textHint);
 
     actionButton.setColour (juce::TextButton::buttonColourId, Palette::primary);
     actionButton.setColour (juce::TextButton::buttonOnColourId, Palette::primary.brighter (0.15f));

@@ -97,7 +97,7 @@ void BarSections::paintSectionHeader (juce::Graphics& g, int x, int cellWidth, i
 
     paintLamp (g, static_cast<float> (x + lampInset), static_cast<float> (height) / 2.0f, on);
 
-    g.setColour (on ? Palette::textPrimary : Palette::textDim);
+    g.setColour (on ? Palette::textPrimary : Palette::textHint); // an off section's name is still read
     g.setFont (displayFont (12.0f));
     const auto titleWidth = juce::jmax (0, juce::jmax (0, cellWidth - titleInset) - 8);
     g.drawText (title, x + titleInset, 0, titleWidth, height, juce::Justification::centredLeft, true);
@@ -274,7 +274,7 @@ BarSections::addChoiceBox (juce::Component& owner, juce::AudioProcessorValueTree
 
 void BarSections::styleKnobCaption (juce::Label& label, const juce::String& text)
 {
-    styleCaption (label, text, 11.0f, Palette::textSecondary);
+    styleCaption (label, text, 11.0f, Palette::textHint);
 }
 
 void BarSections::configureHeaderToggle (juce::Component& owner, juce::ToggleButton& toggle,

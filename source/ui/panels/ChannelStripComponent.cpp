@@ -148,7 +148,7 @@ ChannelStripComponent::ChannelStripComponent (ChannelType type, juce::AudioProce
 
     nameLabel.setText (name, juce::dontSendNotification);
     nameLabel.setFont (ui::displayFont (13.0f));
-    nameLabel.setColour (juce::Label::textColourId, accentColour());
+    nameLabel.setColour (juce::Label::textColourId, isVrc6() ? Palette::vrc6Text : Palette::primaryText);
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (nameLabel);
@@ -347,10 +347,10 @@ void ChannelStripComponent::setupPulseControls (const juce::String& prefix, juce
 void ChannelStripComponent::setupTriangleControls (juce::AudioProcessorValueTreeState& apvts)
 {
     setupEnableButton ("Enable/disable triangle channel (keys 1-8 toggle channels)", "triEnabled", apvts);
-    styleLabel (infoLabel, "32-Step", 11.0f, Palette::textSecondary);
+    styleLabel (infoLabel, "32-Step", 11.0f, Palette::textHint);
     addAndMakeVisible (infoLabel);
     addLineSlider (transposeSlider, transposeAttachment, transposeTooltip, "triTranspose", apvts, true, " st");
-    styleLabel (volumeLabel, "Fixed", 11.0f, Palette::textSecondary);
+    styleLabel (volumeLabel, "Fixed", 11.0f, Palette::textHint);
     addAndMakeVisible (volumeLabel);
     addDetailsButton ("Show/hide linear counter controls");
     addLineSlider (linearReloadSlider, linearReloadAttachment, "Linear counter reload value (note duration)",
@@ -382,7 +382,7 @@ void ChannelStripComponent::setupDpcmControls (juce::AudioProcessorValueTreeStat
 {
     setupEnableButton ("Enable/disable DPCM sample channel (keys 1-8 toggle channels)", "dpcmEnabled", apvts);
     addKnob (primaryKnob, primaryAttachment, "DPCM playback rate index", "dpcmRate", apvts);
-    styleLabel (volumeLabel, "Fixed", 11.0f, Palette::textSecondary);
+    styleLabel (volumeLabel, "Fixed", 11.0f, Palette::textHint);
     addAndMakeVisible (volumeLabel);
     addDetailsButton ("Show/hide DPCM loop control");
     addDetailToggle (dpcmLoopButton, dpcmLoopAttachment, "Loop", "Loop DPCM sample playback", "dpcmLoop", apvts);
@@ -409,7 +409,7 @@ void ChannelStripComponent::setupVrc6SawControls (juce::AudioProcessorValueTreeS
     setupEnableButton ("Enable/disable VRC6 sawtooth channel (keys 1-8 toggle channels)", "vrc6SawEnabled", apvts);
     addKnob (primaryKnob, primaryAttachment, "VRC6 sawtooth accumulator rate (0-63)", "vrc6SawRate", apvts);
     addLineSlider (transposeSlider, transposeAttachment, transposeTooltip, "vrc6SawTranspose", apvts, true, " st");
-    styleLabel (volumeLabel, "Fixed", 11.0f, Palette::textSecondary);
+    styleLabel (volumeLabel, "Fixed", 11.0f, Palette::textHint);
     addAndMakeVisible (volumeLabel);
     setLayoutFlags (false, false, false, true, true);
     bindMix ("vrc6SawMix", apvts);
@@ -932,7 +932,7 @@ juce::Rectangle<int> ChannelStripComponent::captionArea (const juce::Component& 
 void ChannelStripComponent::paintCaptions (juce::Graphics& g)
 {
     g.setFont (ui::labelFont (10.0f));
-    g.setColour (Palette::textSecondary);
+    g.setColour (Palette::textHint);
 
     const auto caption = [this, &g] (const juce::Component& control, const char* text)
     {

@@ -54,7 +54,7 @@ ModulationBarComponent::ModulationBarComponent (juce::AudioProcessorValueTreeSta
     addCaption (dpcmSampleLabel, "Sample");
     dpcmLoadButton.setButtonText ("Load");
     dpcmLoadButton.setColour (juce::TextButton::buttonColourId, Palette::surfaceHi);
-    dpcmLoadButton.setColour (juce::TextButton::textColourOffId, Palette::textSecondary);
+    dpcmLoadButton.setColour (juce::TextButton::textColourOffId, Palette::textHint);
     dpcmLoadButton.setTooltip ("Load custom DPCM sample (.dmc or .wav)");
     dpcmLoadButton.onClick = [this] { chooseDpcmFile(); };
     addAndMakeVisible (dpcmLoadButton);
@@ -68,7 +68,7 @@ ui::BarSections::Toggles ModulationBarComponent::sectionToggles()
 void ModulationBarComponent::chooseDpcmFile()
 {
     dpcmChooser = ui::Platform::get().chooseFile (
-        "Load DPCM Sample", juce::File::getSpecialLocation (juce::File::userDesktopDirectory), "*.dmc;*.wav",
+        *this, "Load DPCM Sample", juce::File::getSpecialLocation (juce::File::userDesktopDirectory), "*.dmc;*.wav",
         [safeThis = juce::Component::SafePointer<ModulationBarComponent> (this)] (const juce::File& file)
         {
             if (safeThis != nullptr && file.existsAsFile() && safeThis->onLoadDpcmFile)

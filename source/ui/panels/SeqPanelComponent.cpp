@@ -55,7 +55,7 @@ SeqPanelComponent::SeqPanelComponent (juce::AudioProcessorValueTreeState& parame
 
     rateLabel.setText ("Rate", juce::dontSendNotification);
     rateLabel.setFont (ui::labelFont (11.0f));
-    rateLabel.setColour (juce::Label::textColourId, Palette::textSecondary);
+    rateLabel.setColour (juce::Label::textColourId, Palette::textHint);
     rateLabel.setJustificationType (juce::Justification::centredRight);
 
     syncToggle.setButtonText ("Sync");
@@ -72,7 +72,7 @@ SeqPanelComponent::SeqPanelComponent (juce::AudioProcessorValueTreeState& parame
     midiButton.setTooltip ("Drag this channel's pattern into your DAW as a MIDI clip (notes from the pitch lane, "
                            "velocities from the volume lane), or click to save a .mid file.");
     midiButton.setColour (juce::TextButton::buttonColourId, Palette::surfaceHi);
-    midiButton.setColour (juce::TextButton::textColourOffId, Palette::hotBright);
+    midiButton.setColour (juce::TextButton::textColourOffId, Palette::primaryText);
     midiButton.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     midiButton.renderFile = [this] { return renderPatternFile(); };
     midiButton.onClick = [this] { savePatternByClick(); };
@@ -118,7 +118,7 @@ void SeqPanelComponent::paint (juce::Graphics& g)
     BarSections::paintHeaderBand (g, w, h, {Palette::primary, 0.5f, false, false});
     BarSections::paintLamp (g, (float)BarSections::lampInset, (float)h / 2.0f, on);
 
-    g.setColour (on ? Palette::textPrimary : Palette::textDim);
+    g.setColour (on ? Palette::textPrimary : Palette::textHint);
     g.setFont (ui::displayFont (12.0f));
     g.drawText ("STEP SEQUENCER", BarSections::titleInset, 0, juce::jmax (w - BarSections::titleInset, 0), h,
                 juce::Justification::centredLeft, true);
@@ -175,7 +175,7 @@ void SeqPanelComponent::savePatternByClick()
     }
 
     saveChooser = ui::Platform::get().chooseFileToSave (
-        "Save MIDI Pattern",
+        *this, "Save MIDI Pattern",
         juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (file.getFileName()), "*.mid",
         true,
         [safeThis = juce::Component::SafePointer<SeqPanelComponent> (this), file] (const juce::File& chosen)

@@ -144,6 +144,20 @@ BrennikLookAndFeel::BrennikLookAndFeel()
     setColour (juce::TextEditor::focusedOutlineColourId, Palette::primary);
     setColour (juce::TextEditor::highlightColourId, Palette::primary.withAlpha (0.35f));
     setColour (juce::CaretComponent::caretColourId, Palette::textPrimary);
+
+    // The framework's own file chooser, used where the desktop has none.
+    setColour (juce::FileChooserDialogBox::titleTextColourId, Palette::textPrimary);
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, Palette::surfaceHi);
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, Palette::textPrimary);
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, Palette::primary);
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, Palette::background);
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId, Palette::textPrimary);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, Palette::primaryDim);
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, Palette::textPrimary);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, Palette::textPrimary);
+    setColour (juce::ListBox::backgroundColourId, Palette::background);
+    setColour (juce::ListBox::outlineColourId, Palette::outline);
+    setColour (juce::ListBox::textColourId, Palette::textPrimary);
 }
 
 void BrennikLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
@@ -185,6 +199,35 @@ void BrennikLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
     g.drawFittedText (button.getButtonText(), textArea, juce::Justification::centredLeft, 1);
 }
 
+void BrennikLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    auto font = getTextButtonFont (button, button.getHeight());
+    g.setColour (
+        button
+            .findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    // The framework's indents.
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const juce::Rectangle<int> area (leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent,
+                                     button.getHeight() - yIndent * 2);
+    if (area.getWidth() <= 0)
+        return;
+
+    const auto text = drawableText (font, button.getButtonText());
+    constexpr float smallest = 12.0f;
+    while (font.getStringWidthFloat (text) > (float)area.getWidth() && font.getHeight() > smallest)
+        font = font.withHeight (juce::jmax (smallest, font.getHeight() - 0.5f));
+    const bool oneLine = font.getStringWidthFloat (text) <= (float)area.getWidth();
+    const bool twoLines = !oneLine && 2.0f * font.getHeight() <= (float)area.getHeight();
+    g.setFont (font);
+    g.drawFittedText (text, area, juce::Justification::centred, twoLines ? 2 : 1, 1.0f);
+}
+
 void BrennikLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     g.fillAll (Palette::surface);
@@ -222,7 +265,8 @@ void BrennikLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
     }
 
     g.setColour (isActive ? Palette::textPrimary : Palette::textDim);
-    g.setFont (labelFont (menuTextHeight));
+    const auto font = labelFont (menuTextHeight);
+    g.setFont (font);
     auto textArea = r.withTrimmedLeft (tickWidth);
     if (hasSubMenu && textArea.getWidth() > 12)
     {
@@ -234,7 +278,7 @@ void BrennikLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
         p.addTriangle (cx - 2.5f, cy - 4.0f, cx - 2.5f, cy + 4.0f, cx + 2.5f, cy);
         g.fillPath (p);
     }
-    g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
+    g.drawFittedText (drawableText (font, text), textArea, juce::Justification::centredLeft, 1);
 }
 
 juce::Font BrennikLookAndFeel::getPopupMenuFont()
@@ -276,6 +320,34 @@ juce::Font BrennikLookAndFeel::getLabelFont (juce::Label& label)
     // A label left at the framework's own font gets the editor's; one given a font keeps it.
     const auto own = label.getFont();
     return own == juce::Font (frameworkLabelHeight) ? labelFont (menuTextHeight) : own;
+}
+
+void BrennikLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited())
+    {
+        LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+    const auto colour = label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha);
+    const auto text = drawableText (font, label.getText());
+    const int lines = juce::jmax (1, (int)((float)area.getHeight() / font.getHeight()));
+    if (label.getMinimumHorizontalScale() < 1.0f)
+    {
+        g.setColour (colour);
+        g.setFont (font);
+        g.drawFittedText (text, area, label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+    }
+    else
+    {
+        drawWrappedText (g, text, font, colour, area.toFloat(), label.getJustificationType(), lines);
+    }
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
 }
 
 void BrennikLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -32,6 +32,10 @@ struct Palette
     // Quiet text that is still read (hints, counts, summaries, version lines): at least 4.5:1
     // against the cards (surfaceElev), also under a selected or drop-target row's tint.
     inline static const juce::Colour textHint{0xffb4b4b4};
+    // The accent reds and the VRC6 orange as text: the accents themselves read too faintly on the
+    // dark surfaces, these at least 4.5:1 on every surface up to the cards (surfaceElev).
+    inline static const juce::Colour primaryText{0xfff08a94};
+    inline static const juce::Colour vrc6Text{0xffe8957e};
     inline static const juce::Colour keyWhite{0xffe8e4df};
     inline static const juce::Colour keyBlack{0xff181818};
     inline static const juce::Colour keyDown{0xffb82030};
@@ -51,4 +55,14 @@ juce::Font monoFont (float height);
 
 // The platform's default sans-serif typeface at the given height.
 juce::Font labelFont (float height);
+
+// Draws the text wrapped word by word into the area, as many lines as fit and at most maxLines,
+// never squeezed narrower: what does not fit is left out.
+void drawWrappedText (juce::Graphics&, const juce::String& text, const juce::Font&, juce::Colour,
+                      juce::Rectangle<float> area, juce::Justification, int maxLines);
+
+// The text as the font can show it: each character the font has no glyph for (it would show as
+// an empty box) becomes "?", and the invisible joiners and variation selectors that go with such
+// characters are left out.
+juce::String drawableText (const juce::Font& font, const juce::String& text);
 } // namespace vesk::ui

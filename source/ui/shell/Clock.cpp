@@ -17,6 +17,8 @@ public:
     }
 
     juce::int64 secondsSinceEpoch() const override { return juce::Time::getCurrentTime().toMilliseconds() / 1000; }
+
+    double millisecondCounter() const override { return juce::Time::getMillisecondCounterHiRes(); }
 };
 
 using Slot = StandInSlot<Clock, RealClock>;

@@ -19,6 +19,9 @@ public:
     // The current time in whole seconds since 1970-01-01 UTC.
     virtual juce::int64 secondsSinceEpoch() const = 0;
 
+    // Milliseconds on a counter that only moves forward, for measuring how long something took.
+    virtual double millisecondCounter() const = 0;
+
     // The clock in use: real time unless a stand-in was installed.
     static Clock& get();
 

@@ -23,14 +23,17 @@ public:
 
     // Opens a dialog to pick an existing file; `done` gets the pick, or a default File when the
     // user cancels, on the message thread. The dialog lives while the caller holds the result.
-    virtual std::shared_ptr<juce::FileChooser> chooseFile (const juce::String& title, const juce::File& initial,
-                                                           const juce::String& patterns,
+    // Without the desktop's own dialog, the framework's opens inside the editor that holds `from`.
+    virtual std::shared_ptr<juce::FileChooser> chooseFile (juce::Component& from, const juce::String& title,
+                                                           const juce::File& initial, const juce::String& patterns,
                                                            std::function<void (const juce::File&)> done) = 0;
 
     // Opens a dialog to name a file to write; `done` gets the name, or a default File when the
     // user cancels, on the message thread. With `warnAboutOverwriting` the dialog asks before it
-    // accepts an existing file. The dialog lives while the caller holds the result.
-    virtual std::shared_ptr<juce::FileChooser> chooseFileToSave (const juce::String& title, const juce::File& initial,
+    // accepts an existing file. The dialog lives while the caller holds the result, and opens as
+    // `chooseFile`'s does.
+    virtual std::shared_ptr<juce::FileChooser> chooseFileToSave (juce::Component& from, const juce::String& title,
+                                                                 const juce::File& initial,
                                                                  const juce::String& patterns,
                                                                  bool warnAboutOverwriting,
                                                                  std::function<void (const juce::File&)> done) = 0;

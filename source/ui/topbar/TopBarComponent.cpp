@@ -64,7 +64,7 @@ void TopBarComponent::StarButton::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (hovered ? ui::Palette::textSecondary : ui::Palette::textDim.withAlpha (0.55f));
+        g.setColour (hovered ? ui::Palette::textPrimary : ui::Palette::textSecondary);
         g.strokePath (star, juce::PathStrokeType (1.2f));
     }
 }
@@ -249,26 +249,30 @@ void TopBarComponent::applyColours()
              &prevPresetButton, &nextPresetButton, &saveButton, &importButton, &exportButton, &deleteButton,
              &randomButton, &mutateButton, &wavButton, &abCopyButton, &holdButton})
         colourButton (*b, Palette::surfaceHi, Palette::textPrimary);
+    // Help and the CC map read as plainly as Updates beside them; a dimmer grey looked disabled.
     for (juce::Button* b : std::initializer_list<juce::Button*>{&midiButton, &settingsButton, &helpButton})
-        colourButton (*b, Palette::surfaceHi, Palette::textSecondary);
+        colourButton (*b, Palette::surfaceHi, Palette::textPrimary);
     for (juce::Button* b : std::initializer_list<juce::Button*>{&panicButton, &abButtonA, &abButtonB})
-        colourButton (*b, Palette::surfaceHi, Palette::hotBright);
-    abButtonA.setColour (juce::TextButton::buttonOnColourId, Palette::primary.withAlpha (0.55f));
-    abButtonB.setColour (juce::TextButton::buttonOnColourId, Palette::primary.withAlpha (0.55f));
-    holdButton.setColour (juce::TextButton::textColourOnId, Palette::hotBright);
+        colourButton (*b, Palette::surfaceHi, Palette::primaryText);
+    for (juce::Button* b : std::initializer_list<juce::Button*>{&abButtonA, &abButtonB})
+    {
+        b->setColour (juce::TextButton::buttonOnColourId, Palette::primary.withAlpha (0.55f));
+        b->setColour (juce::TextButton::textColourOnId, Palette::textPrimary);
+    }
+    holdButton.setColour (juce::TextButton::textColourOnId, Palette::textPrimary);
 
-    presetBox.setColour (juce::ComboBox::textColourId, Palette::hotBright);
-    engineBox.setColour (juce::ComboBox::textColourId, Palette::hotBright);
-    vrc6Toggle.setColour (juce::ToggleButton::textColourId, Palette::vrc6Accent);
+    presetBox.setColour (juce::ComboBox::textColourId, Palette::primaryText);
+    engineBox.setColour (juce::ComboBox::textColourId, Palette::primaryText);
+    vrc6Toggle.setColour (juce::ToggleButton::textColourId, Palette::vrc6Text);
     vrc6Toggle.setColour (juce::ToggleButton::tickColourId, Palette::vrc6Accent);
 
     for (juce::Label* label : {&volumeLabel, &tuneLabel, &velocityLabel, &bendLabel})
     {
         label->setFont (ui::labelFont (12.0f));
-        label->setColour (juce::Label::textColourId, Palette::textSecondary);
+        label->setColour (juce::Label::textColourId, Palette::textHint);
     }
     versionLabel.setFont (ui::labelFont (11.0f));
-    versionLabel.setColour (juce::Label::textColourId, Palette::textDim);
+    versionLabel.setColour (juce::Label::textColourId, Palette::textHint);
 }
 
 TopBarComponent::~TopBarComponent()
@@ -398,7 +402,7 @@ void TopBarComponent::paint (juce::Graphics& g)
 
     // Caption beside the master knobs, and the accent line leading to it.
     const int cx = volumeLabel.getX() - 82;
-    g.setColour (Palette::textDim);
+    g.setColour (Palette::textHint);
     g.setFont (ui::monoFont (10.0f));
     g.drawText ("M A S T E R", cx, 63, 76, H - 66, juce::Justification::centredRight, true);
 

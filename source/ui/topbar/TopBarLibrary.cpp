@@ -180,7 +180,8 @@ void TopBarComponent::writePreset (const juce::String& name, const juce::String&
 void TopBarComponent::chooseImportFile()
 {
     fileChooser = ui::Platform::get().chooseFile (
-        "Import Preset or Bank", ui::ChosenFile::onDesktop ({}), "*.veskpreset;*.veskbank;*.xml;*.vgm;*.vgz;*.nsf",
+        *this, "Import Preset or Bank", ui::ChosenFile::onDesktop ({}),
+        "*.veskpreset;*.veskbank;*.xml;*.vgm;*.vgz;*.nsf",
         [safe = juce::Component::SafePointer<TopBarComponent> (this)] (const juce::File& file)
         {
             if (safe != nullptr && file.existsAsFile())
@@ -233,7 +234,7 @@ void TopBarComponent::chooseExportFile()
     if (name.isEmpty())
         name = "My Preset";
     fileChooser = ui::Platform::get().chooseFileToSave (
-        "Export Preset", ui::ChosenFile::onDesktop (name + ".veskpreset"), "*.veskpreset", true,
+        *this, "Export Preset", ui::ChosenFile::onDesktop (name + ".veskpreset"), "*.veskpreset", true,
         [safe = juce::Component::SafePointer<TopBarComponent> (this), name] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
@@ -325,7 +326,7 @@ void TopBarComponent::bounceWav()
     }
 
     fileChooser = ui::Platform::get().chooseFileToSave (
-        "Save WAV", ui::ChosenFile::onDesktop (rendered.getFileName()), "*.wav", true,
+        *this, "Save WAV", ui::ChosenFile::onDesktop (rendered.getFileName()), "*.wav", true,
         [safe = juce::Component::SafePointer<TopBarComponent> (this), rendered] (const juce::File& chosen)
         {
             if (safe == nullptr || chosen == juce::File())
@@ -348,11 +349,17 @@ void TopBarComponent::showRoutingPanel()
                                                            });
 
     // Owned here rather than by the framework: the panel holds parameter attachments and must go
-    // with the editor, and a dismissed call-out only posts its own closing.
+    // with the editor, and a dismissed call-out only posts its own closing. It opens inside the
+    // editor, not as a window of its own: a desktop window needs a compositor for its see-through
+    // corners and arrow, and without one shows a black box around them.
     routingPanel->setLookAndFeel (&getLookAndFeel());
-    routingCallOut = std::make_unique<juce::CallOutBox> (*routingPanel, routingButton.getScreenBounds(), nullptr);
+    auto* host = overlayHost();
+    const auto area = host != nullptr ? host->getLocalArea (&routingButton, routingButton.getLocalBounds())
+                                      : routingButton.getScreenBounds();
+    routingCallOut = std::make_unique<juce::CallOutBox> (*routingPanel, area, host);
     routingCallOut->setLookAndFeel (&getLookAndFeel());
     routingCallOut->setVisible (true);
+    routingCallOut->toFront (true);
     juce::Component::SafePointer<juce::CallOutBox> shown (routingCallOut.get());
     routingCallOut->enterModalState (true,
                                      juce::ModalCallbackFunction::create (

@@ -1,5 +1,6 @@
 // The guided tour: its card layout, the spotlight's moves, the steps and every way it ends.
 #include "ui/FakePlatform.h"
+#include "ui/ManualClock.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ std::vector<TourOverlay::Step> stepsAt (std::vector<juce::Rectangle<int>> areas)
 struct Tour : testing::Test
 {
     FakePlatform desktop{juce::Rectangle<int> (0, 0, 3840, 2400)};
+    ManualClock clock;
     uitest::EditorFixture f;
     BrennikEditor* e = nullptr;
 
@@ -36,6 +38,13 @@ struct Tour : testing::Test
     {
         tour().nextButton.triggerClick();
         uitest::pumpMessages();
+    }
+
+    // One timer tick, `ms` after the one before.
+    void tickAfter (int ms)
+    {
+        clock.advance (ms);
+        tour().advance();
     }
 };
 } // namespace
@@ -92,17 +101,34 @@ TEST_F (Tour, StepsTitlesAndTheirAreas)
     EXPECT_EQ (tour().steps[15].targetBounds(), e->keyboard.getBounds());
 }
 
-TEST_F (Tour, AMoveTakesThirtyTwoTicks)
+// A move lasts 32/90 s of the clock however many ticks arrive: at 90 Hz it takes 32 ticks, and
+// on a busy message thread one late tick puts the spotlight where the time says.
+TEST_F (Tour, AMoveFollowsTheClockNotTheTicks)
 {
     next();
     EXPECT_EQ (tour().currentIndex, 1);
     EXPECT_TRUE (tour().isMoving());
     EXPECT_TRUE (tour().backButton.isEnabled());
+    const auto from = tour().fromSpot;
+    const auto to = tour().targetSpot;
+
+    tickAfter (178); // half the move: the smoothstep is half-way too
+    EXPECT_TRUE (tour().isMoving());
+    EXPECT_NEAR (tour().spotlight.getX(), (from.getX() + to.getX()) / 2, 1.0f);
+    EXPECT_NEAR (tour().spotlight.getWidth(), (from.getWidth() + to.getWidth()) / 2, 2.0f);
+
+    tickAfter (1000); // a tick a second late
+    EXPECT_FALSE (tour().isMoving());
+    EXPECT_EQ (tour().spotlight, tour().targetSpot);
+
+    next();
     int ticks = 0;
+    auto dueMs = [] (int tick)
+    { return (tick * 1000 + TourOverlay::ticksPerSecond - 1) / TourOverlay::ticksPerSecond; };
     while (tour().isMoving() && ticks < 100)
     {
-        tour().advance();
         ++ticks;
+        tickAfter (dueMs (ticks) - dueMs (ticks - 1)); // on time at 90 Hz
     }
     EXPECT_EQ (ticks, 32);
     EXPECT_EQ (tour().spotlight, tour().targetSpot);
@@ -257,7 +283,7 @@ TEST_F (Tour, ATickRepaintsEverythingItChanged)
     for (int tick = 0; tick < 32; tick += 5)
     {
         const auto before = tour().createComponentSnapshot (tour().getLocalBounds());
-        tour().advance();
+        tickAfter (11);
         const auto after = tour().createComponentSnapshot (tour().getLocalBounds());
         juce::Image patched = before.createCopy();
         for (const auto& r : tour().lastMoveArea)
@@ -278,6 +304,6 @@ TEST_F (Tour, ATickRepaintsEverythingItChanged)
                 }
         EXPECT_EQ (differing, 0) << "tick " << tick << ", in " << where.toString();
         for (int i = 0; i < 4; ++i)
-            tour().advance();
+            tickAfter (11);
     }
 }

@@ -279,7 +279,8 @@ TEST (ChannelStrip, EachKindShowsItsOwnControls)
     EXPECT_EQ (Access::detailsButton (saw.strip).getParentComponent(), nullptr);
     EXPECT_EQ (Access::detailsButton (saw.strip).getBounds(), R());
     EXPECT_EQ (Access::nameLabel (saw.strip).getText(), "V.SAW");
-    EXPECT_EQ (Access::nameLabel (saw.strip).findColour (juce::Label::textColourId), vesk::ui::Palette::vrc6Accent);
+    EXPECT_EQ (Access::nameLabel (saw.strip).findColour (juce::Label::textColourId), vesk::ui::Palette::vrc6Text)
+        << "the VRC6 orange, readable";
     EXPECT_EQ (Access::enableButton (saw.strip).getTitle(), "V.SAW enable");
     EXPECT_EQ (Access::primaryKnob (saw.strip).getMaximum(), 63.0);
 }

@@ -314,7 +314,7 @@ TEST_F (TopBarLibraryTest, ImportDialogLayoutAndSummary)
     }
 
     vesk::VgmImportDialog one (someScan (1), {}, {});
-    EXPECT_TRUE (one.subtitleLabel.getText().startsWith ("1 instruments found in song.vgm."));
+    EXPECT_TRUE (one.subtitleLabel.getText().startsWith ("1 instrument found in song.vgm."));
     EXPECT_EQ (one.summaryLabel.getText(), "1 of 1 selected");
     EXPECT_EQ (one.importButton.getButtonText(), "Import 1");
 
@@ -507,7 +507,7 @@ TEST (TopBarLibraryClose, ClosingTheEditorClosesItsLibraryWindows)
     bar.midiButton.triggerClick();
     bar.saveButton.triggerClick();
     uitest::pumpMessages();
-    EXPECT_GE (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 3);
+    EXPECT_GE (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 2) << "the CC map and Save";
 
     f.close();
     uitest::pumpMessages();
