@@ -14,7 +14,7 @@ cmake --build "$build" --parallel "$(nproc)"
 rm -rf "$build/snapshots"
 status=0
 (cd "$build" && xvfb-run -a -s "-screen 0 3840x2400x24 -noreset" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -R 'Snapshot\.|^HostedEditor\.') || status=$?
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 -R 'Snapshot\.|^HostedEditor\.|^HostedTyping\.') || status=$?
 # The states whose test failed; their pictures, if written, are not to be trusted.
 failed=()
 if [ "$status" -ne 0 ] && [ -f "$build/Testing/Temporary/LastTestsFailed.log" ]; then

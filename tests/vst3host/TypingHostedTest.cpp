@@ -40,6 +40,23 @@ struct ListeningWindow
 
     bool browserShown() { return screen.pixel (window(), hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; }
 
+    // Types the word until `done` holds: a window of another test program can hold the X keyboard
+    // focus for a moment, and what is typed then never reaches this editor. Each try starts with
+    // `prepare` and a fresh peak, so the peak tells what the try that arrived played.
+    bool typeUntil (const char* word, const std::function<bool()>& done, const std::function<void()>& prepare = {})
+    {
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            if (prepare)
+                prepare();
+            peak = 0.0f;
+            screen.typeRolling (word, idle);
+            if (hosted::waitFor (done, idle, 3000))
+                return true;
+        }
+        return false;
+    }
+
     // Clicks Browse; whether the browser's panel then shows.
     bool openBrowser()
     {
@@ -84,7 +101,7 @@ void clearUserPresets()
 }
 } // namespace
 
-TEST (HostedEditor, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
+TEST (HostedTyping, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
 {
     ListeningWindow w;
     if (!w.screen.isOpen())
@@ -108,16 +125,15 @@ TEST (HostedEditor, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
     hosted::waitFor ([] { return false; }, w.idle, 500);
     w.peak = 0.0f;
 
-    screen.typeRolling (playableWord, w.idle);
     const auto listEmptied = [&]
     { return !snapshot::near (screen.pixel (window, selectedRowBarX, selectedRowBarY), hot); };
-    EXPECT_TRUE (hosted::waitFor (listEmptied, w.idle)) << "the letters reached the search box: nothing matches them";
+    EXPECT_TRUE (w.typeUntil (playableWord, listEmptied)) << "the letters reached the search box: nothing matches them";
     hosted::waitFor ([] { return false; }, w.idle, 300);
     EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the search box played a note";
     EXPECT_TRUE (snapshot::write ("vst3-hosted-manual-typed", screen.grab (window, 1280, 980)));
 }
 
-TEST (HostedEditor, Vst3CtrlSThenTypingNamesTheSavedPreset)
+TEST (HostedTyping, Vst3CtrlSThenTypingNamesTheSavedPreset)
 {
     clearUserPresets();
     ListeningWindow w;
@@ -155,7 +171,7 @@ TEST (HostedEditor, Vst3CtrlSThenTypingNamesTheSavedPreset)
 
 // A preset loaded from the browser is auditioned from the computer keyboard while the browser
 // stays open.
-TEST (HostedEditor, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
+TEST (HostedTyping, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
 {
     ListeningWindow w;
     if (!w.screen.isOpen())
@@ -194,7 +210,7 @@ TEST (HostedEditor, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
 }
 
 // Letters typed into the browser's search box filter the list and play no note.
-TEST (HostedEditor, Vst3BrowserSearchTakesTypedLettersAndPlaysNoNote)
+TEST (HostedTyping, Vst3BrowserSearchTakesTypedLettersAndPlaysNoNote)
 {
     clearUserPresets(); // before the plug-in reads the library
     ListeningWindow w;
@@ -209,12 +225,13 @@ TEST (HostedEditor, Vst3BrowserSearchTakesTypedLettersAndPlaysNoNote)
     const juce::Rectangle<int> firstRow (400, 292, 200, 20);
     ASSERT_TRUE (w.openBrowser()) << "the browser opens";
     ASSERT_GT (textPixels (screen.grab (window, 1280, 980), firstRow), 20) << "the list shows presets";
-    ASSERT_TRUE (screen.click (window, searchX, searchY, w.idle));
-    hosted::waitFor ([] { return false; }, w.idle, 300);
-    w.peak = 0.0f;
-
-    screen.typeRolling (playableWord, w.idle);
-    EXPECT_TRUE (hosted::waitFor ([&] { return textPixels (screen.grab (window, 1280, 980), firstRow) == 0; }, w.idle))
+    const auto clickIntoSearch = [&]
+    {
+        screen.click (window, searchX, searchY, w.idle);
+        hosted::waitFor ([] { return false; }, w.idle, 300);
+    };
+    EXPECT_TRUE (w.typeUntil (
+        playableWord, [&] { return textPixels (screen.grab (window, 1280, 980), firstRow) == 0; }, clickIntoSearch))
         << "the letters reached the search box: no preset matches them";
     hosted::waitFor ([] { return false; }, w.idle, 300);
     EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the search box played a note";

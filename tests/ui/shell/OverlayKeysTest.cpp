@@ -313,7 +313,7 @@ TEST_F (OverlayKeys, ManualOpensWithTheFocusedSearchBoxShowingItsPlaceholder)
         int red = 0;
         for (int y = view.getY() + from; y < view.getY() + to; ++y)
             for (int x = view.getX() + 2; x < view.getX() + 80; ++x)
-                red += snapshot::near (image.getPixelAt (x, y), vesk::ui::Palette::primary, 24) ? 1 : 0;
+                red += snapshot::near (image.getPixelAt (x, y), vesk::ui::Palette::primaryText, 24) ? 1 : 0;
         return red;
     };
     EXPECT_EQ (redRows (1, 10), 0) << "the number touches the view's top edge";
