@@ -61,9 +61,28 @@ TEST_F (EditorWindows, TheImportChooserOpensOverTheEditorInItsLook)
     const auto face = editor->getLocalArea (cancel, cancel->getLocalBounds());
     EXPECT_PIXEL (image, face.getX() + 4, face.getCentreY(), Palette::surfaceHi);
 
+    // Cancel ends the chooser, which deletes its dialog.
+    juce::Component::SafePointer<juce::FileChooserDialogBox> shown (box);
     cancel->triggerClick();
     uitest::pumpMessages();
-    EXPECT_FALSE (box->isShowing());
+    EXPECT_TRUE (shown == nullptr || !shown->isShowing());
+}
+
+// A host may close the editor while the chooser is open over it: the chooser goes with it.
+TEST_F (EditorWindows, ClosingTheEditorWithTheChooserOpenLeavesNothingBehind)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own file chooser is installed";
+    editor->topBar.importButton.triggerClick();
+    uitest::pumpMessages();
+    juce::Component::SafePointer<juce::FileChooserDialogBox> box (childOfEditor<juce::FileChooserDialogBox>());
+    ASSERT_NE (box, nullptr);
+
+    host.removeChildComponent (editor);
+    f.close();
+    editor = nullptr;
+    EXPECT_EQ (box, nullptr) << "the chooser's dialog outlived the editor";
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
 TEST_F (EditorWindows, TheRoutingCallOutIsPartOfTheEditor)
