@@ -17,15 +17,29 @@ void fillInput (juce::AudioBuffer<float>& buffer, juce::Random& random)
             buffer.setSample (c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
 }
 
+// A chain with every effect on, prepared for the benchmark's block size.
+std::unique_ptr<vesk::EffectsChain> preparedChain (testsupport::ParameterTreeHost& host, int blockSize,
+                                                   bool inputIsStereo)
+{
+    testsupport::switchOnAllEffects (host);
+    auto chain = std::make_unique<vesk::EffectsChain>();
+    chain->prepare (sampleRate, blockSize);
+    chain->inputIsStereo = inputIsStereo;
+    return chain;
+}
+
+void countRealTime (benchmark::State& state, int blockSize)
+{
+    state.counters["xRealTime"] =
+        benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+}
+
 void effectsChain (benchmark::State& state, bool inputIsStereo)
 {
     juce::ScopedNoDenormals noDenormals;
     const int blockSize = (int)state.range (0);
     testsupport::ParameterTreeHost host;
-    testsupport::switchOnAllEffects (host);
-    auto chain = std::make_unique<vesk::EffectsChain>();
-    chain->prepare (sampleRate, blockSize);
-    chain->inputIsStereo = inputIsStereo;
+    auto chain = preparedChain (host, blockSize, inputIsStereo);
 
     juce::Random random (7);
     juce::AudioBuffer<float> input (2, blockSize);
@@ -39,8 +53,7 @@ void effectsChain (benchmark::State& state, bool inputIsStereo)
         chain->process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (1));
     }
-    state.counters["xRealTime"] =
-        benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    countRealTime (state, blockSize);
 }
 
 // The first second after the last note, every effect on and ringing: no voice sounds and the
@@ -51,10 +64,7 @@ void ringingTail (benchmark::State& state)
     juce::ScopedNoDenormals noDenormals;
     const int blockSize = (int)state.range (0);
     testsupport::ParameterTreeHost host;
-    testsupport::switchOnAllEffects (host);
-    auto chain = std::make_unique<vesk::EffectsChain>();
-    chain->prepare (sampleRate, blockSize);
-    chain->inputIsStereo = true;
+    auto chain = preparedChain (host, blockSize, true);
 
     juce::Random random (7);
     juce::AudioBuffer<float> note (2, 4800);
@@ -71,8 +81,7 @@ void ringingTail (benchmark::State& state)
         chain->process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (1));
     }
-    state.counters["xRealTime"] =
-        benchmark::Counter ((double)state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    countRealTime (state, blockSize);
 }
 
 void stereoInput (benchmark::State& state)

@@ -24,7 +24,7 @@ public:
     void setResonance (float newResonance) noexcept;
     float getResonance() const noexcept { return resonance; }
 
-    // Takes the rate of the specification; the state always covers two channels.
+    // Takes the sample rate from the process settings; the state always covers two channels.
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
     void reset() noexcept;
     // Sets a channel's state to zero once both its variables are too small to matter. The

@@ -149,10 +149,14 @@ TEST (TailSilence, FilterRingingEndsBelowTheFloorAtEveryBlockSize)
             EXPECT_GT (zerosFrom, releasedAt + (int)(0.2 * kRate)) << "the ringing is heard";
             EXPECT_LT (zerosFrom, samples - (int)(0.5 * kRate)) << "the tail ends in exact zeros";
 
-            float last10ms = 0.0f;
-            for (int n = std::max (0, zerosFrom - (int)(0.01 * kRate)); n < zerosFrom; ++n)
-                last10ms = std::max ({last10ms, std::abs (out[2 * (size_t)n]), std::abs (out[2 * (size_t)n + 1])});
-            EXPECT_LT (last10ms, 1.0e-6f) << "cut at " << (double)zerosFrom / kRate << " s, "
-                                          << juce::Decibels::gainToDecibels (last10ms) << " dBFS before";
+            // The loudest sample of the rendered 10 ms before the zeros begin: the level that was cut.
+            const int tenMsOfSamples = (int)(0.01 * kRate);
+            float levelBeforeTheCut = 0.0f;
+            for (int n = std::max (0, zerosFrom - tenMsOfSamples); n < zerosFrom; ++n)
+                levelBeforeTheCut =
+                    std::max ({levelBeforeTheCut, std::abs (out[2 * (size_t)n]), std::abs (out[2 * (size_t)n + 1])});
+            EXPECT_LT (levelBeforeTheCut, 1.0e-6f)
+                << "zeros from sample " << zerosFrom << ", " << juce::Decibels::gainToDecibels (levelBeforeTheCut)
+                << " dBFS before";
         }
 }

@@ -99,15 +99,27 @@ void clearUserPresets()
     for (const auto& file : savedPresets ("*"))
         file.deleteFile();
 }
+// Each test starts from an empty user library (before the plug-in reads it) with the editor on
+// the screen.
+struct HostedTyping : testing::Test
+{
+    void SetUp() override
+    {
+        clearUserPresets();
+        listening = std::make_unique<ListeningWindow>();
+        if (!listening->screen.isOpen())
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        ASSERT_TRUE (listening->missing.isEmpty()) << "the editor never showed " << listening->missing;
+    }
+
+    std::unique_ptr<ListeningWindow> listening;
+};
 } // namespace
 
-TEST (HostedTyping, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
+TEST_F (HostedTyping, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
 {
-    ListeningWindow w;
-    if (!w.screen.isOpen())
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    auto& w = *listening;
     auto& screen = w.screen;
-    ASSERT_TRUE (w.missing.isEmpty()) << "the editor never showed " << w.missing;
     const auto window = w.window();
 
     const auto underMenu = screen.pixel (window, openManualX, openManualY);
@@ -133,14 +145,10 @@ TEST (HostedTyping, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
     EXPECT_TRUE (snapshot::write ("vst3-hosted-manual-typed", screen.grab (window, 1280, 980)));
 }
 
-TEST (HostedTyping, Vst3CtrlSThenTypingNamesTheSavedPreset)
+TEST_F (HostedTyping, Vst3CtrlSThenTypingNamesTheSavedPreset)
 {
-    clearUserPresets();
-    ListeningWindow w;
-    if (!w.screen.isOpen())
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    auto& w = *listening;
     auto& screen = w.screen;
-    ASSERT_TRUE (w.missing.isEmpty()) << "the editor never showed " << w.missing;
     const auto window = w.window();
 
     // A click into the editor, then Ctrl+S; typed again if a window of another test program held
@@ -171,13 +179,10 @@ TEST (HostedTyping, Vst3CtrlSThenTypingNamesTheSavedPreset)
 
 // A preset loaded from the browser is auditioned from the computer keyboard while the browser
 // stays open.
-TEST (HostedTyping, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
+TEST_F (HostedTyping, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
 {
-    ListeningWindow w;
-    if (!w.screen.isOpen())
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    auto& w = *listening;
     auto& screen = w.screen;
-    ASSERT_TRUE (w.missing.isEmpty()) << "the editor never showed " << w.missing;
     const auto window = w.window();
 
     // The third preset of "All presets" (a Modern one) and the detail pane's Load button, at the
@@ -210,14 +215,10 @@ TEST (HostedTyping, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
 }
 
 // Letters typed into the browser's search box filter the list and play no note.
-TEST (HostedTyping, Vst3BrowserSearchTakesTypedLettersAndPlaysNoNote)
+TEST_F (HostedTyping, Vst3BrowserSearchTakesTypedLettersAndPlaysNoNote)
 {
-    clearUserPresets(); // before the plug-in reads the library
-    ListeningWindow w;
-    if (!w.screen.isOpen())
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    auto& w = *listening;
     auto& screen = w.screen;
-    ASSERT_TRUE (w.missing.isEmpty()) << "the editor never showed " << w.missing;
     const auto window = w.window();
 
     // The browser's search box and its list's first row, at the design size.
