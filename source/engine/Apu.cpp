@@ -109,6 +109,19 @@ void Apu::processIndividual (float* out)
     out[7] = vrc6[2] * volume;
 }
 
+void Apu::restingLevels (float* out)
+{
+    mixer.prepareCurves();
+    const float volume = masterVolume;
+    out[0] = mixer.pulse1Level (0.0f) * volume;
+    out[1] = mixer.pulse2Level (0.0f) * volume;
+    out[2] = mixer.triangleLevel (0.0f) * volume;
+    out[3] = mixer.noiseLevel (0.0f) * volume;
+    out[4] = mixer.dpcmLevel (dpcmLevels[dpcm.outputLevel]) * volume;
+    for (int ch = 5; ch < numOutputs; ++ch)
+        out[ch] = 0.0f * volume;
+}
+
 namespace
 {
 template <typename Map> channelmath::LevelCache<Map> levelCache (Map map)

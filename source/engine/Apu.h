@@ -33,6 +33,9 @@ public:
     // with their bit set in pitched (1 << output). The output is then that of setPitch before each sample's
     // processIndividual.
     void processBlock (float* out, int numSamples, const float* pitch = nullptr, unsigned pitched = 0);
+    // What each output puts out while its voice rests (no note sounding, the DPCM counter standing still), at the
+    // current settings; the same values processIndividual gives for a resting voice.
+    void restingLevels (float* out);
     // Sets the frequencies that one sample's numOutputs entries give on the tone voices.
     void setPitch (const float* pitch);
     // Sets one tone voice's frequency by its output; other outputs ignore it.

@@ -26,6 +26,8 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
     stepGain.fill (1.0f);
     stepGainTarget.fill (1.0f);
     invalidateParamCache();
+    // Master volume scales the output after the DC blockers, so the chip renders at unit volume.
+    apu.masterVolume = 1.0f;
 
     vesk::crash::install ("1.21.0", wrapperType == wrapperType_Standalone);
     vesk::prepareDpcmSamples();
@@ -90,6 +92,9 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         s.sampleRate = rate;
 
     stepGainCoeff = 1.0f - std::exp (-1.0f / (float)(rate * 0.002));
+    // The same corner frequencies at every rate; at 48 kHz exactly the coefficients 0.995 and 0.999.
+    masterDcCoeff = (float)std::pow (0.995, 48000.0 / rate);
+    channelDcCoeff = (float)std::pow (0.999, 48000.0 / rate);
 
     for (auto& s : scopeBuffer.samples)
         s.store (0.0f, std::memory_order_relaxed);

@@ -159,6 +159,12 @@ private:
     std::array<float, 4> masterDcState{};
     std::array<float, numChannels> channelDcIn{};
     std::array<float, numChannels> channelDcOut{};
+    // The blockers' feedback for the current sample rate: corners where 0.995 (output) and 0.999 (channels) put
+    // them at 48 kHz.
+    float masterDcCoeff = 0.995f;
+    float channelDcCoeff = 0.999f;
+    // The Classic engine's master volume, applied after the DC blockers (the chip itself renders at unit volume).
+    float classicVolume = 0.8f;
     // The Classic chip's outputs for a run of samples, eight per sample: the block loop renders the chip in runs
     // between the samples where anything changes it.
     static constexpr int chipRunLength = 512;
@@ -404,6 +410,7 @@ private:
     void readHostTempo() noexcept;
     void sanitiseDcBlockers() noexcept;
     void settleDcBlockersOnIdleChip() noexcept;
+    void followRestingLevels (const float* restingBefore) noexcept;
     inline void dispatchEventsDueAt (BlockState& block, int n) noexcept;
     inline bool classicSampleIsIdle (const BlockState& block) const noexcept;
     inline int queueIdleSamples (BlockState& block, int n) noexcept;

@@ -47,6 +47,9 @@ struct BrennikProcessor::BlockState
     __m128 toLeftGain[2];
     __m128 toRightGain[2];
     std::array<float, 4> dc{};
+    float dcCoeff = 0.995f;
+    float channelDcCoeff = 0.999f;
+    float volume = 1.0f;
     float gainCoeff = 0.0f;
     int scopeIndex = 0;
 
@@ -91,9 +94,13 @@ void BrennikProcessor::prepareBlock (juce::MidiBuffer& midiMessages, int numSamp
 
     readHostTempo();
     replaceNonFiniteParameters();
+    float restingBefore[numChannels];
+    apu.restingLevels (restingBefore);
     updateDspFromParameters();
     if (settleDcBlockers)
         settleDcBlockersOnIdleChip();
+    else if (!wasModern)
+        followRestingLevels (restingBefore);
     updateEffectsFromParameters();
 
     keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
@@ -136,6 +143,9 @@ void BrennikProcessor::startBlock (BlockState& block, juce::AudioBuffer<float>& 
         block.toRightGain[half] = _mm_loadu_ps (rightGain.data() + 4 * half);
     }
     block.dc = masterDcState;
+    block.dcCoeff = masterDcCoeff;
+    block.channelDcCoeff = channelDcCoeff;
+    block.volume = classicVolume;
     block.gainCoeff = stepGainCoeff;
     block.scopeIndex = scopeBuffer.writeIndex.load (std::memory_order_relaxed);
 }
@@ -204,6 +214,7 @@ void BrennikProcessor::renderModern (BlockState& block) noexcept
     const bool tremoloOn = block.tremoloOn;
     const bool seqOn = block.seqOn;
     auto dc = block.dc;
+    const float dcCoeff = block.dcCoeff;
     int scopeIndex = block.scopeIndex;
     for (int n = 0; n < numSamples; ++n)
     {
@@ -219,7 +230,7 @@ void BrennikProcessor::renderModern (BlockState& block) noexcept
         const float stepLevel = seqOn ? runModernStep() : 1.0f;
         const float s = modernEngine.process() * tremolo * stepLevel;
 
-        const float y = s - dc[0] + 0.995f * dc[1];
+        const float y = s - dc[0] + dcCoeff * dc[1];
         dc[0] = s;
         dc[1] = y;
         scopeBuffer.samples[(size_t)scopeIndex].store (y, std::memory_order_relaxed);
@@ -370,7 +381,9 @@ inline void BrennikProcessor::renderChipRun (BlockState& block, int upTo) noexce
 inline void BrennikProcessor::mixChipRun (BlockState& block, int count) noexcept
 {
     const __m128 gainStep = _mm_set1_ps (block.gainCoeff);
-    const __m128 dcFeedback = _mm_set1_ps (0.999f);
+    const __m128 dcFeedback = _mm_set1_ps (block.channelDcCoeff);
+    const float masterFeedback = block.dcCoeff;
+    const float volume = block.volume;
     // Settled step gains stay put bit for bit while their targets do, which they do within a run.
     const bool gainsSettled = stepGainsSettled (block.gains, stepGainTarget.data(), gainStep);
     // The states go into locals for the run, where the compiler keeps them in registers.
@@ -413,20 +426,21 @@ inline void BrennikProcessor::mixChipRun (BlockState& block, int count) noexcept
         const float tremolo = chipRunTremolo[(size_t)i];
 
         const float l = tremolo * sumLeft;
-        const float yl = l - master[0] + 0.995f * master[1];
+        const float yl = l - master[0] + masterFeedback * master[1];
         master[0] = l;
         master[1] = yl;
-        scopeBuffer.samples[(size_t)scope].store (yl, std::memory_order_relaxed);
+        const float outLeft = yl * volume;
+        scopeBuffer.samples[(size_t)scope].store (outLeft, std::memory_order_relaxed);
         scope = (scope + 1) & (vesk::WaveformBuffer::size - 1);
-        left[i] = yl;
+        left[i] = outLeft;
 
         if (right != nullptr)
         {
             const float r = tremolo * sumRight;
-            const float yr = r - master[2] + 0.995f * master[3];
+            const float yr = r - master[2] + masterFeedback * master[3];
             master[2] = r;
             master[3] = yr;
-            right[i] = yr;
+            right[i] = yr * volume;
         }
     }
     scopeBuffer.writeIndex.store (scope, std::memory_order_relaxed);
@@ -517,6 +531,22 @@ void BrennikProcessor::settleDcBlockersOnIdleChip() noexcept
     float x[numChannels];
     idleProbe.processIndividual (x);
     std::copy (std::begin (x), std::end (x), channelDcIn.begin());
+}
+
+// A resting voice puts out a constant level, which the channel DC blockers have taken as the chip's DC. Any
+// setting that moves that level (a channel's mix shapes the chip's level curve) would step every resting voice's
+// output, and the blockers would pass the step as a thump. So a channel whose last output was its resting level
+// takes the new resting level as its blocker's last input: the change itself never reaches the output, an idle
+// chip stays exactly silent, and a tail still dying away goes on as it was. The DPCM voice rests at its counter's
+// level, which it never leaves except by the deltas it plays, so a mix change on it keeps only those deltas. A
+// voice that is sounding keeps the chip's own response: its waveform's level moves with the mix.
+void BrennikProcessor::followRestingLevels (const float* restingBefore) noexcept
+{
+    float restingNow[numChannels];
+    apu.restingLevels (restingNow);
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        if (channelDcIn[ch] == restingBefore[ch])
+            channelDcIn[ch] = restingNow[ch];
 }
 
 // Advances the LFO and the mod-wheel vibrato one sample; returns the pitch multiplier and gives the tremolo gain.

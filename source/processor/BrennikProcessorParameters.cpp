@@ -309,7 +309,7 @@ void BrennikProcessor::updateDspFromParameters() noexcept
 void BrennikProcessor::syncClassicGlobals() noexcept
 {
     if (changed (masterVolume))
-        apu.masterVolume = raw (masterVolume);
+        classicVolume = raw (masterVolume);
     if (changed (masterTune))
         midiVoiceManager.masterTune = raw (masterTune);
     if (gatedChanged (gVelocitySens, raw (velocitySens)))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/LevelScenarios.h"
 #include "../support/PlayingScenarios.h"
 #include "ClapPlayer.h"
 
@@ -39,4 +40,19 @@ TEST (ClapPlaying, SilentUntilTheFirstNote)
 TEST (ClapPlaying, HostResetSilences)
 {
     scenarios::hostResetSilences (makePlayer);
+}
+
+TEST (ClapPlaying, IdleLevelChangesStaySilent)
+{
+    scenarios::idleLevelChangesStaySilent (makePlayer);
+}
+
+TEST (ClapPlaying, IdleAutomationOfEveryLevelStaysSilent)
+{
+    scenarios::idleAutomationOfEveryLevelStaysSilent (makePlayer);
+}
+
+TEST (ClapPlaying, HeldNoteMasterVolumeScalesWithoutAStep)
+{
+    scenarios::heldNoteMasterVolumeScalesWithoutAStep (makePlayer);
 }

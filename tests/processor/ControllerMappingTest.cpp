@@ -116,5 +116,5 @@ TEST_F (CcFixture, ControllerTargetReachesTheSoundThroughTheQueue)
     sendAndDrain (21, 0);
     EXPECT_EQ (h.get ("masterVolume"), 0.0f);
     h.render();
-    EXPECT_EQ (Access::apu (*h).masterVolume, 0.0f);
+    EXPECT_EQ (Access::classicVolume (*h), 0.0f);
 }

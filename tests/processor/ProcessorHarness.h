@@ -23,6 +23,7 @@ struct BrennikProcessorTestAccess
     static auto& stepGainTarget (BrennikProcessor& p) { return p.stepGainTarget; }
     static auto& masterDcState (BrennikProcessor& p) { return p.masterDcState; }
     static auto& channelDcOut (BrennikProcessor& p) { return p.channelDcOut; }
+    static float classicVolume (BrennikProcessor& p) { return p.classicVolume; }
     static auto& noteFrequencies (BrennikProcessor& p) { return p.noteFrequencies; }
     static float& bpm (BrennikProcessor& p) { return p.bpm; }
     static float& modWheel (BrennikProcessor& p) { return p.modWheel; }
@@ -140,6 +141,16 @@ public:
     juce::MidiBuffer midi;
     std::unique_ptr<BrennikProcessor> processor;
 };
+
+// The index of the factory preset with the given name.
+inline int programNamed (BrennikProcessor& p, const char* name)
+{
+    for (int i = 0; i < (int)p.presetManager.factoryCount; ++i)
+        if (p.presetManager.presets[(size_t)i].name == name)
+            return i;
+    ADD_FAILURE() << "no preset " << name;
+    return 0;
+}
 
 using tone::centsBetween;
 using tone::frequencyByZeroCrossings;

@@ -1,4 +1,5 @@
 #include "Vst3Player.h"
+#include "support/LevelScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,19 @@ TEST (Vst3Playing, SilentUntilTheFirstNote)
 TEST (Vst3Playing, HostResetSilences)
 {
     scenarios::hostResetSilences (makePlayer);
+}
+
+TEST (Vst3Playing, IdleLevelChangesStaySilent)
+{
+    scenarios::idleLevelChangesStaySilent (makePlayer);
+}
+
+TEST (Vst3Playing, IdleAutomationOfEveryLevelStaysSilent)
+{
+    scenarios::idleAutomationOfEveryLevelStaysSilent (makePlayer);
+}
+
+TEST (Vst3Playing, HeldNoteMasterVolumeScalesWithoutAStep)
+{
+    scenarios::heldNoteMasterVolumeScalesWithoutAStep (makePlayer);
 }
