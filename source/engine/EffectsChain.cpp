@@ -31,6 +31,11 @@ enum ParamIndex
     rvWidth,
     rvMix
 };
+// std::clamp lets a NaN through; a value that is not finite keeps the last one instead.
+float clampFinite (float value, float lowest, float highest, float last) noexcept
+{
+    return std::isfinite (value) ? std::clamp (value, lowest, highest) : last;
+}
 } // namespace
 
 void EffectsChain::prepare (double sampleRate, int maxBlockSize)
@@ -84,8 +89,8 @@ void EffectsChain::updateFromParams (juce::AudioProcessorValueTreeState& apvts)
 
     filter.enabled = v[fltEnabled] > 0.5f;
     filter.setType ((int)v[fltType]);
-    filter.cutoff = std::clamp (v[fltCutoff] * cutoffScale, 20.0f, 20000.0f);
-    filter.resonance = std::clamp (v[fltResonance], 0.1f, 10.0f);
+    filter.cutoff = clampFinite (v[fltCutoff] * cutoffScale, 20.0f, 20000.0f, filter.cutoff);
+    filter.resonance = clampFinite (v[fltResonance], 0.1f, 10.0f, filter.resonance);
     filter.coefficientsDirty = true;
 
     chorus.enabled = v[chEnabled] > 0.5f;

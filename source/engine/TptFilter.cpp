@@ -63,13 +63,17 @@ void runMono (float* samples, int numSamples, float& s1, float& s2, float g, flo
 
 void TptFilter::setCutoffFrequency (float newFrequencyHz) noexcept
 {
-    cutoffFrequency = newFrequencyHz;
+    if (!std::isfinite (newFrequencyHz))
+        return;
+    cutoffFrequency = std::max (newFrequencyHz, lowestCutoff);
     update();
 }
 
 void TptFilter::setResonance (float newResonance) noexcept
 {
-    resonance = newResonance;
+    if (!std::isfinite (newResonance))
+        return;
+    resonance = std::clamp (newResonance, lowestResonance, highestResonance);
     update();
 }
 
@@ -163,9 +167,11 @@ float TptFilter::heldLevel() const noexcept
     return filterType == Type::highpass ? length * std::sqrt (R2 * R2 + 1.0f) : length;
 }
 
+// The cutoff is limited here rather than in its setter because the sample rate may change after it.
 void TptFilter::update() noexcept
 {
-    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate));
+    const double cutoff = std::min (static_cast<double> (cutoffFrequency), highestCutoffRatio * sampleRate);
+    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
     R2 = static_cast<float> (1.0 / resonance);
     h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
 }

@@ -15,6 +15,15 @@ public:
 
     static constexpr int numChannels = 2;
 
+    // The settings the recursion stays stable at. A cutoff is taken no lower than lowestCutoff
+    // and runs at most at highestCutoffRatio times the sample rate (tan turns negative past half
+    // the rate); a resonance is taken between lowestResonance and highestResonance (at zero or
+    // below the filter has no damping left). A value that is not finite leaves the last good one.
+    static constexpr float lowestCutoff = 1.0f;
+    static constexpr double highestCutoffRatio = 0.49;
+    static constexpr float lowestResonance = 0.01f;
+    static constexpr float highestResonance = 100.0f;
+
     TptFilter() noexcept { update(); }
 
     void setType (Type newType) noexcept { filterType = newType; }

@@ -62,7 +62,8 @@ std::optional<SampleFormat> parseFormat (const uint8_t* fmt, uint64_t size)
 
     if (tag == 0xfffe)
     {
-        if (size < 40 || u16 (fmt + 16) < 22)
+        // The extension's own size is not checked: some writers leave it 0 yet write the extension.
+        if (size < 40)
             return std::nullopt;
         tag = u32 (fmt + 24);
         const bool standard = std::memcmp (fmt + 28, standardTail, sizeof (standardTail)) == 0;
@@ -121,8 +122,10 @@ std::optional<std::vector<float>> WavSampleReader::read (const ReadAt& readAt, u
     if (!rf64 && !isId (header, "RIFF"))
         return std::nullopt;
 
-    // Chunks must end within the file and within the RIFF size; bytes after that are ignored.
-    uint64_t end = std::min (size, 8 + static_cast<uint64_t> (u32 (header + 4)));
+    // Chunks are walked up to the end of the file, whatever the RIFF size says: writers on a pipe
+    // leave it open, others count it a few bytes short. Only once a whole "data" chunk is found do
+    // bytes after the RIFF size count as not part of the file.
+    uint64_t riffEnd = 8 + static_cast<uint64_t> (u32 (header + 4));
     uint64_t rf64DataSize = 0;
     std::optional<SampleFormat> format;
     uint64_t dataStart = 0;
@@ -130,15 +133,20 @@ std::optional<std::vector<float>> WavSampleReader::read (const ReadAt& readAt, u
     bool haveData = false;
 
     uint64_t pos = sizeof (header);
-    for (int chunk = 0; pos + 8 <= end; ++chunk)
+    for (int chunk = 0; pos + 8 <= size; ++chunk)
     {
+        // After a whole "data" chunk the walk ends at the RIFF size or the chunk limit; before it,
+        // reaching the limit refuses the file.
+        if (haveData && (pos >= riffEnd || chunk == maxChunks))
+            break;
         if (chunk == maxChunks)
             return std::nullopt;
         uint8_t chunkHeader[8];
         if (!readAt (pos, chunkHeader, sizeof (chunkHeader)))
             return std::nullopt;
         const auto* id = chunkHeader;
-        uint64_t chunkSize = u32 (chunkHeader + 4);
+        const uint64_t claimed = u32 (chunkHeader + 4);
+        uint64_t chunkSize = claimed;
         const uint64_t body = pos + 8;
 
         if (rf64 && (chunk == 0) != isId (id, "ds64"))
@@ -147,18 +155,33 @@ std::optional<std::vector<float>> WavSampleReader::read (const ReadAt& readAt, u
         {
             // RIFF and data sizes of 64 bits; the rest of the chunk (sample count, table) is unused.
             uint8_t ds64[16];
-            if (!rf64 || chunkSize < 28 || chunkSize > end - body || !readAt (body, ds64, sizeof (ds64)))
+            if (!rf64 || chunkSize < 28 || chunkSize > size - body || !readAt (body, ds64, sizeof (ds64)))
                 return std::nullopt;
-            end = size - 8 < u64 (ds64) ? size : 8 + u64 (ds64);
+            riffEnd = size - 8 < u64 (ds64) ? size : 8 + u64 (ds64);
             rf64DataSize = u64 (ds64 + 8);
         }
-        else if (isId (id, "data") && rf64 && chunkSize == 0xffffffffu)
+        else if (isId (id, "data") && rf64 && claimed == 0xffffffffu)
         {
             chunkSize = rf64DataSize;
         }
 
-        if (body > end || chunkSize > end - body)
+        if (isId (id, "data") && !haveData && format.has_value() &&
+            (chunkSize > size - body || (!rf64 && claimed == 0xffffffffu)))
+        {
+            // A recording cut short, or one written to a pipe: its samples run to the end of the file.
+            haveData = true;
+            dataStart = body;
+            dataSize = size - body;
+            break;
+        }
+
+        // A damaged chunk after a whole "data" chunk is ignored.
+        if (chunkSize > size - body)
+        {
+            if (haveData)
+                break;
             return std::nullopt;
+        }
 
         if (isId (id, "fmt "))
         {
@@ -181,7 +204,7 @@ std::optional<std::vector<float>> WavSampleReader::read (const ReadAt& readAt, u
 
         // A chunk of odd size is followed by a pad byte, which the last chunk may lack.
         const uint64_t next = body + chunkSize + (chunkSize & 1);
-        if (next >= end)
+        if (next >= size)
             break;
         pos = next;
     }

@@ -12,10 +12,13 @@ namespace vesk
 {
 
 // Reads the first channel of a WAV file the user picked, trusting none of its sizes. The RIFF
-// chunks are walked first: every chunk must lie inside the file (and inside the RIFF size), at
-// most maxChunks of them, with exactly one "fmt " chunk describing 8-, 16-, 24- or 32-bit integer
-// PCM or 32-bit float and, after it, exactly one "data" chunk; RF64 files take their sizes from
-// their "ds64" chunk. Only then are the samples read, a block at a time, so that memory stays
+// chunks are walked first, up to the end of the file whatever the RIFF size says: at most maxChunks
+// of them, each lying inside the file, with exactly one "fmt " chunk describing 8-, 16-, 24- or
+// 32-bit integer PCM or 32-bit float and, after it, exactly one "data" chunk; RF64 files take their
+// sizes from their "ds64" chunk. As other audio tools do, a "data" chunk that runs past the end of
+// the file, or claims 0xFFFFFFFF as a writer on a pipe leaves it, holds the samples up to the end of
+// the file, and after a whole "data" chunk a damaged chunk or bytes past the RIFF size are ignored.
+// Only then are the samples read, whole frames only and a block at a time, so that memory stays
 // bounded by the samples asked for whatever the file claims. The samples come out as the
 // framework's WAV reader gives them: integers scaled to -1..1, floats as stored.
 class WavSampleReader

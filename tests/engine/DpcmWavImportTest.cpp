@@ -1,5 +1,7 @@
-// WAV files picked as user DPCM samples: well-formed ones load as the framework's WAV reader reads
-// them, and files whose chunks lie about their sizes are refused without the memory they claim.
+// WAV files picked as user DPCM samples: well-formed ones, and the everyday damage other audio tools
+// read (a recording cut short, sizes left open by a writer on a pipe, a RIFF size that disagrees with
+// the file), load as the framework's WAV reader reads the samples they hold; files whose chunks lie
+// about their sizes in other ways are refused without the memory they claim.
 #include "engine/DpcmSampleManager.h"
 #include "engine/WavSampleReader.h"
 #include "support/ForkedChild.h"
@@ -109,14 +111,15 @@ std::string hugeBextWav()
                  chunk ("data", pcm));
 }
 
-// The left channel as the framework's WAV reader gives it.
-std::vector<float> readByFramework (const std::string& bytes)
+// The first frames of the left channel as the framework's WAV reader gives them, all it has when
+// frames is negative; empty when it makes no reader or has fewer.
+std::vector<float> readByFramework (const std::string& bytes, int frames = -1)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (
         juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (bytes.data(), bytes.size(), false), true));
-    if (reader == nullptr)
+    if (reader == nullptr || reader->lengthInSamples < frames)
         return {};
-    const auto n = static_cast<int> (reader->lengthInSamples);
+    const auto n = frames < 0 ? static_cast<int> (reader->lengthInSamples) : frames;
     juce::AudioBuffer<float> buffer (1, n);
     buffer.clear();
     reader->read (&buffer, 0, n, 0, true, false);
@@ -127,6 +130,16 @@ struct WavCase
 {
     const char* name;
     std::string bytes;
+};
+
+// A file that loads: the frames it holds (-1: all the framework's reader gives) and, for a shape
+// the framework's reader can't read, the same samples in a file it reads.
+struct ReadableWav
+{
+    const char* name;
+    std::string bytes;
+    int frames = -1;
+    std::string reference = {};
 };
 
 class DpcmWavImport : public ::testing::Test
@@ -149,6 +162,62 @@ protected:
         file.replaceWithData (bytes.data(), bytes.size());
         return file;
     }
+
+    // Reads each file as a fresh user sample, in a child whose address space may grow by 64 MB at
+    // most, so that a reader trusting a size fails the test instead of taking the machine's memory.
+    // Expects each to load or each to be refused; returns the first case that did otherwise, or
+    // an empty text.
+    template <typename Case> std::string firstOtherOutcome (const std::vector<Case>& cases, bool loads)
+    {
+        std::vector<juce::File> files;
+        for (const auto& c : cases)
+            files.push_back (write (c.name, c.bytes));
+
+        // The child's exit code names the first such case (case number + 1), or is 0.
+        testsupport::ForkedChild child (
+            [&files, loads]
+            {
+#if !defined(__SANITIZE_ADDRESS__)
+                testsupport::limitAddressSpaceGrowth (64u << 20);
+#endif
+                for (size_t i = 0; i < files.size(); ++i)
+                {
+                    vesk::DpcmSampleManager manager;
+                    const bool loaded = manager.loadFromFile (files[i]) != -1;
+                    const bool unchanged = manager.count.load() == 0 && manager.generation.load() == 0;
+                    if (loaded != loads || (!loads && !unchanged))
+                        return static_cast<int> (i) + 1;
+                }
+                return 0;
+            });
+        if (!child.started())
+            return "no child";
+        const auto exit = child.waitForExit();
+        if (!exit.has_value())
+            return "the child died reading the files";
+        return *exit == 0 ? std::string() : cases[static_cast<size_t> (*exit - 1)].name;
+    }
+
+    // Read from memory and loaded from a file, the case gives the frames it holds, each as the
+    // framework's reader gives it.
+    void expectLoadsAsTheFrameworkReads (const ReadableWav& c)
+    {
+        SCOPED_TRACE (c.name);
+        const auto expected = readByFramework (c.reference.empty() ? c.bytes : c.reference, c.frames);
+        ASSERT_FALSE (expected.empty());
+
+        const auto fromMemory = vesk::WavSampleReader::readFirstChannel (c.bytes.data(), c.bytes.size(),
+                                                                         vesk::DpcmSampleManager::maxWavSamples);
+        ASSERT_TRUE (fromMemory.has_value());
+        ASSERT_EQ (fromMemory->size(), expected.size());
+        EXPECT_EQ (std::memcmp (fromMemory->data(), expected.data(), expected.size() * sizeof (float)), 0);
+
+        vesk::DpcmSampleManager manager;
+        const int index = manager.loadFromFile (write (c.name, c.bytes));
+        ASSERT_EQ (index, 4);
+        EXPECT_EQ (manager.getSample (index),
+                   vesk::DpcmSampleManager::wavToDpcm (expected.data(), static_cast<int> (expected.size())));
+    }
 };
 
 TEST_F (DpcmWavImport, WellFormedFilesLoadAsTheFrameworkReadsThem)
@@ -160,7 +229,7 @@ TEST_F (DpcmWavImport, WellFormedFilesLoadAsTheFrameworkReadsThem)
     std::string rf64 = "RF64" + le32 (0xffffffff) + "WAVE" + rf64Chunks;
     rf64.replace (20, 8, le64 (rf64.size() - 8));
 
-    const std::vector<WavCase> cases = {
+    const std::vector<ReadableWav> cases = {
         {"pcm8", riff (chunk ("fmt ", fmtBody (1, 1, 8)) + chunk ("data", samples (1001, 1, 8, false)))},
         {"pcm16 stereo", riff (fmtChunk (2) + dataChunk (1000, 2))},
         {"pcm24", riff (chunk ("fmt ", fmtBody (1, 1, 24)) + chunk ("data", samples (999, 1, 24, false)))},
@@ -181,23 +250,65 @@ TEST_F (DpcmWavImport, WellFormedFilesLoadAsTheFrameworkReadsThem)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto expected = readByFramework (c.bytes);
-        ASSERT_FALSE (expected.empty());
+        expectLoadsAsTheFrameworkReads (c);
+}
 
-        const auto fromMemory = vesk::WavSampleReader::readFirstChannel (c.bytes.data(), c.bytes.size(),
-                                                                         vesk::DpcmSampleManager::maxWavSamples);
-        ASSERT_TRUE (fromMemory.has_value());
-        ASSERT_EQ (fromMemory->size(), expected.size());
-        EXPECT_EQ (std::memcmp (fromMemory->data(), expected.data(), expected.size() * sizeof (float)), 0);
+// What other audio tools read, read up to the end of what the file holds, whole frames only: a
+// "data" chunk that runs past the end of the file or claims 0xFFFFFFFF, a RIFF size that disagrees
+// with the file, a damaged chunk after a complete "data" chunk, an extensible format whose
+// extension claims no size. Still within bounded memory.
+TEST_F (DpcmWavImport, FilesOtherToolsOpenLoadUpToTheEndOfWhatTheyHold)
+{
+    const auto fmt = fmtChunk();
+    const auto data = dataChunk();
+    const auto plain = riff (fmt + data);
+    const auto withRiffSize = [] (std::string bytes, uint32_t size) { return bytes.replace (4, 4, le32 (size)); };
+    const auto pipe = [] (const std::string& fmtPart, const std::string& pcm)
+    { return "RIFF" + le32 (0xffffffff) + "WAVE" + fmtPart + chunkClaiming ("data", 0xffffffff, pcm); };
 
-        vesk::DpcmSampleManager manager;
-        const int index = manager.loadFromFile (write (c.name, c.bytes));
-        ASSERT_EQ (index, 4);
-        EXPECT_EQ (manager.getSample (index),
-                   vesk::DpcmSampleManager::wavToDpcm (expected.data(), static_cast<int> (expected.size())));
-    }
+    const auto cutStereo = riff (fmtChunk (2) + dataChunk (2000, 2));
+    const auto cut24 =
+        riff (chunk ("fmt ", extensibleFmtBody (1, 1, 24)) + chunk ("data", samples (3000, 1, 24, false)));
+    auto extensibleNoSize = extensibleFmtBody (1, 2, 16);
+    extensibleNoSize.replace (16, 2, le16 (0));
+    const auto smplAfter = riff (fmt + data + chunk ("smpl", std::string (60, 's')));
+
+    const auto stereo16 = samples (2000, 2, 16, false);
+    std::string rf64 = "RF64" + le32 (0xffffffff) + "WAVE" +
+                       chunk ("ds64", le64 (0) + le64 (stereo16.size()) + le64 (2000) + le32 (0)) +
+                       chunk ("fmt ", fmtBody (1, 2, 16)) + chunkClaiming ("data", 0xffffffff, stereo16);
+    rf64.replace (20, 8, le64 (rf64.size() - 8));
+    std::string rf64Huge = "RF64" + le32 (0xffffffff) + "WAVE" +
+                           chunk ("ds64", le64 (0) + le64 (1ull << 62) + le64 (0) + le32 (0)) + fmt +
+                           chunkClaiming ("data", 0xffffffff, samples (100, 1, 16, false));
+    rf64Huge.replace (20, 8, le64 (rf64Huge.size() - 8));
+
+    const std::vector<ReadableWav> cases = {
+        {"recording cut short mid-frame", cutStereo.substr (0, 44 + 1234 * 4 + 3), 1234},
+        {"24-bit extensible recording cut short", cut24.substr (0, 68 + 777 * 3 + 1), 777},
+        {"rf64 recording cut short", rf64.substr (0, rf64.size() - stereo16.size() + 499 * 4 + 3), 499},
+        {"data larger than the file", riff (fmt + chunkClaiming ("data", 4000, samples (1000, 1, 16, false))), 1000},
+        {"data of 4 GB", riff (fmt + chunkClaiming ("data", 0xffffffff, samples (1000, 1, 16, false))), 1000},
+        {"written to a pipe", pipe (fmt, samples (1500, 1, 16, false)), 1500},
+        {"float stereo written to a pipe", pipe (chunk ("fmt ", fmtBody (3, 2, 32)), samples (1500, 2, 32, true)),
+         1500},
+        {"written to a pipe, longer than a sample",
+         pipe (chunk ("fmt ", fmtBody (1, 1, 8)), samples (600000, 1, 8, false)),
+         vesk::DpcmSampleManager::maxWavSamples},
+        {"rf64 data of 4 EB", rf64Huge, 100},
+        {"RIFF size a few bytes short", withRiffSize (plain, static_cast<uint32_t> (plain.size() - 8 - 6)), 1000},
+        {"RIFF size larger than the file", withRiffSize (plain, static_cast<uint32_t> (plain.size() + 100000)), 1000},
+        {"RIFF size before the chunks", withRiffSize (plain, 4), 1000, plain},
+        {"extensible with no extension size",
+         riff (chunk ("fmt ", extensibleNoSize) + chunk ("data", samples (800, 2, 16, false))), 800},
+        {"damaged chunk after the data", riff (fmt + data + chunkClaiming ("LIST", 0x7ffffff0, "adtl")), 1000, plain},
+        {"chunk after the data cut short", smplAfter.substr (0, smplAfter.size() - 20), 1000},
+        {"zeros after the data", riff (fmt + data + std::string (20000, '\0')), 1000},
+    };
+
+    for (const auto& c : cases)
+        expectLoadsAsTheFrameworkReads (c);
+    EXPECT_EQ (firstOtherOutcome (cases, true), "");
 }
 
 TEST_F (DpcmWavImport, FilesWhoseChunksLieAreRefusedWithinBoundedMemory)
@@ -207,20 +318,15 @@ TEST_F (DpcmWavImport, FilesWhoseChunksLieAreRefusedWithinBoundedMemory)
     std::string flood;
     for (int i = 0; i < 5000; ++i)
         flood += chunk ("junk", "jj");
-    std::string rf64 = "RF64" + le32 (0xffffffff) + "WAVE" +
-                       chunk ("ds64", le64 (0) + le64 (1ull << 62) + le64 (0) + le32 (0)) + fmt +
-                       chunkClaiming ("data", 0xffffffff, samples (100, 1, 16, false));
-    rf64.replace (20, 8, le64 (rf64.size() - 8));
+    const auto bextBeforeData = riff (fmt + chunk ("bext", std::string (603, 'b')) + data);
+    const auto fewBytesOfData = riff (fmt + chunkClaiming ("data", 2000, "\x01"));
 
     const std::vector<WavCase> cases = {
         {"huge bext", hugeBextWav()},
         {"huge LIST", riff (fmt + chunkClaiming ("LIST", 0x7ffffff0, "INFO") + data)},
-        {"huge LIST after the data", riff (fmt + data + chunkClaiming ("LIST", 0x7ffffff0, "adtl"))},
         {"huge smpl", riff (fmt + chunkClaiming ("smpl", 0x7ffffff0, std::string (64, 's')) + data)},
         {"huge cue", riff (fmt + chunkClaiming ("cue ", 0x7ffffff0, std::string (64, 'c')) + data)},
         {"huge iXML", riff (fmt + chunkClaiming ("iXML", 0x7ffffff0, "<x/>") + data)},
-        {"data larger than the file", riff (fmt + chunkClaiming ("data", 4000, samples (1000, 1, 16, false)))},
-        {"data of 4 GB", riff (fmt + chunkClaiming ("data", 0xffffffff, samples (1000, 1, 16, false)))},
         {"huge fmt", riff (chunkClaiming ("fmt ", 0x7ffffff0, fmtBody (1, 1, 16)) + data)},
         {"odd chunk without its pad byte", riff (chunk ("JUNK", "abc", false) + fmt + data)},
         {"chunk count flood", riff (flood + fmt + data)},
@@ -234,35 +340,12 @@ TEST_F (DpcmWavImport, FilesWhoseChunksLieAreRefusedWithinBoundedMemory)
         {"no channels", riff (chunk ("fmt ", fmtBody (1, 0, 16)) + data)},
         {"12-bit samples", riff (chunk ("fmt ", fmtBody (1, 1, 12, 2)) + data)},
         {"compressed samples", riff (chunk ("fmt ", fmtBody (2, 1, 16)) + data)},
-        {"RIFF size before the chunks", "RIFF" + le32 (4) + "WAVE" + fmt + data},
         {"not WAVE", "RIFF" + le32 (static_cast<uint32_t> (fmt.size() + data.size() + 4)) + "AVI " + fmt + data},
-        {"rf64 data of 4 EB", rf64},
+        {"cut short before the data", bextBeforeData.substr (0, 12 + fmt.size() + 100)},
+        {"cut short before the first whole frame", fewBytesOfData},
     };
 
-    std::vector<juce::File> files;
-    for (const auto& c : cases)
-        files.push_back (write (c.name, c.bytes));
-
-    // In a child whose address space may grow by 64 MB at most, so that a reader trusting a size
-    // fails the test instead of taking the machine's memory; its exit code names the first case
-    // that loaded (case number + 1) or 0 when every one was refused.
-    testsupport::ForkedChild child (
-        [&files]
-        {
-#if !defined(__SANITIZE_ADDRESS__)
-            testsupport::limitAddressSpaceGrowth (64u << 20);
-#endif
-            vesk::DpcmSampleManager manager;
-            for (size_t i = 0; i < files.size(); ++i)
-                if (manager.loadFromFile (files[i]) != -1 || manager.count.load() != 0 ||
-                    manager.generation.load() != 0)
-                    return static_cast<int> (i) + 1;
-            return 0;
-        });
-    ASSERT_TRUE (child.started());
-    const auto exit = child.waitForExit();
-    ASSERT_TRUE (exit.has_value()) << "the child died loading the files";
-    EXPECT_EQ (*exit, 0) << "loaded: " << cases[static_cast<size_t> (std::max (*exit, 1) - 1)].name;
+    EXPECT_EQ (firstOtherOutcome (cases, false), "");
 }
 
 } // namespace

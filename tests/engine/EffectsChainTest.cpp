@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -99,6 +101,68 @@ TEST (EffectsChain, FilterCutoffIsScaledThenClamped)
         EXPECT_NEAR (f.chain->filter.cutoff, c.applied, 0.05f) << c.cutoff << " x " << c.scale;
         EXPECT_NEAR (f.chain->filter.svf.getCutoffFrequency(), std::min (c.applied, 19845.0f), 0.05f);
     }
+}
+
+// Values the parameter tree should never hold (NaN, infinities, negatives), and a cutoff scale
+// gone wrong, leave the filter at a cutoff and resonance inside the chain's ranges, so that
+// whatever reaches it the output stays finite and bounded.
+TEST (EffectsChain, FilterSettingsStayInRangeWhateverTheParametersHold)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float cutoff, resonance, scale;
+    };
+    const Case cases[] = {
+        {"cutoff NaN", nan, 10.0f, 1.0f},
+        {"cutoff +Inf", inf, 10.0f, 1.0f},
+        {"cutoff -Inf", -inf, 10.0f, 1.0f},
+        {"cutoff negative", -500.0f, 10.0f, 1.0f},
+        {"resonance NaN", 3000.0f, nan, 1.0f},
+        {"resonance +Inf", 3000.0f, inf, 1.0f},
+        {"resonance -Inf", 3000.0f, -inf, 1.0f},
+        {"resonance negative", 3000.0f, -3.0f, 1.0f},
+        {"resonance zero", 3000.0f, 0.0f, 1.0f},
+        {"scale NaN", 3000.0f, 10.0f, nan},
+        {"scale +Inf", 3000.0f, 10.0f, inf},
+        {"scale negative", 3000.0f, 10.0f, -1.0f},
+        {"zero cutoff times infinite scale", 0.0f, 10.0f, inf},
+    };
+    for (const int type : {0, 1, 2})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "type " << type << ", " << c.name);
+            ChainFixture f;
+            f.host.set ("fltEnabled", 1.0f);
+            f.host.set ("fltType", (float)type);
+            f.chain->inputIsStereo = true;
+            auto first = testsupport::noise (2, 512, 0.5f, 1);
+            f.run (first);
+
+            f.host.apvts.getRawParameterValue ("fltCutoff")->store (c.cutoff);
+            f.host.apvts.getRawParameterValue ("fltResonance")->store (c.resonance);
+            f.chain->cutoffScale = c.scale;
+            float peak = 0.0f;
+            bool finite = true;
+            for (int block = 0; block < 100; ++block)
+            {
+                auto buffer = testsupport::noise (2, 512, 0.5f, block + 2);
+                f.run (buffer);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                    {
+                        finite = finite && std::isfinite (buffer.getSample (ch, i));
+                        peak = std::max (peak, std::abs (buffer.getSample (ch, i)));
+                    }
+            }
+            const auto& filter = f.chain->filter;
+            EXPECT_TRUE (filter.cutoff >= 20.0f && filter.cutoff <= 20000.0f) << filter.cutoff;
+            EXPECT_TRUE (filter.resonance >= 0.1f && filter.resonance <= 10.0f) << filter.resonance;
+            EXPECT_TRUE (finite);
+            EXPECT_LE (peak, 50.0f);
+        }
 }
 
 TEST (EffectsChain, UnknownParameterLeavesEverySettingAndIsRetried)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -170,3 +172,86 @@ TEST (TptFilter, ResetLeavesNothingHeld)
     EXPECT_EQ (filter.processSample (0, 0.0f), 0.0f);
 }
 } // namespace
+
+// Whatever a setter is given, the filter stays stable: a value that is not finite leaves the
+// last good one, one outside the range the filter can run at is brought inside it, so the
+// output stays finite and no louder than the sharpest resonance allowed makes it.
+TEST (TptFilter, UnusableSettingsKeepTheOutputFiniteAndBounded)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float cutoff, resonance;
+    };
+    const Case cases[] = {
+        {"cutoff NaN", nan, 10.0f},
+        {"cutoff +Inf", inf, 10.0f},
+        {"cutoff -Inf", -inf, 10.0f},
+        {"cutoff negative", -1000.0f, 10.0f},
+        {"cutoff zero", 0.0f, 10.0f},
+        {"cutoff above half the rate", 30000.0f, 10.0f},
+        {"cutoff huge", 1.0e9f, 10.0f},
+        {"cutoff largest float", std::numeric_limits<float>::max(), 10.0f},
+        {"cutoff tiniest float", std::numeric_limits<float>::denorm_min(), 10.0f},
+        {"resonance NaN", 1000.0f, nan},
+        {"resonance +Inf", 1000.0f, inf},
+        {"resonance -Inf", 1000.0f, -inf},
+        {"resonance negative", 1000.0f, -5.0f},
+        {"resonance zero", 1000.0f, 0.0f},
+        {"resonance huge", 1000.0f, 1.0e9f},
+        {"resonance largest float", 1000.0f, std::numeric_limits<float>::max()},
+        {"resonance tiniest float", 1000.0f, std::numeric_limits<float>::denorm_min()},
+    };
+    constexpr double rate = 48000.0;
+    constexpr int samples = 2 * 48000;
+    // A sine at the last good cutoff, where a filter that lost its damping rings up, under noise.
+    auto input = testsupport::noise (2, samples, 0.5f, 7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            input.getWritePointer (c)[i] +=
+                0.5f * (float)std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate);
+
+    for (const auto type : {Type::lowpass, Type::bandpass, Type::highpass})
+        for (const auto& c : cases)
+            for (const bool beforePrepare : {false, true})
+            {
+                SCOPED_TRACE (testing::Message() << "type " << (int)type << ", " << c.name
+                                                 << (beforePrepare ? ", set before prepare" : ""));
+                vesk::TptFilter filter;
+                filter.setType (type);
+                if (!beforePrepare)
+                {
+                    filter.prepare ({rate, 512, 2});
+                    auto warmUp = testsupport::noise (2, 512, 1.0f, 3);
+                    filter.processStereo (warmUp.getWritePointer (0), warmUp.getWritePointer (1), 512);
+                }
+                filter.setCutoffFrequency (c.cutoff);
+                filter.setResonance (c.resonance);
+                if (beforePrepare)
+                    filter.prepare ({rate, 512, 2});
+                EXPECT_TRUE (std::isfinite (filter.getCutoffFrequency()) && filter.getCutoffFrequency() > 0.0f);
+                EXPECT_TRUE (std::isfinite (filter.getResonance()) && filter.getResonance() > 0.0f);
+
+                auto output = input;
+                float peak = 0.0f;
+                bool finite = true;
+                for (int start = 0; start < samples; start += 512)
+                {
+                    const int n = std::min (512, samples - start);
+                    filter.processStereo (output.getWritePointer (0, start), output.getWritePointer (1, start), n);
+                    filter.snapToZero();
+                }
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < samples; ++i)
+                    {
+                        const float y = output.getSample (ch, i);
+                        finite = finite && std::isfinite (y);
+                        peak = std::max (peak, std::abs (y));
+                    }
+                EXPECT_TRUE (finite);
+                EXPECT_LE (peak, 200.0f);
+                EXPECT_TRUE (std::isfinite (filter.heldLevel()));
+            }
+}
