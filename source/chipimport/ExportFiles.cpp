@@ -1,8 +1,11 @@
 #include "chipimport/ExportFiles.h"
 
+#include "presets/PresetPaths.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vesk
 {
@@ -14,10 +17,108 @@ juce::File exportFolderIn (const juce::File& parent)
     return parent.getChildFile ("Brennik-" + juce::String ((juce::uint64)::getuid()));
 }
 
+bool isControl (juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
+}
+
+// Invisible marks that turn the text around them, so that a name can show as another.
+bool isDirectionMark (juce::juce_wchar c)
+{
+    return c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// What UTF-8 cannot carry: halves of UTF-16 pairs and anything past the last plane.
+bool isNoCharacter (juce::juce_wchar c)
+{
+    return (c >= 0xd800 && c < 0xe000) || c > 0x10ffff;
+}
+
+// Characters drawn as part of the one before them: combining marks of the general blocks, joiners,
+// variation selectors, skin tones and emoji tags. Marks in the blocks of single scripts are not
+// known here; a cut before one of them leaves its letter bare.
+bool joinsPrevious (juce::juce_wchar c)
+{
+    return (c >= 0x300 && c < 0x370) || (c >= 0x1ab0 && c < 0x1b00) || (c >= 0x1dc0 && c < 0x1e00) ||
+           (c >= 0x20d0 && c < 0x2100) || (c >= 0xfe20 && c < 0xfe30) || c == 0x200c || c == 0x200d ||
+           (c >= 0xfe00 && c < 0xfe10) || (c >= 0xe0100 && c < 0xe01f0) || (c >= 0x1f3fb && c < 0x1f400) ||
+           (c >= 0xe0020 && c < 0xe0080);
+}
+
+bool isRegionalIndicator (juce::juce_wchar c)
+{
+    return c >= 0x1f1e6 && c < 0x1f200;
+}
+
+// Whether ending a name before chars[n] would split what shows as one character: a letter from
+// its marks, an emoji from the one a joiner ties it to, or a flag's two letters.
+bool splitsCharacter (const std::vector<juce::juce_wchar>& chars, size_t n)
+{
+    if (n == 0 || n >= chars.size())
+        return false;
+    if (joinsPrevious (chars[n]) || chars[n - 1] == 0x200d)
+        return true;
+    if (!isRegionalIndicator (chars[n]))
+        return false;
+    size_t before = 0;
+    while (before < n && isRegionalIndicator (chars[n - 1 - before]))
+        ++before;
+    return before % 2 == 1;
+}
+
+// The name as a file-name stem of at most maxBytes of UTF-8: without the characters that
+// juce::File::createLegalFileName drops, direction marks and what UTF-8 cannot carry; a line break
+// or other control character becomes a blank; trimmed; cut before a whole character. Empty when
+// nothing is left.
+juce::String legalStem (const juce::String& name, size_t maxBytes)
+{
+    const juce::String dropped ("\"#@,;:<>*^|?\\/");
+    std::vector<juce::juce_wchar> chars;
+    for (auto p = name.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (isControl (c))
+        {
+            if (!chars.empty() && !juce::CharacterFunctions::isWhitespace (chars.back()))
+                chars.push_back (' ');
+        }
+        else if (!isDirectionMark (c) && !isNoCharacter (c) && !dropped.containsChar (c))
+        {
+            chars.push_back (c);
+        }
+    }
+
+    const auto trimmedEnd = [&chars] (size_t end)
+    {
+        while (end > 0 && juce::CharacterFunctions::isWhitespace (chars[end - 1]))
+            --end;
+        return end;
+    };
+    size_t begin = 0;
+    while (begin < chars.size() && juce::CharacterFunctions::isWhitespace (chars[begin]))
+        ++begin;
+    chars.erase (chars.begin(), chars.begin() + (std::ptrdiff_t)begin);
+    const auto size = trimmedEnd (chars.size());
+    chars.resize (size);
+    chars.push_back (0);
+
+    auto end = (size_t)cutToBytes (juce::String (juce::CharPointer_UTF32 (chars.data())), maxBytes).length();
+    while (end < size && splitsCharacter (chars, end))
+        --end;
+    chars.resize (trimmedEnd (end));
+    chars.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (chars.data()));
+}
+
 juce::File exportFileIn (const juce::File& folder, const juce::String& name, const juce::String& fallbackName,
                          const juce::String& extension)
 {
-    return folder.getChildFile (juce::File::createLegalFileName (name.isEmpty() ? fallbackName : name) + extension);
+    const auto room = maxFileNameBytes - juce::jmin (maxFileNameBytes, extension.getNumBytesAsUTF8());
+    auto stem = legalStem (name, room);
+    if (stem.isEmpty())
+        stem = legalStem (fallbackName, room);
+    // A leading "~" would make the framework read the name as a home folder.
+    return childFile (folder, stem + extension);
 }
 } // namespace
 

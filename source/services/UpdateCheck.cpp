@@ -163,6 +163,49 @@ juce::String textField (const juce::var& object, const char* key)
     return v.isString() ? v.toString() : juce::String();
 }
 
+// Whether every field the check reads as text is a text wherever it stands ("version", "download",
+// "notes", and "url" and "sha256" of every installer entry); a missing field is no fault.
+bool textFieldsAreTexts (const juce::var& manifest)
+{
+    const auto isTextWhereGiven = [] (const juce::var& object, const char* key)
+    { return !object.hasProperty (key) || object.getProperty (key, juce::var()).isString(); };
+
+    for (auto* key : {"version", "download", "notes"})
+        if (!isTextWhereGiven (manifest, key))
+            return false;
+
+    if (auto* installers = manifest.getProperty ("installers", juce::var()).getDynamicObject())
+        for (const auto& entry : installers->getProperties())
+            if (entry.value.getDynamicObject() != nullptr &&
+                (!isTextWhereGiven (entry.value, "url") || !isTextWhereGiven (entry.value, "sha256")))
+                return false;
+    return true;
+}
+
+// A version the dialog may show: one to four numbers of one to nine digits, joined by dots.
+bool isPlainVersion (const juce::String& version)
+{
+    constexpr int maxParts = 4, maxDigits = 9;
+    int parts = 1, digits = 0;
+    for (auto p = version.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        if (*p == '.' && digits > 0 && parts < maxParts)
+        {
+            ++parts;
+            digits = 0;
+        }
+        else if (*p >= '0' && *p <= '9' && digits < maxDigits)
+        {
+            ++digits;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
 // strtol's reading of a version part: blanks, an optional sign, then digits; saturates like strtol.
 juce::int64 leadingInteger (const juce::String& part)
 {
@@ -315,7 +358,7 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
 {
     Result r;
     const auto manifest = parseManifest (body);
-    if (manifest.getDynamicObject() == nullptr)
+    if (manifest.getDynamicObject() == nullptr || !textFieldsAreTexts (manifest))
         return r;
 
     r.latestVersion = textField (manifest, "version");
@@ -355,9 +398,12 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
     if (r.notesUrl.isNotEmpty() && !isAcceptablePage (r.notesUrl, endpoints))
         r.notesUrl = {};
 
-    r.ok = r.latestVersion.isNotEmpty();
-    if (r.ok)
-        r.updateAvailable = isNewer (r.latestVersion, version);
+    // Signed or not, a version that is not plain dotted numbers is never shown: the check failed.
+    if (!isPlainVersion (r.latestVersion))
+        return {};
+
+    r.ok = true;
+    r.updateAvailable = isNewer (r.latestVersion, version);
     return r;
 }
 

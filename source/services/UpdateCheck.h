@@ -69,8 +69,10 @@ public:
         the text is anything else. */
     static juce::var parseManifest (const juce::String& body);
 
-    /** The result a manifest body gives, signature and address rules applied. Only texts fill its text
-        fields, and only a text "version" makes it ok; "bytes" counts only as a whole number. */
+    /** The result a manifest body gives, signature and address rules applied. A manifest whose "version",
+        "download", "notes" or installer "url" or "sha256" is given as anything but a text, or whose
+        "version" is not one to four numbers of one to nine digits joined by dots, gives the failed
+        check's default result; "bytes" counts only as a whole number. */
     static Result readManifest (const juce::String& body, const juce::String& runningVersion,
                                 const ServiceEndpoints& endpoints, const juce::String& publicKeyText);
 

@@ -64,6 +64,18 @@ TEST_F (ExportFiles, FreshFileReplacesStaleFilesAndLinks)
     EXPECT_EQ (freshExportFile ({}, "Fallback", ".wav").getFileName(), "Fallback.wav");
 }
 
+TEST_F (ExportFiles, NameIsNeverReadAsAPath)
+{
+    // A leading "~" would name a home folder, or with no such user a file in the working folder.
+    const auto folder = exportDirectory();
+    for (const juce::String name : {"~", "~x", "~/x", "..", "../x", "/etc/x"})
+    {
+        const auto file = freshExportFile (name, "Fallback", ".mid");
+        EXPECT_EQ (file.getParentDirectory().getFullPathName(), folder.getFullPathName()) << name;
+        EXPECT_EQ (exportFilePath (name, "Fallback", ".mid"), file) << name;
+    }
+}
+
 TEST_F (ExportFiles, StreamNeverAppendsToExistingData)
 {
     const auto file = exportDirectory().getChildFile ("busy.mid");

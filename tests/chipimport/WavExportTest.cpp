@@ -199,6 +199,86 @@ TEST_F (WavExportTest, NamesAndReplacement)
     EXPECT_EQ (readWav (second).frames, 999 + 2401);
 }
 
+// Well-formed UTF-8 without control characters: shortest forms only, no UTF-16 halves, nothing past
+// U+10FFFF, nothing below U+0020 and nothing from U+007F to U+009F.
+bool isPlainUtf8 (const std::string& s)
+{
+    for (size_t i = 0; i < s.size();)
+    {
+        const auto lead = (unsigned char)s[i];
+        const size_t length = lead < 0x80                   ? 1
+                              : lead >= 0xc2 && lead < 0xe0 ? 2
+                              : lead >= 0xe0 && lead < 0xf0 ? 3
+                              : lead >= 0xf0 && lead < 0xf5 ? 4
+                                                            : 0;
+        if (length == 0 || i + length > s.size())
+            return false;
+        juce::uint32 c = length == 1 ? lead : lead & (0x7fu >> length);
+        for (size_t k = 1; k < length; ++k)
+        {
+            const auto next = (unsigned char)s[i + k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3fu);
+        }
+        const juce::uint32 shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < shortest[length] || (c >= 0xd800 && c < 0xe000) || c > 0x10ffff || c < 0x20 || (c >= 0x7f && c < 0xa0))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+juce::String repeated (juce::juce_wchar c, int times)
+{
+    return juce::String::repeatedString (juce::String::charToString (c), times);
+}
+
+TEST_F (WavExportTest, EveryNameGivesAWrittenFileWithAPlainName)
+{
+    auto sound = [] (juce::int64 f) { return f < 1000 ? 0.5f : 0.0f; };
+    const auto cjk = [] (int n) { return repeated (0x97f3, n); };    // 3 bytes each
+    const auto emoji = [] (int n) { return repeated (0x1f3b9, n); }; // 4 bytes each
+    const auto ch = [] (juce::juce_wchar c) { return juce::String::charToString (c); };
+
+    struct Case
+    {
+        juce::String label, name, fileName;
+    };
+    const Case cases[] = {
+        {"ordinary", "Brennik Square Lead", "Brennik Square Lead.wav"},
+        // 264 and 260 bytes with the extension; whole characters are kept up to 255.
+        {"84 CJK", "Brennik " + cjk (84), "Brennik " + cjk (81) + ".wav"},
+        {"62 emoji", "Brennik " + emoji (62), "Brennik " + emoji (60) + ".wav"},
+        {"only illegal characters", "<>:|?*/\\\"", "Brennik SFX.wav"},
+        {"prefix and illegal characters", "Brennik <>:|?*/", "Brennik.wav"},
+        {"newline", "Brennik Bass\nLead", "Brennik Bass Lead.wav"},
+        {"only control characters", "\r\n\t" + ch (0x85), "Brennik SFX.wav"},
+        {"C1 and separators", "Brennik A" + ch (0x85) + "B" + ch (0x2028) + "C", "Brennik A B C.wav"},
+        {"direction override", "Brennik " + ch (0x202e) + "vaw.exe", "Brennik vaw.exe.wav"},
+        {"half of a UTF-16 pair", "Brennik A" + ch (0xd83c) + "B", "Brennik AB.wav"},
+        // An accent at the cut goes with its letter, and a joined emoji is kept whole or not at all.
+        {"accent at the cut", "Brennik " + juce::String::repeatedString ("x", 242) + "e" + ch (0x301),
+         "Brennik " + juce::String::repeatedString ("x", 242) + ".wav"},
+        {"joined emoji at the cut", "Brennik " + emoji (59) + ch (0x1f469) + ch (0x200d) + ch (0x1f4bb),
+         "Brennik " + emoji (59) + ".wav"},
+        {"flag at the cut", "Brennik " + juce::String::repeatedString ("x", 239) + ch (0x1f1f3) + ch (0x1f1f4),
+         "Brennik " + juce::String::repeatedString ("x", 239) + ".wav"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = render (sound, c.name);
+        EXPECT_EQ (status, ExportStatus::written) << c.label;
+        EXPECT_TRUE (file.existsAsFile()) << c.label;
+        EXPECT_EQ (file.getParentDirectory().getFullPathName(), exportDirectory().getFullPathName()) << c.label;
+
+        const auto bytes = file.getFileName().toStdString();
+        EXPECT_LE (bytes.size(), 255u) << c.label;
+        EXPECT_TRUE (isPlainUtf8 (bytes)) << c.label;
+        EXPECT_EQ (file.getFileName(), c.fileName) << c.label;
+    }
+}
+
 TEST_F (WavExportTest, AStaleFileThatCannotBeRemovedIsAWriteFailure)
 {
     ASSERT_TRUE (exportDirectory().getChildFile ("Stuck.wav").getChildFile ("inside").create().wasOk());

@@ -438,6 +438,74 @@ TEST (UpdateCheck, AgainstALocalServer)
     }
 }
 
+TEST (UpdateCheck, FieldsOfTheWrongKindAndStrangeVersionsFailTheCheck)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    const auto& key = testKeyPair();
+    UpdateCheck checker (endpointsAt (server), key.publicKeyText);
+
+    const juce::String good (kGoodManifest);
+    const auto withVersion = [&good] (const juce::String& version)
+    { return good.replace ("\"1.22.0\"", juce::JSON::toString (version)); };
+    const juce::String download ("\"https://quenlow.com/brennik/download\"");
+    const juce::String notes ("\"https://download.quenlow.com/notes/1.22.0\"");
+    const juce::String url ("\"https://download.quenlow.com/releases/brennik-1.22.0.run\"");
+    const juce::String sha ("\"ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef0123456789\"");
+
+    struct Case
+    {
+        const char* label;
+        juce::String json;
+    };
+    const Case refused[] = {
+        {"download a number", good.replace (download, "7")},
+        {"download a list", good.replace (download, "[" + download + "]")},
+        {"notes an object", good.replace (notes, "{\"url\": " + notes + "}")},
+        {"notes null", good.replace (notes, "null")},
+        {"notes true", good.replace (notes, "true")},
+        {"url a number", good.replace (url, "5")},
+        {"sha256 a list", good.replace (sha, "[" + sha + "]")},
+        {"url of another entry", good.replace ("\"installers\": {", "\"installers\": {\"mac\": {\"url\": 1}, ")},
+        {"version with a newline", withVersion ("1.22.0\n")},
+        {"version with a turn of direction", withVersion (juce::String::charToString (0x202e) + "0.22.1")},
+        {"version in markup", withVersion ("<b>1.22.0</b>")},
+        {"version of 60,000 digits", withVersion (juce::String::repeatedString ("9", 60000))},
+        {"version with a blank", withVersion ("1.22.0 ")},
+        {"version with a letter", withVersion ("v1.22.0")},
+        {"version with a suffix", withVersion ("1.22.0-beta")},
+        {"version with a sign", withVersion ("+1.22.0")},
+        {"version with five numbers", withVersion ("1.22.0.0.1")},
+        {"version with a ten-digit number", withVersion ("1.2200000000")},
+        {"version with an empty number", withVersion ("1..22")},
+        {"version ending in a dot", withVersion ("1.22.")},
+        {"version of other digits", withVersion (juce::String::charToString (0x0661) + ".22")},
+    };
+    for (const auto& c : refused)
+    {
+        for (const bool isSigned : {false, true})
+        {
+            server.setRoute ("/latest.json",
+                             LocalServer::route (200, isSigned ? signedManifest (c.json, key) : c.json));
+            const auto r = runCheck (checker);
+            const auto label = juce::String (c.label) + (isSigned ? ", signed" : ", unsigned");
+            EXPECT_FALSE (r.ok) << label;
+            EXPECT_FALSE (r.updateAvailable) << label;
+            EXPECT_EQ (r.latestVersion, "") << label;
+            EXPECT_TRUE (r.downloadUrl.isEmpty() && r.notesUrl.isEmpty() && r.installerUrl.isEmpty()) << label;
+        }
+    }
+
+    for (const juce::String version : {"1.22.0", "2", "1.22.0.1", "999999999.0", "01.022"})
+    {
+        server.setRoute ("/latest.json", LocalServer::route (200, signedManifest (withVersion (version), key)));
+        const auto r = runCheck (checker);
+        EXPECT_TRUE (r.ok && r.updateAvailable) << version;
+        EXPECT_EQ (r.latestVersion, version);
+        EXPECT_TRUE (r.installerUrl.isNotEmpty()) << version;
+    }
+}
+
 TEST (UpdateCheck, RedirectIsNotFollowed)
 {
     LocalServer server, elsewhere ("127.0.0.2");
