@@ -152,9 +152,11 @@ bool LibraryWalk::mayFollowOut (const juce::String& target)
 
 bool LibraryWalk::isHomeFolder (const juce::String& target)
 {
-    // Another user's home folder, as a whole, is left out like one's own; folders inside it are not.
+    // Another user's home folder, as a whole, is left out like one's own, and so is the folder
+    // that holds them all; folders inside a home folder are not.
     readTopFolders();
-    return realHomes.isNotEmpty() && target.upToLastOccurrenceOf ("/", false, false) == realHomes;
+    return realHomes.isNotEmpty() &&
+           (isAtOrBelow (realHomes, target) || target.upToLastOccurrenceOf ("/", false, false) == realHomes);
 }
 
 bool LibraryWalk::isSystemFolder (const juce::String& target)

@@ -121,7 +121,7 @@ TEST_F (UserLibraryTest, LinksIntoTheSystemsOwnFoldersAreNotWalked)
     // Only folders this machine has can be linked to; a home folder other than one's own is one
     // of the users' folders in /home, when there is one.
     juce::StringArray targets ({"/etc", "/usr/share/doc", "/usr", "/var", "/var/tmp", "/lib", "/lib64", "/bin", "/sbin",
-                                "/boot", "/opt", "/srv", "/run", "/proc", "/sys", "/dev"});
+                                "/boot", "/opt", "/srv", "/run", "/proc", "/sys", "/dev", "/home"});
     const auto ownHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     for (const auto& home : juce::File ("/home").findChildFiles (juce::File::findDirectories, false))
         if (home != ownHome)
