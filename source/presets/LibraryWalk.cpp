@@ -26,6 +26,19 @@ bool isAtOrBelow (const juce::String& path, const juce::String& folder)
     return path == folder || folder == "/" || path.startsWith (folder + "/");
 }
 
+// The folders at the top of the file system that hold what the system runs from and keeps for
+// itself, as opposed to users' files (/home, /mnt, /media, /tmp and the like).
+const char* const systemFolderNames[] = {"bin",  "boot", "dev", "etc",  "lib",  "lib32", "lib64", "libx32", "opt",
+                                         "proc", "root", "run", "sbin", "snap", "srv",   "sys",   "usr",    "var"};
+
+bool isSystemFolderName (const juce::String& name)
+{
+    for (const char* system : systemFolderNames)
+        if (name == system)
+            return true;
+    return name.startsWith ("lib"); // any other lib... folder, such as libexec
+}
+
 std::vector<juce::String> namesIn (const juce::File& folder)
 {
     std::vector<juce::String> names;
@@ -130,14 +143,58 @@ void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std
     }
 }
 
-bool LibraryWalk::mayFollowOut (const juce::String& target) const
+bool LibraryWalk::mayFollowOut (const juce::String& target)
 {
     if (isAtOrBelow (realRoot, target) || (realHome.isNotEmpty() && isAtOrBelow (realHome, target)))
         return false;
-    for (const char* system : {"/proc", "/sys", "/dev"})
-        if (isAtOrBelow (target, system))
-            return false;
-    return true;
+    return !isSystemFolder (target) && !isHomeFolder (target);
+}
+
+bool LibraryWalk::isHomeFolder (const juce::String& target)
+{
+    // Another user's home folder, as a whole, is left out like one's own, and so is the folder
+    // that holds them all; folders inside a home folder are not.
+    readTopFolders();
+    return realHomes.isNotEmpty() &&
+           (isAtOrBelow (realHomes, target) || target.upToLastOccurrenceOf ("/", false, false) == realHomes);
+}
+
+bool LibraryWalk::isSystemFolder (const juce::String& target)
+{
+    // A target belongs to the deepest top folder that holds it; of equally deep ones the first
+    // wins, so the home folder counts as ordinary even where it is /root.
+    readTopFolders();
+    const TopFolder* holder = nullptr;
+    for (const auto& top : topFolders)
+        if (isAtOrBelow (target, top.realPath) &&
+            (holder == nullptr || top.realPath.length() > holder->realPath.length()))
+            holder = &top;
+    return holder != nullptr && holder->system;
+}
+
+void LibraryWalk::readTopFolders()
+{
+    // The folders at the top of the file system are told apart by their names, then taken at
+    // their real paths: a system may keep its home folders or mount points inside a system folder
+    // (/home as /var/home), or a system folder elsewhere (/lib as /usr/lib). The home folder, and
+    // the folder inside /run where removable drives appear, are ordinary ones.
+    if (topFoldersRead)
+        return;
+    topFoldersRead = true;
+    realHomes = realPathOf (juce::File ("/home"));
+    for (const auto& path : {realHome, realPathOf (juce::File ("/run/media"))})
+        if (path.isNotEmpty() && path != "/")
+            topFolders.push_back ({path, false});
+
+    // The known names count even where the top folder cannot be listed.
+    auto names = namesIn (juce::File ("/"));
+    names.insert (names.end(), std::begin (systemFolderNames), std::end (systemFolderNames));
+    for (const auto& name : names)
+    {
+        const auto real = realPathOf (juce::File ("/" + name));
+        if (real.isNotEmpty() && real != "/")
+            topFolders.push_back ({real, isSystemFolderName (name)});
+    }
 }
 
 void LibraryWalk::skip (const juce::File& entry)

@@ -15,9 +15,11 @@ namespace vesk
 // Folders are entered once each, whatever links lead to them. A link to a folder inside the
 // library is followed (after the real folders, so their own names are kept); a link out of it is
 // followed only into an ordinary folder: never into one that holds the library or the home
-// folder (the file system's root, the home folder itself), nor into the system's own trees
-// (/proc, /sys, /dev). The walk also stops at maxDepth levels and after maxEntries entries, so no
-// link can make it endless. What it leaves out for these reasons is named in skipped.
+// folder (the file system's root, the home folder itself), nor into another user's home folder as
+// a whole, nor into the system's own folders (/etc, /usr, /var, /opt, /lib..., /proc, /dev and the
+// like, wherever they really lie). The walk
+// also stops at maxDepth levels and after maxEntries entries, so no link can make it endless.
+// What it leaves out for these reasons is named in skipped.
 class LibraryWalk
 {
 public:
@@ -38,11 +40,26 @@ private:
         int depth;
     };
 
-    bool mayFollowOut (const juce::String& realTarget) const;
+    // A folder at the top of the file system (or a known ordinary one below a system folder), as
+    // its real path, and whether the system keeps it.
+    struct TopFolder
+    {
+        juce::String realPath;
+        bool system;
+    };
+
+    bool mayFollowOut (const juce::String& realTarget);
+    bool isSystemFolder (const juce::String& realTarget);
+    bool isHomeFolder (const juce::String& realTarget);
+    void readTopFolders();
     void enter (const Pending& folder, std::vector<Pending>& stack, std::vector<Pending>& links);
     void skip (const juce::File& entry);
 
     juce::String realRoot, realHome;
+    // Read when the first link out is met.
+    std::vector<TopFolder> topFolders;
+    juce::String realHomes; // the folder of the users' home folders
+    bool topFoldersRead = false;
     std::set<std::pair<dev_t, ino_t>> entered;
     int entriesSeen = 0;
 };

@@ -3,6 +3,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/FileLock.h"
 #include "presets/LibraryWalk.h"
+#include "presets/NewFileBatch.h"
 #include "presets/PresetPaths.h"
 #include "presets/PresetXml.h"
 #include "presets/UserLibraryCache.h"
@@ -201,6 +202,30 @@ bool isUserKey (const juce::String& key)
     return key.endsWith (".xml");
 }
 
+// Writes an imported preset through create under the first free numbered name of its stem in
+// folder; written receives the file. create never replaces a file and reports a name taken
+// meanwhile, which moves on to the next.
+bool claimImportName (const juce::File& folder, const juce::String& stem, int& nextNumber, juce::File& written,
+                      const std::function<xmlfile::NewFile (const juce::File&)>& create)
+{
+    // Another process importing at the same time may take a free name first; then the next is tried.
+    for (int attempt = 0; attempt < maxNameTries; ++attempt)
+    {
+        const auto target = uniqueImportFile (folder, stem, nextNumber);
+        if (target == juce::File())
+            return false;
+
+        const auto outcome = create (target);
+        if (outcome == xmlfile::NewFile::written)
+        {
+            written = target;
+            return true;
+        }
+        if (outcome != xmlfile::NewFile::taken)
+            return false;
+    }
+    return false;
+}
 } // namespace
 
 PresetManager::PresetManager (const juce::File& appData)
@@ -962,34 +987,22 @@ juce::File PresetManager::importFolderFor (const juce::XmlElement& entry) const
     return folder;
 }
 
+bool PresetManager::importFolderIsUsable (const juce::File& folder) const
+{
+    // A folder reached through a link that points out of the library is not written into.
+    return insideLibrary (folder) && folder.isDirectory();
+}
+
 bool PresetManager::importEntry (const Preset& entry, const juce::File& folder, juce::File& written,
                                  int& nextNumber) const
 {
-    // A folder reached through a link that points out of the library is not written into.
-    if (!insideLibrary (folder) || !folder.isDirectory())
+    if (!importFolderIsUsable (folder))
         return false;
 
     juce::XmlElement root ("BrennikPreset");
     writePresetXml (entry, root);
-
-    // Another process importing at the same time may take a free name first; then the next is tried.
-    const auto stem = sanitizeFilename (entry.name);
-    for (int attempt = 0; attempt < maxNameTries; ++attempt)
-    {
-        const auto target = uniqueImportFile (folder, stem, nextNumber);
-        if (target == juce::File())
-            return false;
-
-        const auto outcome = xmlfile::writeNew (root, target);
-        if (outcome == xmlfile::NewFile::written)
-        {
-            written = target;
-            return true;
-        }
-        if (outcome != xmlfile::NewFile::taken)
-            return false;
-    }
-    return false;
+    return claimImportName (folder, sanitizeFilename (entry.name), nextNumber, written,
+                            [&root] (const juce::File& target) { return xmlfile::writeNew (root, target); });
 }
 
 int PresetManager::importBank (const juce::File& file, juce::File* firstImported)
@@ -1000,11 +1013,22 @@ int PresetManager::importBank (const juce::File& file, juce::File* firstImported
 
     const auto bankName =
         root->hasAttribute ("name") ? root->getStringAttribute ("name") : file.getFileNameWithoutExtension();
-    int count = 0;
-    int entryNumber = 0;
+
+    // Every entry is written first and all are synced to disk together; only then does each get
+    // its name, in the bank's order.
+    struct Written
+    {
+        int staged;
+        juce::File folder;
+        juce::String stem;
+        int* nextNumber;
+    };
+    NewFileBatch batch;
+    std::vector<Written> entries;
     // The next number to try for each file stem in each folder: a run of equal names would
     // otherwise probe every taken number again for each entry.
     std::unordered_map<std::string, int> nextNumbers;
+    int entryNumber = 0;
     for (auto* child : root->getChildIterator())
     {
         if (!xmlfile::hasTag (*child, "BrennikPreset"))
@@ -1018,17 +1042,33 @@ int PresetManager::importBank (const juce::File& file, juce::File* firstImported
             entry.category = bankName;
 
         const auto folder = importFolderFor (*child);
+        if (!importFolderIsUsable (folder))
+            continue;
+
+        juce::XmlElement xml ("BrennikPreset");
+        writePresetXml (entry, xml);
+        const auto stem = sanitizeFilename (entry.name);
+        const int staged = batch.stage (xml, childFile (folder, stem + ".xml"));
+        if (staged < 0)
+            continue;
         auto& nextNumber =
-            nextNumbers.try_emplace ((folder.getFullPathName() + "/" + sanitizeFilename (entry.name)).toStdString(), 2)
-                .first->second;
+            nextNumbers.try_emplace ((folder.getFullPathName() + "/" + stem).toStdString(), 2).first->second;
+        entries.push_back ({staged, folder, stem, &nextNumber});
+    }
+
+    int count = 0;
+    for (const auto& entry : entries)
+    {
         juce::File written;
-        if (!importEntry (entry, folder, written, nextNumber))
+        if (!claimImportName (entry.folder, entry.stem, *entry.nextNumber, written,
+                              [&] (const juce::File& target) { return batch.place (entry.staged, target); }))
             continue;
 
         if (firstImported != nullptr && count == 0)
             *firstImported = written;
         ++count;
     }
+    batch.finish();
 
     if (count > 0)
         refreshUserPresets();

@@ -129,6 +129,7 @@ private:
     void finishUserFileMove (const juce::File& oldFile, const juce::File& newFile);
     void pruneEmptyFolders (juce::File folder) const;
     juce::File importFolderFor (const juce::XmlElement& entry) const;
+    bool importFolderIsUsable (const juce::File& folder) const;
     bool importEntry (const Preset& entry, const juce::File& folder, juce::File& written, int& nextNumber) const;
     int firstUserIndexOfFile (const juce::File& file) const;
 

@@ -387,38 +387,12 @@ juce::File temporarySibling (const juce::File& target)
 {
     // A leading dot and a suffix after ".xml" keep a leftover from a crash out of the library.
     // The target's name is cut so that the whole name fits the file system however long it is.
-    const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).substring (0, 12);
+    // The process id keeps processes forked with the same random generator apart: a batch of
+    // them holds many temporary names at once.
+    const auto suffix = juce::String::toHexString ((int)::getpid()) + "-" +
+                        juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).substring (0, 12);
     const auto kept = cutToBytes (target.getFileName(), maxFileNameBytes - 1 - 5 - (size_t)suffix.length());
     return juce::File (target.getParentDirectory().getFullPathName() + "/." + kept + ".tmp-" + suffix);
-}
-
-// The document written and synced to a fresh temporary file beside target; empty on failure,
-// with nothing left behind.
-juce::File writeTemporary (const juce::XmlElement& root, const juce::File& target)
-{
-    if (target.getFullPathName().isEmpty() || target.isDirectory())
-        return {};
-
-    const auto text = root.toString();
-    for (int attempt = 0; attempt < 8; ++attempt)
-    {
-        const auto temp = temporarySibling (target);
-        const auto* tempPath = temp.getFullPathName().toRawUTF8();
-        const int fd = ::open (tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-        {
-            if (errno == EEXIST)
-                continue;
-            return {};
-        }
-
-        const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
-        if (::close (fd) == 0 && written)
-            return temp;
-        ::unlink (tempPath);
-        return {};
-    }
-    return {};
 }
 
 // Errors that say a file system does not offer a way of making a name, as opposed to a real failure.
@@ -447,21 +421,68 @@ NewFile createByLinking (const juce::File& temp, const juce::File& target)
 
 // The last resort, for file systems without either: the document is written straight into a
 // name that is created exclusively. A failure part-way removes the name again.
-NewFile createExclusively (const juce::XmlElement& root, const juce::File& target)
+NewFile createExclusively (const char* data, size_t size, const juce::File& target)
 {
     const auto* path = target.getFullPathName().toRawUTF8();
     const int fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno == EEXIST ? NewFile::taken : NewFile::failed;
 
-    const auto text = root.toString();
-    const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+    const bool written = writeAll (fd, data, size) && ::fsync (fd) == 0;
     if (::close (fd) == 0 && written)
         return NewFile::written;
     ::unlink (path);
     return NewFile::failed;
 }
 } // namespace
+
+juce::File writeTemporary (const juce::XmlElement& root, const juce::File& target, bool sync)
+{
+    if (target.getFullPathName().isEmpty())
+        return {};
+
+    const auto text = root.toString();
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto temp = temporarySibling (target);
+        const auto* tempPath = temp.getFullPathName().toRawUTF8();
+        const int fd = ::open (tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+
+        const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && (!sync || ::fsync (fd) == 0);
+        if (::close (fd) == 0 && written)
+            return temp;
+        ::unlink (tempPath);
+        return {};
+    }
+    return {};
+}
+
+NewFile placeTemporary (const juce::File& temp, const juce::File& target, NewFileMethod method)
+{
+    auto outcome = NewFile::unsupported;
+    if (method == NewFileMethod::rename)
+        outcome = createByRenaming (temp, target);
+    if (outcome == NewFile::unsupported && method != NewFileMethod::exclusiveCreate)
+        outcome = createByLinking (temp, target);
+    if (outcome == NewFile::unsupported)
+    {
+        juce::MemoryBlock data;
+        outcome = temp.loadFileAsData (data)
+                      ? createExclusively (static_cast<const char*> (data.getData()), data.getSize(), target)
+                      : NewFile::failed;
+        if (outcome == NewFile::written)
+            ::unlink (temp.getFullPathName().toRawUTF8());
+    }
+    if (outcome == NewFile::failed)
+        ::unlink (temp.getFullPathName().toRawUTF8());
+    return outcome;
+}
 
 bool withinNestingLimit (const juce::String& text)
 {
@@ -523,7 +544,9 @@ std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxB
 
 bool writeAtomically (const juce::XmlElement& root, const juce::File& target)
 {
-    const auto temp = writeTemporary (root, target);
+    if (target.isDirectory())
+        return false;
+    const auto temp = writeTemporary (root, target, true);
     if (temp == juce::File())
         return false;
     if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
@@ -534,24 +557,19 @@ bool writeAtomically (const juce::XmlElement& root, const juce::File& target)
 
 NewFile writeNew (const juce::XmlElement& root, const juce::File& target, NewFileMethod method)
 {
-    if (method != NewFileMethod::exclusiveCreate)
+    if (method == NewFileMethod::exclusiveCreate)
     {
-        const auto temp = writeTemporary (root, target);
-        if (temp == juce::File())
-            return NewFile::failed;
-
-        auto outcome = method == NewFileMethod::rename ? createByRenaming (temp, target) : NewFile::unsupported;
-        if (outcome == NewFile::unsupported)
-            outcome = createByLinking (temp, target);
-        if (outcome != NewFile::unsupported)
-        {
-            if (outcome != NewFile::written)
-                ::unlink (temp.getFullPathName().toRawUTF8());
-            return outcome;
-        }
-        ::unlink (temp.getFullPathName().toRawUTF8());
+        const auto text = root.toString();
+        return createExclusively (text.toRawUTF8(), text.getNumBytesAsUTF8(), target);
     }
-    return createExclusively (root, target);
+
+    const auto temp = target.isDirectory() ? juce::File() : writeTemporary (root, target, true);
+    if (temp == juce::File())
+        return NewFile::failed;
+    const auto outcome = placeTemporary (temp, target, method);
+    if (outcome == NewFile::taken)
+        ::unlink (temp.getFullPathName().toRawUTF8());
+    return outcome;
 }
 
 double readNumber (const juce::String& text)

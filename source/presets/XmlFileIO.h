@@ -67,6 +67,17 @@ enum class NewFileMethod
 // or a taken name nothing is left behind.
 NewFile writeNew (const juce::XmlElement& root, const juce::File& target, NewFileMethod method = NewFileMethod::rename);
 
+// writeNew's two steps on their own, for callers that sync many files at once. First the
+// document goes to a fresh temporary file beside target (hidden, and not named ".xml"), synced
+// to disk when sync is true; empty on failure, with nothing left behind. Whatever lies at target
+// is not looked at.
+juce::File writeTemporary (const juce::XmlElement& root, const juce::File& target, bool sync);
+
+// Then the temporary file, whose data must be on disk by now, takes the name target without
+// replacing anything, trying the methods from method on. Written: the temporary file is gone;
+// taken: it stays for another name; failed: it is removed.
+NewFile placeTemporary (const juce::File& temp, const juce::File& target, NewFileMethod method = NewFileMethod::rename);
+
 // The number at the start of text as the framework reads it (0 when there is none), except
 // that an exponent of more than six digits, which overflows the framework's reader, gives
 // infinity or zero, as its size says, without reaching it.

@@ -1,7 +1,44 @@
 #include "PresetTestSupport.h"
 
+#include <atomic>
+#include <functional>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace vesk;
 using vesk::test::userNames;
+
+// Every call that syncs files to disk made in this test program is counted on its way to the
+// kernel; a test may also look at the disk when the first one comes.
+namespace
+{
+std::atomic<int> syncCalls{0};
+std::function<void()> onFirstSync;
+
+int countedSync (long call, int fd)
+{
+    if (syncCalls++ == 0 && onFirstSync)
+        onFirstSync();
+    return call == SYS_sync ? (int)::syscall (call) : (int)::syscall (call, fd);
+}
+} // namespace
+
+extern "C" int fsync (int fd)
+{
+    return countedSync (SYS_fsync, fd);
+}
+extern "C" int fdatasync (int fd)
+{
+    return countedSync (SYS_fdatasync, fd);
+}
+extern "C" int syncfs (int fd)
+{
+    return countedSync (SYS_syncfs, fd);
+}
+extern "C" void sync()
+{
+    countedSync (SYS_sync, -1);
+}
 
 namespace
 {
@@ -209,4 +246,52 @@ TEST_F (BankTest, ANameTakenByAFolderOrADanglingLinkGetsTheNextNumber)
 
     const int single = manager->importPreset (writeBank ("s.veskpreset", "<BrennikPreset name=\"Lead\"/>"));
     EXPECT_EQ (manager->getPresetFile (single), presetDir().getChildFile ("Lead 3.xml"));
+}
+
+TEST_F (BankTest, ALargeBankArrivesWholeWithAFewSyncsNotOnePerEntry)
+{
+    constexpr int entries = PresetManager::maxBankEntries;
+    const juce::StringArray groups ({"", "Keys", "Keys/Soft", "Drums"});
+    juce::MemoryOutputStream body;
+    body << "<BrennikBank name=\"Big\">";
+    for (int i = 0; i < entries; ++i)
+        body << "<BrennikPreset name=\"Entry " << i << "\" group=\"" << groups[i % groups.size()] << "\">"
+             << "<Param id=\"p1Volume\" value=\"" << i % 16 << "\"/></BrennikPreset>";
+    body << "</BrennikBank>";
+    const auto bank = writeBank ("big.veskbank", body.toString());
+    writePreset ("Entry 0.xml", "Mine"); // never replaced: the bank's "Entry 0" takes the next number
+
+    const auto xmlFilesNow = [this]
+    { return presetDir().findChildFiles (juce::File::findFiles, true, "*.xml").size(); };
+    int namesAtFirstSync = -1;
+    onFirstSync = [&] { namesAtFirstSync = xmlFilesNow(); };
+    syncCalls = 0;
+    juce::File first;
+    const int imported = manager->importBank (bank, &first);
+    const int syncs = syncCalls.exchange (0);
+    onFirstSync = nullptr;
+
+    EXPECT_EQ (imported, entries);
+    EXPECT_LE (syncs, 8) << "syncs to disk for " << entries << " entries";
+    EXPECT_EQ (namesAtFirstSync, 1) << "an entry's name appeared before its text was synced";
+    EXPECT_EQ (first, presetDir().getChildFile ("Entry 0 2.xml"));
+    EXPECT_EQ (manager->loadPresetFromFile (presetDir().getChildFile ("Entry 0.xml"))->name, "Mine");
+
+    // Every entry is there, whole and readable, and nothing else: no temporary file is left.
+    EXPECT_EQ (presetDir().findChildFiles (juce::File::findFiles, true).size(), entries + 1);
+    ASSERT_EQ (manager->getNumPresets() - (int)manager->factoryCount, entries + 1);
+    std::vector<bool> seen (entries, false);
+    for (int index = (int)manager->factoryCount; index < manager->getNumPresets(); ++index)
+    {
+        const auto& preset = manager->presets[(size_t)index];
+        if (preset.name == "Mine")
+            continue;
+        const int i = preset.name.fromFirstOccurrenceOf ("Entry ", false, false).getIntValue();
+        ASSERT_TRUE (i >= 0 && i < entries && !seen[(size_t)i]) << preset.name;
+        seen[(size_t)i] = true;
+        EXPECT_EQ (preset.group, groups[i % groups.size()]) << preset.name;
+        ASSERT_EQ (preset.params.size(), 1u) << preset.name;
+        EXPECT_EQ (preset.params[0].second, (float)(i % 16)) << preset.name;
+        EXPECT_EQ (preset.category, "Big");
+    }
 }

@@ -112,6 +112,59 @@ TEST_F (UserLibraryTest, LinksToTheSystemOrTheHomeFolderAreNotWalked)
         << "1: presets listed, 2: groups listed, 4: skipped links named; nothing: the walk did not end";
 }
 
+TEST_F (UserLibraryTest, LinksIntoTheSystemsOwnFoldersAreNotWalked)
+{
+    writePreset ("../Outside/o.xml", "O");
+    ASSERT_TRUE (presetDir().createDirectory().wasOk());
+    ASSERT_TRUE (appData.getChildFile ("Outside").createSymbolicLink (presetDir().getChildFile ("Out"), true));
+
+    // Only folders this machine has can be linked to; a home folder other than one's own is one
+    // of the users' folders in /home, when there is one.
+    juce::StringArray targets ({"/etc", "/usr/share/doc", "/usr", "/var", "/var/tmp", "/lib", "/lib64", "/bin", "/sbin",
+                                "/boot", "/opt", "/srv", "/run", "/proc", "/sys", "/dev", "/home"});
+    const auto ownHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (const auto& home : juce::File ("/home").findChildFiles (juce::File::findDirectories, false))
+        if (home != ownHome)
+        {
+            targets.add (home.getFullPathName());
+            break;
+        }
+
+    juce::StringArray expectedSkipped;
+    for (const auto& target : targets)
+    {
+        if (!juce::File (target).isDirectory())
+            continue;
+        const auto name = target.substring (1).replaceCharacter ('/', '_');
+        ASSERT_TRUE (juce::File (target).createSymbolicLink (presetDir().getChildFile (name), true));
+        expectedSkipped.add (name);
+    }
+    expectedSkipped.sort (false);
+    ASSERT_GE (expectedSkipped.size(), 4) << "too few system folders here to show anything";
+
+    testsupport::ForkedChild child (
+        [this, expectedSkipped]
+        {
+            const auto m = makeManager();
+            auto skipped = m->getSkippedLibraryPaths();
+            skipped.sort (false);
+            int failed = 0;
+            if (userNames (*m) != std::vector<juce::String>{"O"})
+                failed |= 1;
+            if (m->getUserGroups() != std::vector<juce::String>{"Out"})
+                failed |= 2;
+            if (skipped != expectedSkipped)
+                failed |= 4;
+            if (failed != 0)
+                std::fprintf (stderr, "presets %d, groups %d, not walked: %s\n", (int)userNames (*m).size(),
+                              (int)m->getUserGroups().size(), skipped.joinIntoString (" ").toRawUTF8());
+            return failed;
+        });
+    ASSERT_TRUE (child.started());
+    EXPECT_EQ (child.waitForExit (std::chrono::seconds (300)), std::optional<int> (0))
+        << "1: presets listed, 2: groups listed, 4: links not walked named; nothing: the walk did not end";
+}
+
 TEST_F (UserLibraryTest, TheWalkStopsAtItsDepthAndSaysWhere)
 {
     juce::String path, kept;
