@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace juce
@@ -21,6 +22,19 @@ inline void pumpMessages (int limit = 200)
     for (int i = 0; i < limit && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
+}
+
+// Runs the message loop until done() holds or the time is up, a bound for a loaded machine, not an
+// expected delay; returns done().
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 30000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+    {
+        pumpMessages();
+        juce::Thread::sleep (2);
+    }
+    return done();
 }
 
 // Marks the first-launch prompts and the tour as seen, so they never cover the editor, and the

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 // Brennik.clap's editor in a plain top-level X window standing for the host's, shown and idled by
@@ -41,6 +43,11 @@ struct ClapWindow
 
     ~ClapWindow()
     {
+        if (processing)
+        {
+            plugin->stopProcessing (plugin);
+            plugin->deactivate (plugin);
+        }
         if (gui != nullptr && width > 0)
         {
             gui->hide (plugin);
@@ -78,6 +85,40 @@ struct ClapWindow
         return all;
     }
 
+    // Renders one block with no events from the host: what the editor's keyboards play. Its peak.
+    float renderBlockPeak()
+    {
+        namespace clap = vesk::clap;
+        constexpr std::uint32_t blockSize = 512;
+        if (!processing)
+        {
+            if (!plugin->activate (plugin, 48000.0, 1, blockSize) || !plugin->startProcessing (plugin))
+            {
+                ADD_FAILURE() << "the plug-in did not start processing";
+                return 0.0f;
+            }
+            processing = true;
+        }
+        std::vector<float> left (blockSize), right (blockSize);
+        float* channels[2] = {left.data(), right.data()};
+        clap::AudioBuffer output{};
+        output.data32 = channels;
+        output.channelCount = 2;
+        vesk::test::ClapEventList in, out;
+        clap::Process process{};
+        process.steadyTime = -1;
+        process.framesCount = blockSize;
+        process.audioOutputs = &output;
+        process.audioOutputsCount = 1;
+        process.inEvents = &in.input;
+        process.outEvents = &out.output;
+        plugin->process (plugin, &process);
+        float peak = 0.0f;
+        for (std::uint32_t i = 0; i < blockSize; ++i)
+            peak = std::max ({peak, std::abs (left[i]), std::abs (right[i])});
+        return peak;
+    }
+
     // Parameter changes the plug-in reports to the host, taken from one flush.
     std::vector<std::pair<vesk::clap::Id, double>> flushed()
     {
@@ -94,6 +135,7 @@ struct ClapWindow
     std::uint32_t width = 0, height = 0;
     unsigned long window = 0;
     bool open = false;
+    bool processing = false;
     double openedMs = 0.0; // just before the editor was asked for: its launch steps come later
     std::function<void()> idle = [this] { host.runTimers (plugin, 1); };
 };

@@ -90,6 +90,8 @@ Screen::~Screen()
 
 void Screen::park()
 {
+    if (!parksPointer)
+        return;
     // The screen's top right corner, where no test puts a window: the pointer hovers over nothing
     // that runs next.
     auto* d = impl->display;
@@ -291,6 +293,33 @@ void Screen::key (unsigned long keysym, bool withCtrl, const std::function<void(
     XFlush (d);
     waitFor ([] { return false; }, idle, 60);
     park();
+}
+
+bool Screen::keysGoTo (unsigned long window)
+{
+    auto* d = impl->display;
+    ::Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (d, &focus, &revertTo);
+    // Keys go down with the pointer on the spot last clicked.
+    if (focus == PointerRoot)
+        focus = impl->clickedWindow;
+    // The focus window or one of its ancestors, up to the root.
+    while (focus != 0 && focus != None && focus != PointerRoot)
+    {
+        if (focus == window)
+            return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (d, focus, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (focus == root)
+            return false;
+        focus = parent;
+    }
+    return false;
 }
 
 bool Screen::hasWindowTitled (const juce::String& title)

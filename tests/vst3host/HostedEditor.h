@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <functional>
 
 // Drives the plug-in's window as a user at the X server would: it reads the pixels on the
@@ -77,6 +78,10 @@ public:
     // comes up. Sent like pressKey.
     void typeRolling (const juce::String& letters, const std::function<void()>& idle);
 
+    // Whether keys typed now would reach the window or one inside it: it holds the X keyboard focus,
+    // or the focus follows the pointer and the spot last clicked is in it.
+    bool keysGoTo (unsigned long window);
+
     // Whether a top-level window with this title is on the screen.
     bool hasWindowTitled (const juce::String& title);
 
@@ -85,6 +90,11 @@ public:
 
     // The window's size, or an empty one when it is gone.
     juce::Rectangle<int> sizeOf (unsigned long window);
+
+    // Whether the pointer goes to the screen's corner after each click, drag and key, so that it
+    // hovers over nothing that runs next. A user's pointer stays where it clicked instead; with the
+    // focus following the pointer, the X keyboard focus then never leaves the window in between.
+    bool parksPointer = true;
 
 private:
     bool moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
@@ -95,6 +105,28 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> impl;
+};
+
+// Sets an environment variable for one test and puts the old value back afterwards.
+struct ScopedVariable
+{
+    ScopedVariable (const char* n, const juce::String& value)
+        : name (n)
+        , had (std::getenv (n) != nullptr)
+        , old (juce::SystemStats::getEnvironmentVariable (n, {}))
+    {
+        ::setenv (name, value.toRawUTF8(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (had)
+            ::setenv (name, old.toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+    const char* name;
+    bool had;
+    juce::String old;
 };
 
 // Runs idle until done returns true or the time is up; returns done's last answer.

@@ -1,11 +1,20 @@
-// Typing into Brennik.vst3's hosted editor through XTEST, as a user at the X server does: the
-// manual opened from the help menu and the save dialog opened with Ctrl+S take the letters typed
-// next, and letters typed into a text field play no note.
+// Typing into the editor of Brennik.vst3 (under the framework's VST3 hosting) and of Brennik.clap
+// (under our CLAP test host) through XTEST, as a user at the X server does, with the editor held
+// as the child of a host's window: letters typed while the manual, the browser or a dialog is
+// open go into its text field wherever the focus was left, and none of them plays a note. Each test
+// types once, and keeps the loudest sample from its first click to its end.
 #include "HostedEditor.h"
 #include "Vst3Window.h"
+#include "services/LocalServer.h"
 #include "ui/Snapshot.h"
 
 #include <gtest/gtest.h>
+
+#if BRENNIK_HAS_CLAP
+#include "ClapWindow.h"
+#endif
+
+#include <X11/keysym.h>
 
 namespace
 {
@@ -14,47 +23,123 @@ const juce::Colour hot (0xffd43040);
 const juce::Colour surfaceElev (0xff383838);
 
 // The help button, the menu's first item ("Open manual") below it, a dash of the manual's top
-// band and the bar of its selected contents row, at the design size.
+// band, the bar of its first contents row (the rows are 28 px apart) and the inside of its search
+// box, at the design size.
 constexpr int helpX = 1028, helpY = 48;
 constexpr int openManualX = 1040, openManualY = 70;
 constexpr int manualDashX = 220, manualDashY = 182;
-constexpr int selectedRowBarX = 230, selectedRowBarY = 302;
+constexpr int rowBarX = 230, firstRowBarY = 302, rowPitch = 28;
+const juce::Rectangle<int> manualSearchInside (233, 227, 714, 28);
 
-// Letters the on-screen keyboard plays from the computer keyboard (C, D, E, F, G, A and C#),
-// typed overlapping, and matching nothing in the manual.
-constexpr const char* playableWord = "gasket";
+// The browser's search box inside, its list's first row, the third row and the detail pane's Load
+// button, at the design size.
+const juce::Rectangle<int> browserSearchInside (875, 233, 214, 20);
+const juce::Rectangle<int> browserFirstRow (400, 292, 200, 20);
+constexpr int thirdRowX = 432, thirdRowY = 362;
+constexpr int loadX = 867, loadY = 700;
 
-// The hosted editor once on the screen (when there is an X display), rendering a block of audio
-// whenever it idles, with the loudest sample yet.
+// The Updates button, and a point of the update dialog's card left of its text.
+constexpr int updatesX = 963, updatesY = 47;
+constexpr int updateCardX = 440, updateCardY = 490;
+
+// Letters the on-screen keyboard plays from the computer keyboard, typed overlapping, matching
+// nothing in the manual or the library, each wide enough in either font that a lost one shows.
+constexpr const char* playableWord = "hawkpod";
+
+// The columns of the area that hold pixels light enough to be typed text: from the first to
+// the last, empty when there are none.
+juce::Range<int> inkColumns (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int first = -1, last = -1;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+            {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? juce::Range<int>() : juce::Range<int> (first, last + 1);
+}
+
+// The typeface the manual's search box writes in, read from the file the plug-in embeds.
+juce::Font manualSearchFont()
+{
+    juce::MemoryBlock data;
+    if (!juce::File (BRENNIK_MONO_FONT).loadFileAsData (data))
+        return juce::Font (13.0f);
+    return juce::Font (juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize())).withHeight (13.0f);
+}
+
+enum class Format
+{
+    vst3,
+    clap
+};
+
+// The editor of either deliverable in a host's window once on the screen (when there is an X
+// display), rendering a block of audio whenever it idles, with the loudest sample yet.
 struct ListeningWindow
 {
-    ListeningWindow()
+    explicit ListeningWindow (Format format)
     {
         if (!screen.isOpen())
             return;
-        host = std::make_unique<Vst3Window> (juce::String());
-        missing = host->editor == nullptr ? juce::String ("no editor") : host->waitUntilShown (screen);
+        screen.parksPointer = false;
+        if (format == Format::vst3)
+        {
+            host = std::make_unique<Vst3Window> (juce::String(), Vst3Window::Settings::answered,
+                                                 Vst3Window::Holder::hostWindow);
+            missing = host->editor == nullptr ? juce::String ("no editor") : host->waitUntilShown (screen);
+            return;
+        }
+#if BRENNIK_HAS_CLAP
+        hosted::seedSettings ({});
+        clap = std::make_unique<ClapWindow> (screen, BRENNIK_CLAP_PATH);
+        missing = clap->isOpen() ? clap->waitUntilShown() : juce::String ("no editor");
+#else
+        missing = "no CLAP build";
+#endif
     }
 
-    unsigned long window() const { return host->window(); }
-
-    bool browserShown() { return screen.pixel (window(), hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; }
-
-    // Types the word until `done` holds: a window of another test program can hold the X keyboard
-    // focus for a moment, and what is typed then never reaches this editor. Each try starts with
-    // `prepare` and a fresh peak, so the peak tells what the try that arrived played.
-    bool typeUntil (const char* word, const std::function<bool()>& done, const std::function<void()>& prepare = {})
+    unsigned long window() const
     {
-        for (int attempt = 0; attempt < 10; ++attempt)
-        {
-            if (prepare)
-                prepare();
-            peak = 0.0f;
-            screen.typeRolling (word, idle);
-            if (hosted::waitFor (done, idle, 3000))
-                return true;
-        }
-        return false;
+#if BRENNIK_HAS_CLAP
+        if (clap != nullptr)
+            return clap->window;
+#endif
+        return host->window();
+    }
+
+    juce::Image picture()
+    {
+        return screen.grab (window(), 1280, 980);
+    }
+
+    bool browserShown()
+    {
+        return screen.pixel (window(), hosted::browserPanelX, hosted::browserPanelY) == surfaceElev;
+    }
+
+    bool manualShown()
+    {
+        return snapshot::near (screen.pixel (window(), manualDashX, manualDashY), primary);
+    }
+
+    // Whether the bar of the manual's contents row marks it selected.
+    bool manualRowSelected (int row)
+    {
+        return snapshot::near (screen.pixel (window(), rowBarX, firstRowBarY + row * rowPitch), hot);
+    }
+
+    // Whether a text field's inside shows the word, judged by the width it takes in that font: a
+    // letter lost or added changes it by a whole letter.
+    bool fieldShows (juce::Rectangle<int> inside, const juce::Font& font, const juce::String& word)
+    {
+        shownWidth = inkColumns (picture(), inside).getLength();
+        expectedWidth = font.getStringWidthFloat (word);
+        return std::abs ((float)shownWidth - expectedWidth) <= 3.0f;
     }
 
     // Clicks Browse; whether the browser's panel then shows.
@@ -64,17 +149,65 @@ struct ListeningWindow
                hosted::waitFor ([this] { return browserShown(); }, idle);
     }
 
+    // Clicks the browser's third row; whether the detail pane then shows its preset.
+    bool clickRowForDetails()
+    {
+        const auto beforeDetail = screen.pixel (window(), loadX, loadY);
+        return screen.click (window(), thirdRowX, thirdRowY, idle) &&
+               hosted::waitFor ([&] { return screen.pixel (window(), loadX, loadY) != beforeDetail; }, idle);
+    }
+
+    // Clicks Help, then the menu's "Open manual"; whether the manual then shows.
+    bool openManualFromTheHelpMenu()
+    {
+        const auto underMenu = screen.pixel (window(), openManualX, openManualY);
+        return screen.click (window(), helpX, helpY, idle) &&
+               hosted::waitFor ([&] { return screen.pixel (window(), openManualX, openManualY) != underMenu; }, idle) &&
+               screen.click (window(), openManualX, openManualY, idle) &&
+               hosted::waitFor ([this] { return manualShown() && manualRowSelected (0); }, idle);
+    }
+
+    // Waits until keys typed now reach the host's window, which the plug-in's window is inside.
+    bool keysReachTheEditor()
+    {
+        return hosted::waitFor ([this] { return screen.keysGoTo (window()); }, idle);
+    }
+
+    // Escape, and a wait until `closed`: every key typed before it has been handled by then, and
+    // whatever note one of them started sounds in the block rendered next.
+    bool escapeCloses (const std::function<bool()>& closed)
+    {
+        screen.pressKey (XK_Escape, idle);
+        const bool done = hosted::waitFor (closed, idle);
+        idle();
+        return done;
+    }
+
     std::function<void()> idle = [this]
     {
-        runHostMessages();
         if (host != nullptr && host->instance != nullptr)
+        {
+            runHostMessages();
             peak = juce::jmax (peak, host->renderBlockPeak());
+        }
+#if BRENNIK_HAS_CLAP
+        if (clap != nullptr && clap->isOpen())
+        {
+            clap->idle();
+            peak = juce::jmax (peak, clap->renderBlockPeak());
+        }
+#endif
     };
 
     hosted::Screen screen;
     std::unique_ptr<Vst3Window> host;
+#if BRENNIK_HAS_CLAP
+    std::unique_ptr<ClapWindow> clap;
+#endif
     juce::String missing; // what of the editor did not show
     float peak = 0.0f;
+    int shownWidth = 0;
+    float expectedWidth = 0.0f;
 };
 
 // How many pixels of the picture's rectangle are light enough to be text.
@@ -100,16 +233,115 @@ void clearUserPresets()
         file.deleteFile();
 }
 // Each test starts from an empty user library (before the plug-in reads it) with the editor on
-// the screen.
+// the screen and silent: Brennik.clap's for the tests whose name starts with "Clap", Brennik.vst3's
+// for the others.
 struct HostedTyping : testing::Test
 {
     void SetUp() override
     {
+        const juce::String name (testing::UnitTest::GetInstance()->current_test_info()->name());
+        const auto format = name.startsWith ("Clap") ? Format::clap : Format::vst3;
+#if !BRENNIK_HAS_CLAP
+        if (format == Format::clap)
+            GTEST_SKIP() << "built without Brennik.clap";
+#endif
         clearUserPresets();
-        listening = std::make_unique<ListeningWindow>();
+        listening = std::make_unique<ListeningWindow> (format);
         if (!listening->screen.isOpen())
             GTEST_SKIP() << "no X display (run under xvfb-run)";
         ASSERT_TRUE (listening->missing.isEmpty()) << "the editor never showed " << listening->missing;
+        ASSERT_EQ (listening->peak, 0.0f) << "the editor sounded before anything was pressed";
+    }
+
+    // Types the word once into the manual, which must show it in its search box, match nothing
+    // with it, close on Escape, and have played no note since the test's first click.
+    void expectManualTakesTheWord (const char* picture)
+    {
+        auto& w = *listening;
+        ASSERT_TRUE (w.keysReachTheEditor()) << "the X keyboard focus is elsewhere";
+        w.screen.typeRolling (playableWord, w.idle);
+        const auto font = manualSearchFont();
+        EXPECT_TRUE (hosted::waitFor ([&] { return w.fieldShows (manualSearchInside, font, playableWord); }, w.idle))
+            << "the search box shows " << w.shownWidth << " px of text, \"" << playableWord << "\" takes "
+            << w.expectedWidth;
+        EXPECT_FALSE (w.manualRowSelected (0)) << "the contents list still lists sections";
+        EXPECT_TRUE (snapshot::write (picture, w.picture()));
+        EXPECT_TRUE (w.escapeCloses ([&] { return !w.manualShown(); })) << "Escape closes the manual";
+        EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the manual played a note";
+    }
+
+    // The same for the browser's search box, whose list then shows nothing.
+    void expectBrowserSearchTakesTheWord()
+    {
+        auto& w = *listening;
+        ASSERT_TRUE (w.keysReachTheEditor()) << "the X keyboard focus is elsewhere";
+        w.screen.typeRolling (playableWord, w.idle);
+        const juce::Font font (13.0f);
+        EXPECT_TRUE (hosted::waitFor ([&] { return w.fieldShows (browserSearchInside, font, playableWord); }, w.idle))
+            << "the search box shows " << w.shownWidth << " px of text, \"" << playableWord << "\" takes "
+            << w.expectedWidth;
+        EXPECT_EQ (textPixels (w.picture(), browserFirstRow), 0) << "the list still shows presets";
+        EXPECT_TRUE (w.escapeCloses ([&] { return !w.browserShown(); })) << "Escape closes the browser";
+        EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the browser played a note";
+    }
+
+    // The help menu used with the mouse. When its window takes the X keyboard focus, the editor's
+    // window, focused again once the manual opened, hands the focus back to the Help button.
+    void helpMenuThenTyping (const char* picture)
+    {
+        ASSERT_TRUE (listening->openManualFromTheHelpMenu()) << "the manual opens with its first section selected";
+        expectManualTakesTheWord (picture);
+    }
+
+    void contentsEntryClickedThenTyping (const char* picture)
+    {
+        auto& w = *listening;
+        ASSERT_TRUE (w.openManualFromTheHelpMenu()) << "the manual opens with its first section selected";
+        ASSERT_TRUE (w.screen.click (w.window(), rowBarX + 60, firstRowBarY + 2 * rowPitch, w.idle));
+        ASSERT_TRUE (hosted::waitFor ([&] { return w.manualRowSelected (2) && !w.manualRowSelected (0); }, w.idle))
+            << "the click selects the third section";
+        expectManualTakesTheWord (picture);
+    }
+
+    // A click on the manual's panel where it shows nothing gives the manual itself the focus.
+    void manualBackgroundClickedThenTyping (const char* picture)
+    {
+        auto& w = *listening;
+        constexpr int panelBackgroundX = 700, panelBackgroundY = 268;
+        ASSERT_TRUE (w.openManualFromTheHelpMenu()) << "the manual opens with its first section selected";
+        ASSERT_TRUE (w.screen.click (w.window(), panelBackgroundX, panelBackgroundY, w.idle));
+        expectManualTakesTheWord (picture);
+    }
+
+    // Browse, a click on a row, which then has the focus, and typing.
+    void browserRowClickedThenTyping()
+    {
+        auto& w = *listening;
+        ASSERT_TRUE (w.openBrowser()) << "the browser opens";
+        ASSERT_GT (textPixels (w.picture(), browserFirstRow), 20) << "the list shows presets";
+        ASSERT_TRUE (w.clickRowForDetails()) << "the detail pane shows the row's preset";
+        expectBrowserSearchTakesTheWord();
+    }
+
+    // The update dialog has no text field: letters typed while it is open do nothing, and Escape
+    // still closes it.
+    void updateDialogOpenThenTyping()
+    {
+        auto& w = *listening;
+        LocalServer server;
+        ASSERT_TRUE (server.isRunning());
+        server.setRoute ("/latest.json", LocalServer::route (404, ""));
+        hosted::ScopedVariable update ("BRENNIK_UPDATE_URL", server.url ("/latest.json"));
+
+        const auto cardShown = [&] { return w.screen.pixel (w.window(), updateCardX, updateCardY) == surfaceElev; };
+        ASSERT_FALSE (cardShown());
+        ASSERT_TRUE (w.screen.click (w.window(), updatesX, updatesY, w.idle));
+        ASSERT_TRUE (hosted::waitFor (cardShown, w.idle)) << "the update dialog opens";
+        ASSERT_TRUE (w.keysReachTheEditor()) << "the X keyboard focus is elsewhere";
+        w.screen.typeRolling (playableWord, w.idle);
+        EXPECT_TRUE (cardShown()) << "the letters closed the dialog";
+        EXPECT_TRUE (w.escapeCloses ([&] { return !cardShown(); })) << "Escape closes the dialog";
+        EXPECT_EQ (w.peak, 0.0f) << "a letter typed with the update dialog open played a note";
     }
 
     std::unique_ptr<ListeningWindow> listening;
@@ -118,31 +350,77 @@ struct HostedTyping : testing::Test
 
 TEST_F (HostedTyping, Vst3ManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
 {
+    helpMenuThenTyping ("vst3-hosted-manual-typed");
+}
+
+TEST_F (HostedTyping, Vst3ManualContentsEntryClickedThenTypingSearches)
+{
+    contentsEntryClickedThenTyping ("vst3-hosted-manual-row-typed");
+}
+
+TEST_F (HostedTyping, Vst3ManualBackgroundClickedThenTypingSearches)
+{
+    manualBackgroundClickedThenTyping ("vst3-hosted-manual-background-typed");
+}
+
+TEST_F (HostedTyping, Vst3BrowserRowClickedThenTypingSearches)
+{
+    browserRowClickedThenTyping();
+}
+
+TEST_F (HostedTyping, Vst3UpdateDialogOpenLettersPlayNoNote)
+{
+    updateDialogOpenThenTyping();
+}
+
+TEST_F (HostedTyping, ClapManualFromTheHelpMenuTakesTypedLettersAndPlaysNoNote)
+{
+    helpMenuThenTyping ("clap-hosted-manual-typed");
+}
+
+TEST_F (HostedTyping, ClapManualContentsEntryClickedThenTypingSearches)
+{
+    contentsEntryClickedThenTyping ("clap-hosted-manual-row-typed");
+}
+
+TEST_F (HostedTyping, ClapManualBackgroundClickedThenTypingSearches)
+{
+    manualBackgroundClickedThenTyping ("clap-hosted-manual-background-typed");
+}
+
+TEST_F (HostedTyping, ClapBrowserRowClickedThenTypingSearches)
+{
+    browserRowClickedThenTyping();
+}
+
+TEST_F (HostedTyping, ClapUpdateDialogOpenLettersPlayNoNote)
+{
+    updateDialogOpenThenTyping();
+}
+
+// A preset loaded from the browser leaves the focus on Load; the letters typed next still search.
+TEST_F (HostedTyping, Vst3BrowserPresetLoadedThenTypingSearches)
+{
     auto& w = *listening;
-    auto& screen = w.screen;
-    const auto window = w.window();
+    ASSERT_TRUE (w.openBrowser()) << "the browser opens";
+    const auto engineBefore = w.host->value ("engineMode");
+    ASSERT_TRUE (w.clickRowForDetails()) << "the detail pane shows Load";
+    ASSERT_TRUE (w.screen.click (w.window(), loadX, loadY, w.idle));
+    ASSERT_TRUE (hosted::waitFor ([&] { return w.host->value ("engineMode") != engineBefore; }, w.idle))
+        << "Load brings the preset's engine, Modern";
+    ASSERT_TRUE (w.browserShown()) << "the browser stays open";
+    expectBrowserSearchTakesTheWord();
+}
 
-    const auto underMenu = screen.pixel (window, openManualX, openManualY);
-    ASSERT_TRUE (screen.click (window, helpX, helpY, w.idle)) << "Help is on the screen, under no other window";
-    ASSERT_TRUE (hosted::waitFor ([&] { return screen.pixel (window, openManualX, openManualY) != underMenu; }, w.idle))
-        << "the help menu opens";
-    ASSERT_TRUE (screen.click (window, openManualX, openManualY, w.idle));
-    const auto manualShown = [&]
-    {
-        return snapshot::near (screen.pixel (window, manualDashX, manualDashY), primary) &&
-               snapshot::near (screen.pixel (window, selectedRowBarX, selectedRowBarY), hot);
-    };
-    ASSERT_TRUE (hosted::waitFor (manualShown, w.idle)) << "the manual opens with its first section selected";
-    // Whatever the menu hands back comes within a few passes of the message loop.
-    hosted::waitFor ([] { return false; }, w.idle, 500);
-    w.peak = 0.0f;
-
-    const auto listEmptied = [&]
-    { return !snapshot::near (screen.pixel (window, selectedRowBarX, selectedRowBarY), hot); };
-    EXPECT_TRUE (w.typeUntil (playableWord, listEmptied)) << "the letters reached the search box: nothing matches them";
-    hosted::waitFor ([] { return false; }, w.idle, 300);
-    EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the search box played a note";
-    EXPECT_TRUE (snapshot::write ("vst3-hosted-manual-typed", screen.grab (window, 1280, 980)));
+// Letters typed into the browser's search box after a click into it.
+TEST_F (HostedTyping, Vst3BrowserSearchTakesTypedLettersAndPlaysNoNote)
+{
+    auto& w = *listening;
+    constexpr int searchX = 980, searchY = 242;
+    ASSERT_TRUE (w.openBrowser()) << "the browser opens";
+    ASSERT_GT (textPixels (w.picture(), browserFirstRow), 20) << "the list shows presets";
+    ASSERT_TRUE (w.screen.click (w.window(), searchX, searchY, w.idle));
+    expectBrowserSearchTakesTheWord();
 }
 
 TEST_F (HostedTyping, Vst3CtrlSThenTypingNamesTheSavedPreset)
@@ -151,19 +429,14 @@ TEST_F (HostedTyping, Vst3CtrlSThenTypingNamesTheSavedPreset)
     auto& screen = w.screen;
     const auto window = w.window();
 
-    // A click into the editor, then Ctrl+S; typed again if a window of another test program held
-    // the keyboard focus for a moment.
-    const auto dialogOpens = [&]
-    {
-        if (!screen.click (window, 700, 589, w.idle))
-            return false;
-        screen.typeKey ("s", true, w.idle);
-        return hosted::waitFor ([&] { return screen.hasWindowTitled ("Save Preset"); }, w.idle, 1500);
-    };
-    ASSERT_TRUE (hosted::waitFor (dialogOpens, w.idle)) << "no save dialog";
+    // A click into the editor, then Ctrl+S.
+    ASSERT_TRUE (screen.click (window, 700, 589, w.idle));
+    ASSERT_TRUE (w.keysReachTheEditor()) << "the X keyboard focus is elsewhere";
+    screen.typeKey ("s", true, w.idle);
+    ASSERT_TRUE (hosted::waitFor ([&] { return screen.hasWindowTitled ("Save Preset"); }, w.idle)) << "no save dialog";
     const auto dialog = screen.windowTitled ("Save Preset");
-    hosted::waitFor ([] { return false; }, w.idle, 300);
-    w.peak = 0.0f;
+    ASSERT_TRUE (hosted::waitFor ([&] { return screen.keysGoTo (dialog); }, w.idle))
+        << "the dialog takes the keyboard focus";
 
     screen.typeRolling (playableWord, w.idle);
     const auto size = screen.sizeOf (dialog);
@@ -173,67 +446,7 @@ TEST_F (HostedTyping, Vst3CtrlSThenTypingNamesTheSavedPreset)
     EXPECT_TRUE (
         hosted::waitFor ([&] { return savedPresets (juce::String (playableWord) + ".*").size() == 1; }, w.idle))
         << "saved as: " << savedPresets ("*").getFirst().getFileName();
+    w.idle();
     EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the name field played a note";
     clearUserPresets();
-}
-
-// A preset loaded from the browser is auditioned from the computer keyboard while the browser
-// stays open.
-TEST_F (HostedTyping, Vst3PresetLoadedInTheBrowserPlaysFromTheKeyboard)
-{
-    auto& w = *listening;
-    auto& screen = w.screen;
-    const auto window = w.window();
-
-    // The third preset of "All presets" (a Modern one) and the detail pane's Load button, at the
-    // design size.
-    constexpr int thirdRowX = 432, thirdRowY = 362;
-    constexpr int loadX = 867, loadY = 700;
-    ASSERT_TRUE (w.openBrowser()) << "the browser opens";
-    const auto engineBefore = w.host->value ("engineMode");
-    const auto beforeLoad = screen.pixel (window, loadX, loadY);
-    ASSERT_TRUE (screen.click (window, thirdRowX, thirdRowY, w.idle));
-    ASSERT_TRUE (hosted::waitFor (
-        [&]
-        {
-            if (screen.pixel (window, loadX, loadY) == beforeLoad)
-                return false;
-            screen.click (window, loadX, loadY, w.idle);
-            return true;
-        },
-        w.idle))
-        << "the detail pane shows Load";
-    EXPECT_TRUE (hosted::waitFor ([&] { return w.host->value ("engineMode") != engineBefore; }, w.idle))
-        << "Load brings the preset's engine, Modern";
-    hosted::waitFor ([] { return false; }, w.idle, 500);
-    w.peak = 0.0f;
-
-    screen.typeRolling (playableWord, w.idle);
-    hosted::waitFor ([] { return false; }, w.idle, 300);
-    EXPECT_GT (w.peak, 0.01f) << "the keys played no note";
-    EXPECT_TRUE (w.browserShown()) << "the browser stays open";
-}
-
-// Letters typed into the browser's search box filter the list and play no note.
-TEST_F (HostedTyping, Vst3BrowserSearchTakesTypedLettersAndPlaysNoNote)
-{
-    auto& w = *listening;
-    auto& screen = w.screen;
-    const auto window = w.window();
-
-    // The browser's search box and its list's first row, at the design size.
-    constexpr int searchX = 980, searchY = 242;
-    const juce::Rectangle<int> firstRow (400, 292, 200, 20);
-    ASSERT_TRUE (w.openBrowser()) << "the browser opens";
-    ASSERT_GT (textPixels (screen.grab (window, 1280, 980), firstRow), 20) << "the list shows presets";
-    const auto clickIntoSearch = [&]
-    {
-        screen.click (window, searchX, searchY, w.idle);
-        hosted::waitFor ([] { return false; }, w.idle, 300);
-    };
-    EXPECT_TRUE (w.typeUntil (
-        playableWord, [&] { return textPixels (screen.grab (window, 1280, 980), firstRow) == 0; }, clickIntoSearch))
-        << "the letters reached the search box: no preset matches them";
-    hosted::waitFor ([] { return false; }, w.idle, 300);
-    EXPECT_EQ (w.peak, 0.0f) << "a letter typed into the search box played a note";
 }

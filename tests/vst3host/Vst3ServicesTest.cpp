@@ -7,31 +7,7 @@
 
 #include <cstdlib>
 
-namespace
-{
-// Sets an environment variable for one test and puts the old value back afterwards.
-struct ScopedVariable
-{
-    ScopedVariable (const char* n, const juce::String& value)
-        : name (n)
-        , had (std::getenv (n) != nullptr)
-        , old (juce::SystemStats::getEnvironmentVariable (n, {}))
-    {
-        ::setenv (name, value.toRawUTF8(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (had)
-            ::setenv (name, old.toRawUTF8(), 1);
-        else
-            ::unsetenv (name);
-    }
-    const char* name;
-    bool had;
-    juce::String old;
-};
-
-} // namespace
+using hosted::ScopedVariable;
 
 // A user who never answered the consent question: opening the editor, past every launch step, sends no ping.
 TEST (Vst3Services, LoadingAndOpeningTheEditorSendsNoPing)

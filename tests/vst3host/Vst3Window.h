@@ -18,8 +18,8 @@ inline void runHostMessages()
     }
 }
 
-// Brennik.vst3 with its editor open in a top-level window at the screen's top left, as a host
-// shows it.
+// Brennik.vst3 with its editor open at the screen's top left: on the desktop itself, or as the
+// child of a plain top-level window standing for a host's plug-in window, as hosts embed it.
 struct Vst3Window
 {
     static constexpr double sampleRate = 48000.0;
@@ -32,7 +32,14 @@ struct Vst3Window
         asLeft       // as an earlier opening left them
     };
 
-    explicit Vst3Window (const juce::String& uiScale, Settings settings = Settings::answered)
+    enum class Holder
+    {
+        desktop,   // the editor is the top-level window
+        hostWindow // a plain component on the desktop holds the editor as its child
+    };
+
+    explicit Vst3Window (const juce::String& uiScale, Settings settings = Settings::answered,
+                         Holder holder = Holder::desktop)
     {
         if (settings == Settings::firstLaunch)
             hosted::clearSettings();
@@ -49,6 +56,16 @@ struct Vst3Window
         editor.reset (instance->createEditorIfNeeded());
         if (editor == nullptr)
             return;
+        if (holder == Holder::hostWindow)
+        {
+            hostWindow = std::make_unique<juce::Component>();
+            hostWindow->setBounds (editor->getLocalBounds());
+            editor->setTopLeftPosition (0, 0);
+            hostWindow->addAndMakeVisible (*editor);
+            hostWindow->addToDesktop (0);
+            hostWindow->setVisible (true);
+            return;
+        }
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -57,6 +74,7 @@ struct Vst3Window
     ~Vst3Window()
     {
         editor.reset();
+        hostWindow.reset();
         runHostMessages();
         if (prepared)
             instance->releaseResources();
@@ -69,6 +87,7 @@ struct Vst3Window
         return screen.waitUntilEditorShows (window(), editor->getWidth() / 1280, runHostMessages);
     }
 
+    // The X window that the host shows on the screen.
     unsigned long window() const
     {
         return (unsigned long)(juce::pointer_sized_uint)editor->getPeer()->getNativeHandle();
@@ -108,6 +127,7 @@ struct Vst3Window
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::Component> hostWindow; // null when the editor is on the desktop itself
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool prepared = false;
     double openedMs = 0.0; // just before the editor was asked for: its launch steps come later

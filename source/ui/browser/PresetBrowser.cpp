@@ -3,6 +3,7 @@
 #include "processor/BrennikProcessor.h"
 #include "ui/shell/BrennikUi.h"
 #include "ui/shell/MessageBoxes.h"
+#include "ui/shell/OverlayOwnership.h"
 
 namespace vesk
 {
@@ -571,10 +572,13 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
 
 bool PresetBrowser::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::escapeKey)
-        return false;
-    close();
-    return true;
+    if (key == juce::KeyPress::escapeKey)
+    {
+        close();
+        return true;
+    }
+    // Letters typed with the focus on a row, a button or the panel itself search.
+    return overlay::typeInto (searchBox, key);
 }
 
 bool PresetBrowser::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -2,6 +2,7 @@
 
 #include "ui/overlays/OverlayCard.h"
 #include "ui/shell/BrennikUi.h"
+#include "ui/shell/OverlayOwnership.h"
 
 namespace vesk
 {
@@ -259,7 +260,8 @@ bool ManualComponent::keyPressed (const juce::KeyPress& key)
         requestClose();
         return true;
     }
-    return false;
+    // Letters typed with the focus on the contents, the text, a button or the panel itself search.
+    return overlay::typeInto (searchBox, key);
 }
 
 void ManualComponent::mouseDown (const juce::MouseEvent& event)

@@ -182,7 +182,10 @@ Ctrl+F        full screen on/off
 
 Solo and mute act on the channel focused with Tab. The octave keys
 name the note the computer keyboard's lowest key plays; middle C
-(MIDI note 60) is C4, on the on-screen keyboard's labels as well.)"},
+(MIDI note 60) is C4, on the on-screen keyboard's labels as well.
+
+While the manual, the preset browser or a dialog is open, the keys
+are its own: letters go into its search box and play no note.)"},
 
         {"About", R"(Brennik, a chiptune synthesizer.
 

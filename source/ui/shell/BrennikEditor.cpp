@@ -150,10 +150,10 @@ void BrennikEditor::styleKeyboard()
     keyboard.setKeyWidth (24.0f);
     keyboard.setMidiChannel (1);
     keyboard.setAvailableRange (36, 96);
-    keyboard.setKeyPressBaseOctave (5);
+    keyboard.setComputerKeyOctave (5);
     // Middle C (note 60) is C4, as the octave toast and the manual name it.
     keyboard.setOctaveForMiddleC (4);
-    keyboard.setVelocity (0.8f, true);
+    keyboard.setNoteVelocity (0.8f);
 }
 
 void BrennikEditor::setUpTabButton (juce::TextButton& button, int tab, int connectedEdges)
@@ -361,14 +361,26 @@ juce::Component* BrennikEditor::overlayFocusTarget() const
     return overlay;
 }
 
-bool BrennikEditor::keyStateChanged (bool isKeyDown)
+bool BrennikEditor::typingGoesElsewhere() const
 {
-    // The on-screen keyboard plays the letter keys held down whenever any key changes; while a
-    // text field has the focus the letters are text, and a key released during typing must not
-    // start a note of another still held.
     if (auto* field = dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()))
         if (!field->isReadOnly())
-            return false;
+            return true;
+    if (isCurrentlyBlockedByAnotherModalComponent())
+        return true;
+    auto* overlay = frontOverlay();
+    return overlay != nullptr && overlay != tourOverlay.get() && overlay != crashPrompt.get() &&
+           overlay != consentPrompt.get();
+}
+
+bool BrennikEditor::keyStateChanged (bool isKeyDown)
+{
+    // Key changes come here from wherever the focus is, also from under an overlay (the help
+    // menu hands the focus back to its button). While the letters are text no key starts a note,
+    // and a key released during typing must neither start the note of another still held nor
+    // leave the note it started before sounding.
+    if (typingGoesElsewhere())
+        return keyboard.endNotesOfReleasedKeys();
     return keyboard.keyStateChanged (isKeyDown);
 }
 
@@ -477,7 +489,7 @@ void BrennikEditor::shiftOctave (int delta)
         return;
     kbOctave += delta;
     keyboard.setAvailableRange (juce::jmax (0, 36 + 12 * kbOctave), juce::jmin (127, 96 + 12 * kbOctave));
-    keyboard.setKeyPressBaseOctave (kbOctave + 5);
+    keyboard.setComputerKeyOctave (kbOctave + 5);
     updateKbInfo();
 }
 
@@ -487,7 +499,7 @@ void BrennikEditor::shiftVelocity (float delta)
     if (delta < 0.0f && !(v > 0.1f))
         v = 0.1f;
     kbVelocity = juce::jmin (v, 1.0f);
-    keyboard.setVelocity (kbVelocity, true);
+    keyboard.setNoteVelocity (kbVelocity);
     updateKbInfo();
 }
 

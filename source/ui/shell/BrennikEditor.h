@@ -84,6 +84,11 @@ public:
     // which never takes the focus.
     juce::Component* overlayFocusTarget() const;
 
+    // Whether the computer keyboard types text now rather than playing notes: a text field has the
+    // focus, or an overlay or a dialog that takes typing is open (the tour and the prompts take
+    // none).
+    bool typingGoesElsewhere() const;
+
     // The launch steps (scheduled by the constructor).
     void maybeOfferCrashReports();
     void maybeAskTelemetryConsent();

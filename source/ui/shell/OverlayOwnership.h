@@ -17,6 +17,21 @@ template <typename Overlay> void showOverlay (juce::Component& host, Overlay& ov
     overlay.grabKeyboardFocus();
 }
 
+// A key that reached an overlay unused, typed into the overlay's text field when it is a character
+// to type (no Ctrl, Alt or Command held): the field takes the keyboard focus and the character,
+// wherever the focus was left. False, with nothing done, for every other key.
+inline bool typeInto (juce::TextEditor& field, const juce::KeyPress& key)
+{
+    const auto character = key.getTextCharacter();
+    const auto modifiers = key.getModifiers();
+    if (character < ' ' || character == 0x7f || modifiers.isCtrlDown() || modifiers.isAltDown() ||
+        modifiers.isCommandDown() || field.isReadOnly() || !field.isEnabled() || !field.isShowing())
+        return false;
+    field.grabKeyboardFocus();
+    field.insertTextAtCaret (juce::String::charToString (character));
+    return true;
+}
+
 // An overlay's close request: the overlay is deleted in a posted call, after its own event handler
 // has returned.
 template <typename Owner, typename Overlay>

@@ -614,8 +614,8 @@ void TopBarComponent::selectPreset (int index)
         juce::MessageManager::callAsync (
             [safeEditor, self]
             {
-                // An open dialog or overlay keeps the focus: a preset loaded from the browser
-                // is auditioned through it, and a field typed into stays the one typed into.
+                // An open dialog or overlay keeps the focus: the browser stays the one typed
+                // into after a preset loaded from it, and so does a field typed into.
                 if (safeEditor != nullptr && self != nullptr && safeEditor->isShowing() &&
                     !safeEditor->isCurrentlyBlockedByAnotherModalComponent() && !self->overlayHasFocus())
                     safeEditor->grabKeyboardFocus();

@@ -64,8 +64,8 @@ TEST_F (EditorWindows, TheImportChooserOpensOverTheEditorInItsLook)
     // Cancel ends the chooser, which deletes its dialog.
     juce::Component::SafePointer<juce::FileChooserDialogBox> shown (box);
     cancel->triggerClick();
-    uitest::pumpMessages();
-    EXPECT_TRUE (shown == nullptr || !shown->isShowing());
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return shown == nullptr; }))
+        << (shown->isShowing() ? "the dialog still shows" : "the dialog is hidden but not deleted");
 }
 
 // A host may close the editor while the chooser is open over it: the chooser goes with it.
@@ -109,7 +109,5 @@ TEST_F (EditorWindows, TheRoutingCallOutIsPartOfTheEditor)
 
     // A click elsewhere in the editor closes it.
     callOut.inputAttemptWhenModal();
-    uitest::pumpMessages();
-    uitest::pumpMessages();
-    EXPECT_EQ (bar.routingCallOut, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return bar.routingCallOut == nullptr; })) << "the call-out stays";
 }

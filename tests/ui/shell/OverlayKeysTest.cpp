@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 constexpr const char* mixes[] = {"p1Mix",   "p2Mix",     "triMix",    "noiseMix",
@@ -342,5 +344,142 @@ TEST_F (OverlayKeys, HandingTheFocusBackLeavesItInTheOpenDialog)
                 << name << ": the focus went to " << describe (juce::Component::getCurrentlyFocusedComponent());
         }
         librarytest::dismissAll();
+    }
+}
+
+// Letters typed while the manual or the browser is open go into its search box wherever the
+// keyboard focus was left, digits included, and no shortcut acts on them. The first case is what
+// the help menu leaves when its window took the X focus: the editor's window, focused again after
+// the manual opened, hands the focus back to the Help button it had before.
+TEST_F (OverlayKeys, LettersGoToTheSearchBoxWhereverTheFocusWasLeft)
+{
+    auto& bar = editor->topBar;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;                // opens the overlay and leaves the focus
+        std::function<juce::Component*()> focused; // where it was left
+        std::function<juce::TextEditor*()> field;  // the overlay's search box
+    };
+    auto& peer = *host.getPeer();
+    const auto manualBox = [&] { return &bar.manualOverlay->searchBox; };
+    const auto browserBox = [&] { return &bar.presetBrowser->searchBox; };
+    const auto inManual = [&] (std::function<juce::Component&()> target)
+    {
+        return [&bar, target]
+        {
+            bar.handleHelpMenuResult (1);
+            uitest::pumpMessages();
+            target().grabKeyboardFocus();
+        };
+    };
+    const auto inBrowser = [&] (std::function<juce::Component&()> target)
+    {
+        return [&bar, target]
+        {
+            bar.openPresetBrowser();
+            uitest::pumpMessages();
+            bar.presetBrowser->selectPreset (2);
+            uitest::pumpMessages();
+            target().grabKeyboardFocus();
+        };
+    };
+    const Case cases[] = {
+        {"manual, the Help button focused again by the window",
+         [&]
+         {
+             bar.helpButton.grabKeyboardFocus();
+             peer.handleFocusLoss();
+             bar.handleHelpMenuResult (1);
+             uitest::pumpMessages();
+             peer.handleFocusGain();
+         },
+         [&] { return &bar.helpButton; }, manualBox},
+        {"manual, a contents row", inManual ([&]() -> juce::Component& { return bar.manualOverlay->sectionList; }),
+         [&] { return &bar.manualOverlay->sectionList; }, manualBox},
+        {"manual, its background", inManual ([&]() -> juce::Component& { return *bar.manualOverlay; }),
+         [&] { return bar.manualOverlay.get(); }, manualBox},
+        {"manual, its Close button", inManual ([&]() -> juce::Component& { return bar.manualOverlay->closeButton; }),
+         [&] { return &bar.manualOverlay->closeButton; }, manualBox},
+        {"browser, its panel", inBrowser ([&]() -> juce::Component& { return *bar.presetBrowser; }),
+         [&] { return bar.presetBrowser.get(); }, browserBox},
+        {"browser, a preset row",
+         inBrowser ([&]() -> juce::Component& { return *bar.presetBrowser->presetRows.front(); }),
+         [&] { return bar.presetBrowser->presetRows.front().get(); }, browserBox},
+        {"browser, Load", inBrowser ([&]() -> juce::Component& { return bar.presetBrowser->loadButton; }),
+         [&] { return &bar.presetBrowser->loadButton; }, browserBox},
+    };
+    for (const auto& c : cases)
+    {
+        c.open();
+        auto* focused = c.focused();
+        ASSERT_NE (focused, nullptr) << c.name;
+        ASSERT_TRUE (focused->hasKeyboardFocus (false))
+            << c.name << ": the focus is on " << describe (juce::Component::getCurrentlyFocusedComponent());
+        const auto enabled = value ("p1Enabled");
+
+        typeText (peer, "Hw1k");
+        EXPECT_EQ (c.field()->getText(), "Hw1k") << c.name;
+        EXPECT_EQ (value ("p1Enabled"), enabled) << c.name << ": 1 toggled a voice";
+
+        type (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_EQ (editor->frontOverlay(), nullptr) << c.name << ": Escape left it open";
+        editor->grabKeyboardFocus();
+    }
+}
+
+// Keys held and released through the window while an overlay opens: a note started before it
+// opened ends when its key comes up, and letters typed meanwhile start none. The focus is on a
+// button of the top bar, as a click there leaves it, so that nothing ends the note on the way.
+TEST_F (OverlayKeys, AKeyHeldBeforeAnOverlayOpenedEndsItsNoteAndLettersStartNone)
+{
+    auto& bar = editor->topBar;
+    auto& peer = *host.getPeer();
+    auto& notes = f.processor.keyboardState;
+    std::set<int> held;
+    editor->keyboard.isKeyDown = [&held] (const juce::KeyPress& key) { return held.count (key.getKeyCode()) > 0; };
+    const auto keyChange = [&] (char key, bool down)
+    {
+        down ? (void)held.insert (key) : (void)held.erase (key);
+        peer.handleKeyUpOrDown (down);
+        if (down)
+            peer.handleKeyPress (juce::KeyPress (key, {}, key));
+        uitest::pumpMessages();
+    };
+    const auto overlayOpen = [&] { return editor->frontOverlay() != nullptr; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"manual", [&] { bar.handleHelpMenuResult (1); }, overlayOpen},
+        {"browser", [&] { bar.openPresetBrowser(); }, overlayOpen},
+        {"import dialog", [&] { bar.openVgmImportDialog (twoInstruments()); }, overlayOpen},
+        {"update dialog", [&] { bar.openUpdateDialog(); }, overlayOpen},
+        // A modal window inside the editor.
+        {"channel map", [&] { bar.routingButton.triggerClick(); }, [&] { return bar.routingCallOut != nullptr; }},
+    };
+    for (const auto& [name, open, isOpen] : cases)
+    {
+        bar.helpButton.grabKeyboardFocus();
+        keyChange ('a', true);
+        ASSERT_TRUE (notes.isNoteOnForChannels (0xffff, 60)) << name << ": A plays C4";
+        open();
+        uitest::pumpMessages();
+        ASSERT_TRUE (isOpen()) << name;
+
+        keyChange ('g', true);
+        EXPECT_FALSE (notes.isNoteOnForChannels (0xffff, 67)) << name << ": G typed with it open played";
+        keyChange ('a', false);
+        EXPECT_FALSE (notes.isNoteOnForChannels (0xffff, 60)) << name << ": A came up and its note sounds on";
+        keyChange ('g', false);
+        keyChange ('s', true);
+        keyChange ('s', false);
+        EXPECT_FALSE (notes.isNoteOnForChannels (0xffff, 62)) << name;
+
+        type (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return !isOpen(); })) << name << ": Escape left it open";
     }
 }
