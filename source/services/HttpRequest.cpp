@@ -47,7 +47,7 @@ public:
 private:
     void run() override
     {
-        if (!done.wait ((double)limit))
+        if (!done.wait (limit))
             request.abortStream();
     }
 

@@ -25,7 +25,6 @@ constexpr int beatColumns = 4;
 
 constexpr int volumeLane = 0;
 constexpr int pitchLane = 1;
-constexpr int dutyLane = 2;
 
 // Rounds to the nearest whole number, halves to the even neighbour.
 int roundEven (float v)

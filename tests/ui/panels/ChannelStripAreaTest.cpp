@@ -183,8 +183,8 @@ TEST (ChannelStripArea, StripsPaintTheirOpaqueAreaWhole)
             for (const auto& r : area)
                 for (int y = r.getY(); y < r.getBottom(); ++y)
                     for (int x = r.getX(); x < r.getRight(); ++x)
-                        if (image.getPixelAt (juce::roundToInt (x * scale), juce::roundToInt (y * scale)).getAlpha() !=
-                            255)
+                        if (image.getPixelAt (juce::roundToInt ((float)x * scale), juce::roundToInt ((float)y * scale))
+                                .getAlpha() != 255)
                             ++transparent;
             EXPECT_EQ (transparent, 0) << "strip " << i << " at " << scale;
         }

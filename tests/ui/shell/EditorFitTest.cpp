@@ -538,6 +538,6 @@ TEST_F (SmallestSnapshot, ClassicWithVrc6AndDetailsOpenAt150Percent)
     const auto area = f.editor->getLocalArea (&strip, pan[0]->getBounds());
     const auto centre = (area.withTrimmedBottom (12).getCentre().toFloat() * 1.5f).toInt();
     EXPECT_FALSE (snapshot::near (image.getPixelAt (centre.x, centre.y),
-                                  image.getPixelAt (centre.x, (int)(area.getBottom() * 1.5f) + 20), 10))
+                                  image.getPixelAt (centre.x, (int)((float)area.getBottom() * 1.5f) + 20), 10))
         << "a knob, not the strip's fill, at its place";
 }
