@@ -461,8 +461,11 @@ TEST_F (OverlayKeys, AKeyHeldBeforeAnOverlayOpenedEndsItsNoteAndLettersStartNone
         // A modal window inside the editor.
         {"channel map", [&] { bar.routingButton.triggerClick(); }, [&] { return bar.routingCallOut != nullptr; }},
     };
-    for (const auto& [name, open, isOpen] : cases)
+    for (const auto& c : cases)
     {
+        const auto* name = c.name;
+        const auto& open = c.open;
+        const auto& isOpen = c.isOpen;
         bar.helpButton.grabKeyboardFocus();
         keyChange ('a', true);
         ASSERT_TRUE (notes.isNoteOnForChannels (0xffff, 60)) << name << ": A plays C4";
