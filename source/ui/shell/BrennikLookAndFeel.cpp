@@ -1,6 +1,7 @@
 #include "ui/shell/BrennikLookAndFeel.h"
 
 #include "ui/shell/BrennikUi.h"
+#include "ui/shell/MessageBoxWindow.h"
 
 #include <cmath>
 
@@ -33,7 +34,31 @@ bool isBipolar (const juce::Slider& s)
 {
     return isBipolarRange (s.getMinimum(), s.getMaximum());
 }
+
+const juce::Identifier dialogProperty ("brennikDialog");
+
+// The keyboard focus ring: two pixels wide in the light text colour, on the button's edge.
+void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
+{
+    g.setColour (Palette::secondary);
+    g.drawRoundedRectangle (r, cornerSize, 2.0f);
+}
 } // namespace
+
+void markAsDialog (juce::Component& dialog)
+{
+    dialog.getProperties().set (dialogProperty, true);
+}
+
+bool showsFocusRing (const juce::Button& button)
+{
+    if (!button.hasKeyboardFocus (false))
+        return false;
+    for (auto* c = button.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<juce::AlertWindow*> (c) != nullptr || c->getProperties().contains (dialogProperty))
+            return true;
+    return false;
+}
 
 ToggleLayout toggleLayout (juce::Rectangle<float> localBounds, bool on)
 {
@@ -175,6 +200,8 @@ void BrennikLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
     g.fillRoundedRectangle (r, 4.0f);
     g.setColour (Palette::outline);
     g.drawRoundedRectangle (r, 4.0f, 1.0f);
+    if (showsFocusRing (button))
+        drawFocusRing (g, r, 4.0f);
 }
 
 void BrennikLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
@@ -188,6 +215,8 @@ void BrennikLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
     g.fillRoundedRectangle (layout.track, layout.track.getHeight() / 2);
     g.setColour (on ? Palette::secondary : Palette::textSecondary);
     g.fillEllipse (layout.knob);
+    if (showsFocusRing (button))
+        drawFocusRing (g, layout.track.expanded (1.5f), layout.track.getHeight() / 2 + 1.5f);
 
     if (!layout.drawsText)
         return;
@@ -501,7 +530,7 @@ juce::AlertWindow* BrennikLookAndFeel::createAlertWindow (const juce::String& ti
                                                           juce::Component* associatedComponent)
 {
     // Made empty, in this look, before the buttons measure themselves.
-    auto* window = new juce::AlertWindow (title, message, iconType, associatedComponent);
+    auto* window = new MessageBoxWindow (title, message, iconType, associatedComponent);
     window->setLookAndFeel (this);
     if (numButtons == 1)
     {

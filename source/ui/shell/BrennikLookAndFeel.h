@@ -43,6 +43,13 @@ juce::Range<float> valueArcAngles (float startAngle, float endAngle, float propo
 // The framework's tooltip rectangle grown for the padding the tooltip draws.
 juce::Rectangle<int> grownTooltipBounds (juce::Rectangle<int> frameworkBounds);
 
+// Marks a component as a dialog: its buttons show where the keyboard focus is.
+void markAsDialog (juce::Component& dialog);
+
+// Whether the look draws a focus ring on this button now: it has the keyboard focus and lies in a
+// dialog or a message box, where Return (or space) presses it.
+bool showsFocusRing (const juce::Button& button);
+
 class BrennikLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
