@@ -242,19 +242,40 @@ void BrennikLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
     const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
     const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    const juce::Rectangle<int> area (leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent,
-                                     button.getHeight() - yIndent * 2);
-    if (area.getWidth() <= 0)
+    const juce::Rectangle<int> indented (leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent,
+                                         button.getHeight() - yIndent * 2);
+    // All of the face inside the outline, for a text the indents leave too little room.
+    const juce::Rectangle<int> face (2, yIndent, button.getWidth() - 4, button.getHeight() - yIndent * 2);
+    if (face.getWidth() <= 0 || face.getHeight() <= 0)
         return;
 
     const auto text = drawableText (font, button.getButtonText());
+    const auto fits = [&text] (const juce::Font& f, juce::Rectangle<int> area)
+    { return f.getStringWidthFloat (text) <= (float)area.getWidth(); };
+    if (indented.getWidth() > 0 && fits (font, indented))
+    {
+        g.setFont (font);
+        g.drawFittedText (text, indented, juce::Justification::centred, 1, 1.0f);
+        return;
+    }
+
     constexpr float smallest = 12.0f;
-    while (font.getStringWidthFloat (text) > (float)area.getWidth() && font.getHeight() > smallest)
+    while (!fits (font, face) && font.getHeight() > smallest)
         font = font.withHeight (juce::jmax (smallest, font.getHeight() - 0.5f));
-    const bool oneLine = font.getStringWidthFloat (text) <= (float)area.getWidth();
-    const bool twoLines = !oneLine && 2.0f * font.getHeight() <= (float)area.getHeight();
+    const bool oneLine = fits (font, face);
+    const bool twoLines = !oneLine && 2.0f * font.getHeight() <= (float)face.getHeight();
+    // A symbol or a short word is never cut to an ellipsis: it is set smaller still until it fits.
+    if (!oneLine && !twoLines && text.trim().length() <= 3)
+    {
+        constexpr float tiniest = 7.0f;
+        while (!fits (font, face) && font.getHeight() > tiniest)
+            font = font.withHeight (juce::jmax (tiniest, font.getHeight() - 0.5f));
+        g.setFont (font);
+        g.drawText (text, face, juce::Justification::centred, false);
+        return;
+    }
     g.setFont (font);
-    g.drawFittedText (text, area, juce::Justification::centred, twoLines ? 2 : 1, 1.0f);
+    g.drawFittedText (text, face, juce::Justification::centred, twoLines ? 2 : 1, 1.0f);
 }
 
 void BrennikLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

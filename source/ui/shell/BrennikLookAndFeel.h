@@ -59,8 +59,10 @@ public:
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
-    // A text button's text is never squeezed: a text too wide for the button is set smaller, down
-    // to 12 px, then wrapped onto a second line, and only then cut short.
+    // A text button's text is never squeezed: a text too wide for the button first takes the room
+    // of the side indents, then is set smaller, down to 12 px, then wrapped onto a second line,
+    // and only then cut short. A symbol or a word of up to three characters is never cut: it is
+    // set smaller still.
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
