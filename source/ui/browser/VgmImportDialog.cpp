@@ -184,7 +184,8 @@ VgmImportDialog::VgmImportDialog (VgmImporter::Scan s,
     juce::String subtitle = CountText::of (n, "instrument", "instruments") + " found in " + scan.sourceFile;
     if (scan.count > 0)
         subtitle << " (" << CountText::of (scan.count, "near-duplicate note", "near-duplicate notes") << " folded in)";
-    subtitle << ". They will be added as their own section in the preset list.";
+    subtitle << (n == 1 ? ". It will be added as its own section in the preset list."
+                        : ". They will be added as their own section in the preset list.");
     subtitleLabel.setFont (ui::labelFont (13.0f));
     subtitleLabel.setText (ui::drawableText (subtitleLabel.getFont(), subtitle), juce::dontSendNotification);
     subtitleLabel.setMinimumHorizontalScale (1.0f); // wrapped onto its lines, never squeezed

@@ -386,7 +386,14 @@ void BrennikLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto colour = label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha);
     const auto text = drawableText (font, label.getText());
     const int lines = juce::jmax (1, (int)((float)area.getHeight() / font.getHeight()));
-    if (label.getMinimumHorizontalScale() < 1.0f)
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) != nullptr)
+    {
+        // A combo box's text keeps its letters' width and stops short of the arrow with an ellipsis.
+        g.setColour (colour);
+        g.setFont (font);
+        g.drawText (text, area, label.getJustificationType(), true);
+    }
+    else if (label.getMinimumHorizontalScale() < 1.0f)
     {
         g.setColour (colour);
         g.setFont (font);

@@ -76,8 +76,9 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
-    // A label that must not be squeezed (minimum horizontal scale 1) is wrapped word by word; every
-    // label shows a stand-in for the characters its font lacks.
+    // A label that must not be squeezed (minimum horizontal scale 1) is wrapped word by word; a
+    // combo box's text stays on one line and ends in an ellipsis when too long; every label shows
+    // a stand-in for the characters its font lacks.
     void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
