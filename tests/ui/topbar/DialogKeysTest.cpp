@@ -319,8 +319,8 @@ TEST_F (FocusRingSnapshot, TheImportDialogsButtonsWearTheRing)
     {
         type (juce::KeyPress::tabKey);
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        ASSERT_TRUE (dialog.isParentOf (focused)) << "Tab " << tab + 1 << " left the dialog for "
-                                                  << (focused != nullptr ? typeid (*focused).name() : "nothing");
+        ASSERT_TRUE (dialog.isParentOf (focused))
+            << "Tab " << tab + 1 << " reached no control of the dialog; the focus is on " << describe (focused);
         const auto image = snapshot::render (dialog);
         for (auto* b : buttons)
             EXPECT_EQ (ringPixels (image, dialog, *b), b == focused ? 4 : 0)
