@@ -1,6 +1,7 @@
 #include "ui/browser/PresetBrowser.h"
 
 #include "processor/BrennikProcessor.h"
+#include "ui/shell/BrennikLookAndFeel.h"
 #include "ui/shell/BrennikUi.h"
 #include "ui/shell/MessageBoxes.h"
 #include "ui/shell/OverlayOwnership.h"
@@ -421,6 +422,7 @@ PresetBrowser::PresetBrowser (BrennikProcessor& p, std::function<void (int)> loa
     setWantsKeyboardFocus (true);
     setTitle ("Preset browser");
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
+    ui::markAsDialog (*this);
     rebuild();
 }
 

@@ -1,7 +1,9 @@
 #include "ui/browser/VgmImportDialog.h"
 
 #include "chipimport/CountText.h"
+#include "ui/shell/BrennikLookAndFeel.h"
 #include "ui/shell/BrennikUi.h"
+#include "ui/shell/OverlayOwnership.h"
 
 namespace vesk
 {
@@ -67,6 +69,11 @@ void VgmImportDialog::TickBox::paintButton (juce::Graphics& g, bool highlighted,
         g.fillRoundedRectangle (box, 3.0f);
         g.setColour (highlighted ? Palette::textPrimary : Palette::textHint);
         g.drawRoundedRectangle (box, 3.0f, 1.5f);
+    }
+    if (ui::showsFocusRing (*this))
+    {
+        g.setColour (Palette::secondary);
+        g.drawRoundedRectangle (box.expanded (2.5f), 4.0f, 1.5f);
     }
 }
 
@@ -177,7 +184,8 @@ VgmImportDialog::VgmImportDialog (VgmImporter::Scan s,
     juce::String subtitle = CountText::of (n, "instrument", "instruments") + " found in " + scan.sourceFile;
     if (scan.count > 0)
         subtitle << " (" << CountText::of (scan.count, "near-duplicate note", "near-duplicate notes") << " folded in)";
-    subtitle << ". They will be added as their own section in the preset list.";
+    subtitle << (n == 1 ? ". It will be added as its own section in the preset list."
+                        : ". They will be added as their own section in the preset list.");
     subtitleLabel.setFont (ui::labelFont (13.0f));
     subtitleLabel.setText (ui::drawableText (subtitleLabel.getFont(), subtitle), juce::dontSendNotification);
     subtitleLabel.setMinimumHorizontalScale (1.0f); // wrapped onto its lines, never squeezed
@@ -217,8 +225,14 @@ VgmImportDialog::VgmImportDialog (VgmImporter::Scan s,
          std::initializer_list<juce::Component*>{&titleLabel, &subtitleLabel, &viewport, &allButton, &noneButton,
                                                  &summaryLabel, &cancelButton, &importButton})
         addAndMakeVisible (c);
+    // As in a message box, a click presses a button without choosing it for the keyboard.
+    for (auto* b : {&allButton, &noneButton, &cancelButton, &importButton})
+        b->setMouseClickGrabsKeyboardFocus (false);
 
     setWantsKeyboardFocus (true);
+    // Tab goes round the dialog's own controls, and the one it reaches wears the focus ring.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    ui::markAsDialog (*this);
     updateSummary();
 }
 
@@ -312,6 +326,8 @@ void VgmImportDialog::mouseDown (const juce::MouseEvent& e)
 
 bool VgmImportDialog::keyPressed (const juce::KeyPress& key)
 {
+    if (overlay::tabWithinOverlay (*this, key) || overlay::spacePressesFocusedButton (*this, key))
+        return true;
     if (key != juce::KeyPress::escapeKey)
         return false;
     close();

@@ -1,6 +1,7 @@
 #include "ui/overlays/UpdateDialog.h"
 
 #include "services/ProcessLauncher.h"
+#include "ui/shell/BrennikLookAndFeel.h"
 #include "ui/shell/BrennikUi.h"
 #include "ui/shell/MessageBoxes.h"
 
@@ -51,6 +52,7 @@ UpdateDialog::UpdateDialog (juce::String version, std::function<void()> closeHan
     addAndMakeVisible (closeButton);
 
     setWantsKeyboardFocus (true);
+    ui::markAsDialog (*this);
     setTitle ("Check for updates");
     setState (Checking);
 }

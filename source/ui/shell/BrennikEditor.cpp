@@ -82,6 +82,7 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
 
     loadScalePreference();
     currentScale = EditorScale::capped (currentScale, vesk::ui::Platform::get().primaryDisplayUserArea());
+    topBar.showScale (currentScale);
 
     setResizable (true, true);
     applyTransformScale();
@@ -206,9 +207,12 @@ void BrennikEditor::loadDpcmFile (const juce::File& file)
 
 void BrennikEditor::applyScale (float scale)
 {
+    // The size the user chose, not one the host's rounding grew at the old scale.
+    const auto size = chosenSize.get();
     currentScale = scale;
     applyTransformScale();
     updateWindowSizeLimits();
+    setSize (size.x, size.y);
     saveScalePreference();
 }
 
@@ -294,6 +298,7 @@ void BrennikEditor::paint (juce::Graphics& g)
 
 void BrennikEditor::resized()
 {
+    chosenSize.note ({getWidth(), getHeight()}, hostScale * currentScale);
     if (tourOverlay != nullptr)
         tourOverlay->setBounds (getLocalBounds());
     const auto layout = vesk::ui::EditorLayout::compute (getWidth(), getHeight(), isModern);

@@ -8,6 +8,7 @@
 #include "ui/panels/SeqPanelComponent.h"
 #include "ui/panels/WaveformDisplay.h"
 #include "ui/shell/BrennikLookAndFeel.h"
+#include "ui/shell/ChosenSize.h"
 #include "ui/shell/KeyShortcuts.h"
 #include "ui/shell/OnScreenKeyboard.h"
 #include "ui/topbar/TopBarComponent.h"
@@ -172,6 +173,7 @@ private:
     float rawParameter (const char* id, float fallback) const;
 
     float hostScale = 1.0f;
+    vesk::ui::ChosenSize chosenSize{{designWidth, designHeight}};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrennikEditor)
 };

@@ -1,6 +1,7 @@
 #include "ui/shell/BrennikLookAndFeel.h"
 
 #include "ui/shell/BrennikUi.h"
+#include "ui/shell/MessageBoxWindow.h"
 
 #include <cmath>
 
@@ -33,7 +34,31 @@ bool isBipolar (const juce::Slider& s)
 {
     return isBipolarRange (s.getMinimum(), s.getMaximum());
 }
+
+const juce::Identifier dialogProperty ("brennikDialog");
+
+// The keyboard focus ring: two pixels wide in the light text colour, on the button's edge.
+void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
+{
+    g.setColour (Palette::secondary);
+    g.drawRoundedRectangle (r, cornerSize, 2.0f);
+}
 } // namespace
+
+void markAsDialog (juce::Component& dialog)
+{
+    dialog.getProperties().set (dialogProperty, true);
+}
+
+bool showsFocusRing (const juce::Button& button)
+{
+    if (!button.hasKeyboardFocus (false))
+        return false;
+    for (auto* c = button.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<juce::AlertWindow*> (c) != nullptr || c->getProperties().contains (dialogProperty))
+            return true;
+    return false;
+}
 
 ToggleLayout toggleLayout (juce::Rectangle<float> localBounds, bool on)
 {
@@ -175,6 +200,8 @@ void BrennikLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
     g.fillRoundedRectangle (r, 4.0f);
     g.setColour (Palette::outline);
     g.drawRoundedRectangle (r, 4.0f, 1.0f);
+    if (showsFocusRing (button))
+        drawFocusRing (g, r, 4.0f);
 }
 
 void BrennikLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
@@ -188,6 +215,8 @@ void BrennikLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
     g.fillRoundedRectangle (layout.track, layout.track.getHeight() / 2);
     g.setColour (on ? Palette::secondary : Palette::textSecondary);
     g.fillEllipse (layout.knob);
+    if (showsFocusRing (button))
+        drawFocusRing (g, layout.track.expanded (1.5f), layout.track.getHeight() / 2 + 1.5f);
 
     if (!layout.drawsText)
         return;
@@ -213,19 +242,40 @@ void BrennikLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
     const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
     const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    const juce::Rectangle<int> area (leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent,
-                                     button.getHeight() - yIndent * 2);
-    if (area.getWidth() <= 0)
+    const juce::Rectangle<int> indented (leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent,
+                                         button.getHeight() - yIndent * 2);
+    // All of the face inside the outline, for a text the indents leave too little room.
+    const juce::Rectangle<int> face (2, yIndent, button.getWidth() - 4, button.getHeight() - yIndent * 2);
+    if (face.getWidth() <= 0 || face.getHeight() <= 0)
         return;
 
     const auto text = drawableText (font, button.getButtonText());
+    const auto fits = [&text] (const juce::Font& f, juce::Rectangle<int> area)
+    { return f.getStringWidthFloat (text) <= (float)area.getWidth(); };
+    if (indented.getWidth() > 0 && fits (font, indented))
+    {
+        g.setFont (font);
+        g.drawFittedText (text, indented, juce::Justification::centred, 1, 1.0f);
+        return;
+    }
+
     constexpr float smallest = 12.0f;
-    while (font.getStringWidthFloat (text) > (float)area.getWidth() && font.getHeight() > smallest)
+    while (!fits (font, face) && font.getHeight() > smallest)
         font = font.withHeight (juce::jmax (smallest, font.getHeight() - 0.5f));
-    const bool oneLine = font.getStringWidthFloat (text) <= (float)area.getWidth();
-    const bool twoLines = !oneLine && 2.0f * font.getHeight() <= (float)area.getHeight();
+    const bool oneLine = fits (font, face);
+    const bool twoLines = !oneLine && 2.0f * font.getHeight() <= (float)face.getHeight();
+    // A symbol or a short word is never cut to an ellipsis: it is set smaller still until it fits.
+    if (!oneLine && !twoLines && text.trim().length() <= 3)
+    {
+        constexpr float tiniest = 7.0f;
+        while (!fits (font, face) && font.getHeight() > tiniest)
+            font = font.withHeight (juce::jmax (tiniest, font.getHeight() - 0.5f));
+        g.setFont (font);
+        g.drawText (text, face, juce::Justification::centred, false);
+        return;
+    }
     g.setFont (font);
-    g.drawFittedText (text, area, juce::Justification::centred, twoLines ? 2 : 1, 1.0f);
+    g.drawFittedText (text, face, juce::Justification::centred, twoLines ? 2 : 1, 1.0f);
 }
 
 void BrennikLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
@@ -336,7 +386,14 @@ void BrennikLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto colour = label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha);
     const auto text = drawableText (font, label.getText());
     const int lines = juce::jmax (1, (int)((float)area.getHeight() / font.getHeight()));
-    if (label.getMinimumHorizontalScale() < 1.0f)
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) != nullptr)
+    {
+        // A combo box's text keeps its letters' width and stops short of the arrow with an ellipsis.
+        g.setColour (colour);
+        g.setFont (font);
+        g.drawText (text, area, label.getJustificationType(), true);
+    }
+    else if (label.getMinimumHorizontalScale() < 1.0f)
     {
         g.setColour (colour);
         g.setFont (font);
@@ -501,7 +558,7 @@ juce::AlertWindow* BrennikLookAndFeel::createAlertWindow (const juce::String& ti
                                                           juce::Component* associatedComponent)
 {
     // Made empty, in this look, before the buttons measure themselves.
-    auto* window = new juce::AlertWindow (title, message, iconType, associatedComponent);
+    auto* window = new MessageBoxWindow (title, message, iconType, associatedComponent);
     window->setLookAndFeel (this);
     if (numButtons == 1)
     {

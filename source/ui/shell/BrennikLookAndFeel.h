@@ -43,6 +43,13 @@ juce::Range<float> valueArcAngles (float startAngle, float endAngle, float propo
 // The framework's tooltip rectangle grown for the padding the tooltip draws.
 juce::Rectangle<int> grownTooltipBounds (juce::Rectangle<int> frameworkBounds);
 
+// Marks a component as a dialog: its buttons show where the keyboard focus is.
+void markAsDialog (juce::Component& dialog);
+
+// Whether the look draws a focus ring on this button now: it has the keyboard focus and lies in a
+// dialog or a message box, where Return (or space) presses it.
+bool showsFocusRing (const juce::Button& button);
+
 class BrennikLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -52,8 +59,10 @@ public:
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
-    // A text button's text is never squeezed: a text too wide for the button is set smaller, down
-    // to 12 px, then wrapped onto a second line, and only then cut short.
+    // A text button's text is never squeezed: a text too wide for the button first takes the room
+    // of the side indents, then is set smaller, down to 12 px, then wrapped onto a second line,
+    // and only then cut short. A symbol or a word of up to three characters is never cut: it is
+    // set smaller still.
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
@@ -67,8 +76,9 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
-    // A label that must not be squeezed (minimum horizontal scale 1) is wrapped word by word; every
-    // label shows a stand-in for the characters its font lacks.
+    // A label that must not be squeezed (minimum horizontal scale 1) is wrapped word by word; a
+    // combo box's text stays on one line and ends in an ellipsis when too long; every label shows
+    // a stand-in for the characters its font lacks.
     void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;

@@ -6,23 +6,11 @@ namespace vesk::ui
 {
 namespace
 {
-void showModal (juce::AlertWindow* window, std::function<void (int)> done)
-{
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [done = std::move (done)] (int result)
-                                 {
-                                     if (done)
-                                         done (result);
-                                 }),
-                             true);
-}
-
 void note (juce::Component* from, juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
 {
     auto* window = MessageBoxes::create (from, title, text, icon);
     window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
-    showModal (window, {});
+    window->open ({});
 }
 } // namespace
 
@@ -38,11 +26,11 @@ juce::Component* MessageBoxes::anchorFor (juce::Component* from)
     return top->isOnDesktop() ? top : nullptr;
 }
 
-juce::AlertWindow* MessageBoxes::create (juce::Component* from, const juce::String& title, const juce::String& text,
-                                         juce::MessageBoxIconType icon)
+MessageBoxWindow* MessageBoxes::create (juce::Component* from, const juce::String& title, const juce::String& text,
+                                        juce::MessageBoxIconType icon)
 {
     auto* anchor = anchorFor (from);
-    auto* window = new juce::AlertWindow (title, text, icon, anchor);
+    auto* window = new MessageBoxWindow (title, text, icon, anchor);
     if (from != nullptr)
         window->setLookAndFeel (&from->getLookAndFeel());
     return window;
@@ -76,14 +64,15 @@ void MessageBoxes::ask (juce::Component* from, juce::MessageBoxIconType icon, co
                         std::function<void (bool)> answered)
 {
     auto* window = create (from, title, text, icon);
-    window->addButton (yes, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (yes, 1);
     window->addButton (no, 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    showModal (window,
-               [answered = std::move (answered)] (int result)
-               {
-                   if (answered)
-                       answered (result == 1);
-               });
+    window->chooseNoButtonAtFirst();
+    window->open (
+        [answered = std::move (answered)] (int result)
+        {
+            if (answered)
+                answered (result == 1);
+        });
 }
 
 void MessageBoxes::showAddress (juce::Component* from, const juce::String& title, const juce::String& text,
@@ -98,7 +87,7 @@ void MessageBoxes::showAddress (juce::Component* from, const juce::String& title
         field->selectAll();
     }
     window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
-    showModal (window, {});
+    window->open ({});
 }
 
 void MessageBoxes::closeAllDrawnWith (const juce::LookAndFeel& look)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/MessageBoxWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -20,7 +22,9 @@ public:
     // Finished work: information icon, one "OK" button.
     static void inform (juce::Component* from, const juce::String& title, const juce::String& text);
 
-    // A two-button question; `answered` gets true for the first button. A closed box is a "no".
+    // A two-button question whose first answer removes or overwrites something; `answered` gets
+    // true for the first button. No button is the default: Return and space do nothing until Tab
+    // chooses one. Escape or a closed box is a "no".
     static void ask (juce::Component* from, juce::MessageBoxIconType icon, const juce::String& title,
                      const juce::String& text, const juce::String& yes, const juce::String& no,
                      std::function<void (bool)> answered);
@@ -29,9 +33,9 @@ public:
     static void showAddress (juce::Component* from, const juce::String& title, const juce::String& text,
                              const juce::String& address);
 
-    // An alert window without buttons, not yet shown: placed over the editor and in its look.
-    static juce::AlertWindow* create (juce::Component* from, const juce::String& title, const juce::String& text,
-                                      juce::MessageBoxIconType icon);
+    // A box without buttons, not yet shown: placed over the editor and in its look.
+    static MessageBoxWindow* create (juce::Component* from, const juce::String& title, const juce::String& text,
+                                     juce::MessageBoxIconType icon);
 
     // Adds a text field for a name to a box not yet shown. The field comes first in the box's focus
     // order, so when the box opens (or its window regains the focus) the field has the keyboard

@@ -237,6 +237,18 @@ TopBarComponent::TopBarComponent (BrennikProcessor& p, juce::AudioProcessorValue
     startTimerHz (4);
 }
 
+void TopBarComponent::showScale (float scale)
+{
+    for (size_t i = 0; i < scales.size(); ++i)
+        if (std::abs (scales[i] - scale) < 0.001f)
+        {
+            scaleBox.setSelectedId ((int)i + 1, juce::dontSendNotification);
+            return;
+        }
+    // No entry is selected then, so choosing any of them applies it.
+    scaleBox.setText (juce::String (juce::roundToInt (scale * 100.0f)) + "%", juce::dontSendNotification);
+}
+
 void TopBarComponent::applyColours()
 {
     using ui::Palette;

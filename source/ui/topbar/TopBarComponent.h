@@ -125,6 +125,9 @@ public:
     std::function<void (bool)> onVrc6Changed;
     std::function<void()> onPresetChanged;
     std::function<void (float)> onScaleChanged;
+    // Shows the scale the editor is drawn at: its menu entry, or its percentage when the menu has
+    // none for it (a scale the display holds the editor to); without notification.
+    void showScale (float scale);
     std::function<void (bool isModern)> onEngineModeChanged;
     std::function<void()> onOpenSettings;
     std::function<void()> onStartTour;

@@ -125,36 +125,33 @@ void TopBarComponent::showSaveDialog()
     keepDialog (window);
 
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    window->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [safe = juce::Component::SafePointer<TopBarComponent> (this), safeWindow] (int result)
+    window->open (
+        [safe = juce::Component::SafePointer<TopBarComponent> (this), safeWindow] (int result)
+        {
+            if (safe == nullptr || safeWindow == nullptr || result != 1)
+                return;
+            const auto name = safeWindow->getTextEditorContents ("name");
+            if (name.isEmpty())
+                return;
+            auto& p = safe->processor;
+            const auto group = p.presetManager.getPresetGroup (p.findCurrentProgram());
+            const bool includeRouting = safe->includeRoutingToggle.getToggleState();
+            if (!p.presetManager.userPresetExists (name, group))
             {
-                if (safe == nullptr || safeWindow == nullptr || result != 1)
-                    return;
-                const auto name = safeWindow->getTextEditorContents ("name");
-                if (name.isEmpty())
-                    return;
-                auto& p = safe->processor;
-                const auto group = p.presetManager.getPresetGroup (p.findCurrentProgram());
-                const bool includeRouting = safe->includeRoutingToggle.getToggleState();
-                if (!p.presetManager.userPresetExists (name, group))
-                {
-                    safe->writePreset (name, group, includeRouting);
-                    return;
-                }
-                MessageBoxes::ask (safe.getComponent(), juce::MessageBoxIconType::QuestionIcon, "Overwrite Preset?",
-                                   "A user preset named " +
-                                       MessageBoxes::quoted (p.presetManager.userPresetOwner (name, group)) +
-                                       " already exists.",
-                                   "Overwrite", "Cancel",
-                                   [safe, name, group, includeRouting] (bool overwrite)
-                                   {
-                                       if (overwrite && safe != nullptr)
-                                           safe->writePreset (name, group, includeRouting);
-                                   });
-            }),
-        true);
+                safe->writePreset (name, group, includeRouting);
+                return;
+            }
+            MessageBoxes::ask (safe.getComponent(), juce::MessageBoxIconType::QuestionIcon, "Overwrite Preset?",
+                               "A user preset named " +
+                                   MessageBoxes::quoted (p.presetManager.userPresetOwner (name, group)) +
+                                   " already exists.",
+                               "Overwrite", "Cancel",
+                               [safe, name, group, includeRouting] (bool overwrite)
+                               {
+                                   if (overwrite && safe != nullptr)
+                                       safe->writePreset (name, group, includeRouting);
+                               });
+        });
 }
 
 void TopBarComponent::writePreset (const juce::String& name, const juce::String& group, bool includeRouting)
@@ -264,19 +261,18 @@ void TopBarComponent::confirmDeleteCurrent()
                               juce::MessageBoxIconType::WarningIcon);
     window->addButton ("Delete", 1);
     window->addButton ("Cancel", 0);
+    window->chooseNoButtonAtFirst();
     colourDialog (*window);
     keepDialog (window);
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [safe = juce::Component::SafePointer<TopBarComponent> (this), index] (int result)
-                                 {
-                                     if (safe == nullptr || result != 1)
-                                         return;
-                                     safe->processor.presetManager.deleteUserPreset (index);
-                                     safe->populatePresets();
-                                     safe->selectPreset (0);
-                                 }),
-                             true);
+    window->open (
+        [safe = juce::Component::SafePointer<TopBarComponent> (this), index] (int result)
+        {
+            if (safe == nullptr || result != 1)
+                return;
+            safe->processor.presetManager.deleteUserPreset (index);
+            safe->populatePresets();
+            safe->selectPreset (0);
+        });
 }
 
 void TopBarComponent::randomizePatch()
@@ -417,14 +413,12 @@ void TopBarComponent::showCcMap()
         window->addButton ("Learn " + juce::String (n), n);
     window->addButton ("OK", 0);
     keepDialog (window);
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [safe = juce::Component::SafePointer<TopBarComponent> (this)] (int result)
-                                 {
-                                     if (safe != nullptr && result >= 1 && result <= 4)
-                                         safe->processor.midiLearnSlot.exchange (result - 1);
-                                 }),
-                             true);
+    window->open (
+        [safe = juce::Component::SafePointer<TopBarComponent> (this)] (int result)
+        {
+            if (safe != nullptr && result >= 1 && result <= 4)
+                safe->processor.midiLearnSlot.exchange (result - 1);
+        });
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "ui/shell/EditorScale.h"
+#include "ui/shell/ChosenSize.h"
 
 #include <gtest/gtest.h>
 
@@ -49,4 +50,28 @@ TEST (EditorScale, DisplayCap)
     EXPECT_FLOAT_EQ (EditorScale::capped (0.9f, hd), 0.9f);
     EXPECT_FLOAT_EQ (EditorScale::capped (2.0f, juce::Rectangle<int> (0, 0, 640, 480)), 0.5f) << "not below 0.5";
     EXPECT_FLOAT_EQ (EditorScale::capped (2.0f, std::nullopt), 2.0f) << "no display, no cap";
+}
+
+// A size a host's rounding grew by a pixel or three at a scale that maps the editor to no whole
+// number of pixels is not the user's; a bigger change is, and so is any size at a scale that maps
+// it to whole pixels.
+TEST (ChosenSize, KeepsTheUsersSizeThroughAHostsRounding)
+{
+    vesk::ui::ChosenSize size ({1280, 980});
+    struct Step
+    {
+        juce::Point<int> given;
+        float scale;
+        juce::Point<int> chosen;
+    };
+    const Step steps[] = {
+        {{1281, 981}, 1.8303f, {1280, 980}}, {{1282, 982}, 1.8303f, {1280, 980}}, {{1283, 983}, 1.3f, {1280, 980}},
+        {{1600, 900}, 1.8303f, {1600, 900}}, {{1602, 901}, 1.25f, {1600, 900}},   {{1601, 901}, 1.0f, {1601, 901}},
+        {{1280, 980}, 1.5f, {1280, 980}},
+    };
+    for (const auto& s : steps)
+    {
+        size.note (s.given, s.scale);
+        EXPECT_EQ (size.get(), s.chosen) << s.given.toString() << " at " << s.scale;
+    }
 }

@@ -141,7 +141,7 @@ TEST (EditorScaleSetting, StoredScaleIsCappedByTheDisplayButNotWhenChosen)
     auto& e = f.open();
     EXPECT_NEAR (e.currentScale, 0.99184f, 1e-5f);
     EXPECT_EQ (BrennikEditor::readSetting ("uiScale", {}), "2") << "the capped value is not stored";
-    EXPECT_EQ (e.topBar.scaleBox.getSelectedId(), 4) << "the menu shows the stored 200 %";
+    EXPECT_EQ (e.topBar.scaleBox.getText(), "99%") << "the box shows the scale in force, not the stored 200 %";
 
     e.topBar.scaleBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (e.currentScale, 1.25f);

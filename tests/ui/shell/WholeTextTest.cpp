@@ -111,6 +111,27 @@ TEST_F (ImportText, SubtitleCountsWrapsAndTitleStandIn)
     dialog.setLookAndFeel (nullptr);
 }
 
+// The sentence after the count agrees with it: one instrument is an "It", more are "They".
+TEST_F (ImportText, TheSentenceAfterTheCountAgreesWithIt)
+{
+    const struct
+    {
+        size_t instruments;
+        const char* ending;
+    } cases[] = {
+        {1, "1 instrument found in some-song.vgm. It will be added as its own section in the preset list."},
+        {2, "2 instruments found in some-song.vgm. They will be added as their own section in the preset list."},
+        {5, "5 instruments found in some-song.vgm. They will be added as their own section in the preset list."}};
+    for (const auto& c : cases)
+    {
+        auto scan = librarytest::fiveInstrumentScan();
+        scan.instruments.resize (c.instruments);
+        vesk::VgmImportDialog dialog (
+            std::move (scan), [] (const auto&, const auto&) {}, [] {});
+        EXPECT_EQ (dialog.subtitleLabel.getText(), c.ending);
+    }
+}
+
 TEST (StandIn, CharactersAFontLacksBecomeAQuestionMark)
 {
     struct Case
