@@ -676,7 +676,7 @@ void BrennikEditor::maybeSendTelemetry()
 std::vector<vesk::ui::TourOverlay::Step> BrennikEditor::editorTourSteps()
 {
     using Step = vesk::ui::TourOverlay::Step;
-    auto areaOf = [this] (juce::Component& c) { return [&c] { return c.getBounds(); }; };
+    auto areaOf = [] (juce::Component& c) { return [&c] { return c.getBounds(); }; };
     auto tab = [this] (int t) { return [this, t] { setBottomTab (t); }; };
 
     std::vector<Step> steps;
