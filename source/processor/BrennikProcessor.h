@@ -46,6 +46,11 @@ public:
     void reset() override;
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    // The host's bypass: every note ends as it begins and the output stays silent; the pedal, the
+    // controllers and the keyboard display go on following the host's MIDI, so that nothing the host
+    // ended meanwhile sounds afterwards.
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -131,6 +136,8 @@ private:
     bool wasModern = false;
     int arpNote = -1;
     int fadeInRemaining = 0;
+    // Whether the last block was bypassed.
+    bool bypassed = false;
     // Set wherever the engines restart; the next block starts the DC blockers from the idle chip's levels.
     bool settleDcBlockers = false;
     // A copy of the chip that renders its next sample ahead; a member, so that copying into it reuses the

@@ -68,6 +68,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (buffer.getNumChannels() <= 0)
         return;
 
+    bypassed = false;
     prepareBlock (midiMessages, buffer.getNumSamples());
 
     BlockState block;
@@ -83,6 +84,42 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         channelActive[ch].store (!modern && midiVoiceManager.slotNote[ch] >= 0, std::memory_order_relaxed);
     applyFadeIn (buffer);
     renderOutputStage (buffer, modern);
+}
+
+// Ending every note as the bypass begins leaves nothing that the host could end unheard. The reset also arms the
+// start-up fade and the settling of the DC blockers for the first block after the bypass. Notes played during the
+// bypass stay unheard; everything else still reaches the note routing, so that a pedal, hold or controller that
+// changed meanwhile is right afterwards.
+void BrennikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    buffer.clear();
+    if (resetRequested.exchange (false))
+    {
+        applyPendingReset();
+    }
+    else if (!bypassed)
+    {
+        // The host's pedal and pitch wheel stay where they are.
+        const bool pedalDown = sustainDown.load();
+        const float bend = modernEngine.pitchBendMultiplier;
+        applyPendingReset();
+        sustainDown.store (pedalDown);
+        modernEngine.setPitchBendMultiplier (bend);
+    }
+    bypassed = true;
+
+    keyboardState.processNextMidiBuffer (midiMessages, 0, buffer.getNumSamples(), true);
+    updateHold();
+    for (const auto metadata : midiMessages)
+    {
+        if (metadata.numBytes > 3)
+            continue;
+        const auto message = metadata.getMessage();
+        if (!message.isNoteOnOrOff())
+            dispatchMidiEvent (message);
+    }
+    for (auto& active : channelActive)
+        active.store (false, std::memory_order_relaxed);
 }
 
 // Everything that changes the engines before the first sample: a pending reset, the tempo, the parameters, the
@@ -482,6 +519,7 @@ void BrennikProcessor::applyPendingReset() noexcept
     }
 
     sustainDown.exchange (false);
+    heldNoteChannels.fill (0);
     fadeInRemaining = fadeInLength;
     settleDcBlockers = true;
     invalidateParamCache();

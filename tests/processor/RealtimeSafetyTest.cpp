@@ -25,12 +25,15 @@ void noteAllocation()
         ++allocationCount;
 }
 
-// Counts the allocations made by one processBlock call on this thread.
-long allocationsDuring (ProcessorHarness& h)
+// Counts the allocations made by one processBlock (or processBlockBypassed) call on this thread.
+long allocationsDuring (ProcessorHarness& h, bool bypassed = false)
 {
     allocationCount = 0;
     countingAllocations = true;
-    h->processBlock (h.buffer, h.midi);
+    if (bypassed)
+        h->processBlockBypassed (h.buffer, h.midi);
+    else
+        h->processBlock (h.buffer, h.midi);
     countingAllocations = false;
     h.midi.clear();
     return allocationCount;
@@ -169,6 +172,49 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)
         total += allocationsDuring (h);
     }
     h->setPlayHead (nullptr);
+    EXPECT_EQ (total, 0);
+}
+
+TEST (RealtimeSafety, BypassNeverAllocates)
+{
+    // The bypass begins and ends every few blocks over notes, the pedal, the wheels, hold and a reset of the
+    // controllers, in both engines.
+    ProcessorHarness h (48000.0, 256);
+    enableEverything (h);
+    h.render();
+    juce::Random random (4321);
+
+    long total = 0;
+    for (int block = 0; block < 1000; ++block)
+    {
+        if (block == 500)
+            h.set ("engineMode", 1.0f);
+        if (block % 25 == 0)
+            h->holdEnabled = (block / 25) % 3 == 1;
+        const int at = random.nextInt (256);
+        switch (block % 6)
+        {
+            case 0:
+                h.noteOn (48 + random.nextInt (36), 1, 100, at);
+                break;
+            case 1:
+                h.controller (64, random.nextBool() ? 127 : 0, 1, at);
+                break;
+            case 2:
+                h.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), at);
+                break;
+            case 3:
+                h.noteOff (48 + random.nextInt (36), 1, at);
+                break;
+            case 4:
+                h.controller (1, random.nextInt (128), 1, at);
+                break;
+            default:
+                h.controller (random.nextBool() ? 121 : 123, 0, 1, at);
+                break;
+        }
+        total += allocationsDuring (h, (block / 7) % 2 == 1);
+    }
     EXPECT_EQ (total, 0);
 }
 

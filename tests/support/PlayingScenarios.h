@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 // What a note, the sustain pedal, a mapped controller and the host tempo do, played through a
@@ -165,6 +167,66 @@ template <typename Make> void hostResetSilences (Make make)
     p->hostReset();
     auto after = p->render (0.5);
     EXPECT_LT (stereoPeak (after, p->lastRight), 1.0e-5f);
+}
+
+// A host takes the plug-in out of its signal path (pause) while a note sounds and puts it back (resume).
+// The note ends in the pause, by its note-off or by the sustain pedal let go: the host delivers that
+// to the paused plug-in when eventsArrive, and loses it otherwise. Nothing may sound from 300 ms after
+// the resume on, nor click as it comes, and a pedal let go in the pause holds no later note. The
+// output is exactly silent while paused. make (blockSize) gives a player that renders in such blocks.
+template <typename Make, typename Pause, typename Resume>
+void noteEndedInAPauseStaysEnded (Make make, Pause pause, Resume resume, bool eventsArrive)
+{
+    for (const bool modern : {false, true})
+        for (const bool pedal : {false, true})
+            for (const int block : {512, 64, 1})
+            {
+                SCOPED_TRACE (std::string (modern ? "Modern" : "Classic") + (pedal ? ", pedal let go" : ", note-off") +
+                              ", " + std::to_string (block) + "-sample blocks");
+                auto p = make (block);
+                ASSERT_TRUE (p->ready()) << p->error;
+                auto peakBetween = [&p] (const std::vector<float>& left, double from, double to = 100.0)
+                {
+                    const auto a = (size_t)(from * rate), b = (size_t)(to * rate);
+                    return std::max (tone::peakOf (left, a, b), tone::peakOf (p->lastRight, a, b));
+                };
+                if (modern)
+                    p->set ("engineMode", 1.0f);
+                p->render (0.05);
+                if (pedal)
+                    p->controller (64, 127);
+                p->noteOn (60);
+                ASSERT_GT (peakBetween (p->render (0.3), 0.0), 0.05f);
+                if (pedal)
+                {
+                    p->noteOff (60);
+                    ASSERT_GT (peakBetween (p->render (0.1), 0.0), 0.05f) << "the pedal holds the note";
+                }
+
+                pause (*p);
+                if (eventsArrive)
+                {
+                    EXPECT_EQ (peakBetween (p->render (0.1), 0.0), 0.0f) << "as the pause begins";
+                    if (pedal)
+                        p->controller (64, 0);
+                    else
+                        p->noteOff (60);
+                    EXPECT_EQ (peakBetween (p->render (0.1), 0.0), 0.0f) << "as the note ends in the pause";
+                }
+                resume (*p);
+                const auto after = p->render (0.6);
+                EXPECT_LT (peakBetween (after, 0.0, 0.3), 1.0e-5f) << "as the pause ends";
+                EXPECT_LT (peakBetween (after, 0.3), 1.0e-5f) << "300 ms after the pause";
+
+                if (pedal)
+                {
+                    p->noteOn (64);
+                    p->render (0.2);
+                    p->noteOff (64);
+                    const auto released = p->render (1.0);
+                    EXPECT_LT (peakBetween (released, 0.9), 1.0e-3f) << "a later note outlasts its note-off";
+                }
+            }
 }
 
 // A fixed performance through both engines with effects, for comparing the formats.

@@ -26,14 +26,15 @@ public:
 class Vst3Player
 {
 public:
-    Vst3Player()
+    explicit Vst3Player (int blockSize = scenarios::blockSize)
+        : block (blockSize)
     {
-        instance = vst3test::loadBrennik (scenarios::rate, scenarios::blockSize, error);
+        instance = vst3test::loadBrennik (scenarios::rate, block, error);
         if (instance == nullptr)
             return;
         instance->setPlayHead (&head);
-        instance->setPlayConfigDetails (0, 2, scenarios::rate, scenarios::blockSize);
-        instance->prepareToPlay (scenarios::rate, scenarios::blockSize);
+        instance->setPlayConfigDetails (0, 2, scenarios::rate, block);
+        instance->prepareToPlay (scenarios::rate, block);
     }
 
     ~Vst3Player()
@@ -70,7 +71,15 @@ public:
     void reactivate()
     {
         instance->releaseResources();
-        instance->prepareToPlay (scenarios::rate, scenarios::blockSize);
+        instance->prepareToPlay (scenarios::rate, block);
+    }
+
+    // The plug-in's bypass parameter, set as a host sets it: the value goes with the next block.
+    void bypass (bool on)
+    {
+        auto* parameter = instance->getBypassParameter();
+        ASSERT_NE (parameter, nullptr);
+        parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
     }
 
     // Processing switched off and on, as a VST3 host does at a transport stop; JUCE's own reset()
@@ -83,8 +92,8 @@ public:
     std::vector<float> render (double seconds)
     {
         head.bpm = tempo;
-        const int blocks = (int)std::ceil (seconds * scenarios::rate / scenarios::blockSize);
-        const auto out = vst3test::render (*instance, scenarios::blockSize, blocks, pending);
+        const int blocks = (int)std::ceil (seconds * scenarios::rate / block);
+        const auto out = vst3test::render (*instance, block, blocks, pending);
         pending.clear();
         lastRight.assign (out.getReadPointer (1), out.getReadPointer (1) + out.getNumSamples());
         return {out.getReadPointer (0), out.getReadPointer (0) + out.getNumSamples()};
@@ -101,6 +110,7 @@ private:
         return host;
     }
 
+    int block;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     TempoHead head;
     juce::MidiBuffer pending;

@@ -55,3 +55,12 @@ TEST (Vst3Playing, HeldNoteMasterVolumeScalesWithoutAStep)
 {
     scenarios::heldNoteMasterVolumeScalesWithoutAStep (makePlayer);
 }
+
+// Set as a host sets it, the bypass parameter goes with the next block, and the MIDI of the blocks
+// while it is on reaches the plug-in.
+TEST (Vst3Playing, NoteEndedDuringABypassStaysEnded)
+{
+    scenarios::noteEndedInAPauseStaysEnded ([] (int block) { return std::make_unique<vst3test::Vst3Player> (block); },
+                                            [] (vst3test::Vst3Player& p) { p.bypass (true); },
+                                            [] (vst3test::Vst3Player& p) { p.bypass (false); }, true);
+}
