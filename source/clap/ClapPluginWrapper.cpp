@@ -274,6 +274,9 @@ void ClapPluginWrapper::clapDeactivate (const clap::Plugin* p)
     self->processing.store (false);
     self->active.store (false);
     self->processor->releaseResources();
+    // The host's events while deactivated are lost, note-offs and pedal included: nothing may go on
+    // sounding or stay held once it activates the plug-in again.
+    self->processor->reset();
 }
 
 bool ClapPluginWrapper::clapStartProcessing (const clap::Plugin* p)
@@ -287,10 +290,16 @@ bool ClapPluginWrapper::clapStartProcessing (const clap::Plugin* p)
     return true;
 }
 
+// As a VST3 host switching processing off: the notes that end while the plug-in does not process never reach
+// it, so it starts again from silence with the pedal up.
 void ClapPluginWrapper::clapStopProcessing (const clap::Plugin* p)
 {
-    if (auto* self = from (p))
-        self->processing.store (false);
+    auto* self = from (p);
+    if (self == nullptr)
+        return;
+    self->processing.store (false);
+    if (self->processor != nullptr)
+        self->processor->reset();
 }
 
 void ClapPluginWrapper::clapReset (const clap::Plugin* p)

@@ -56,3 +56,22 @@ TEST (ClapPlaying, HeldNoteMasterVolumeScalesWithoutAStep)
 {
     scenarios::heldNoteMasterVolumeScalesWithoutAStep (makePlayer);
 }
+
+// A CLAP host bypasses a plug-in without a bypass parameter by not processing it: the events meanwhile
+// never reach it.
+TEST (ClapPlaying, NoteEndedWhileNotProcessingStaysEnded)
+{
+    auto make = [] (int block)
+    { return std::make_unique<vesk::test::ClapPlayer> (scenarios::rate, (std::uint32_t)block); };
+    auto stop = [] (vesk::test::ClapPlayer& p) { p.clapPlugin()->stopProcessing (p.clapPlugin()); };
+    auto start = [] (vesk::test::ClapPlayer& p) { EXPECT_TRUE (p.clapPlugin()->startProcessing (p.clapPlugin())); };
+    {
+        SCOPED_TRACE ("processing stopped and started");
+        scenarios::noteEndedInAPauseStaysEnded (make, stop, start, false);
+    }
+    {
+        SCOPED_TRACE ("deactivated and activated");
+        scenarios::noteEndedInAPauseStaysEnded (
+            make, [] (vesk::test::ClapPlayer&) {}, [] (vesk::test::ClapPlayer& p) { p.reactivate(); }, false);
+    }
+}
