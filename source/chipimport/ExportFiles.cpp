@@ -17,23 +17,6 @@ juce::File exportFolderIn (const juce::File& parent)
     return parent.getChildFile ("Brennik-" + juce::String ((juce::uint64)::getuid()));
 }
 
-bool isControl (juce::juce_wchar c)
-{
-    return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
-}
-
-// Invisible marks that turn the text around them, so that a name can show as another.
-bool isDirectionMark (juce::juce_wchar c)
-{
-    return c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
-}
-
-// What UTF-8 cannot carry: halves of UTF-16 pairs and anything past the last plane.
-bool isNoCharacter (juce::juce_wchar c)
-{
-    return (c >= 0xd800 && c < 0xe000) || c > 0x10ffff;
-}
-
 // Characters drawn as part of the one before them: combining marks of the general blocks, joiners,
 // variation selectors, skin tones and emoji tags. Marks in the blocks of single scripts are not
 // known here; a cut before one of them leaves its letter bare.
@@ -67,26 +50,15 @@ bool splitsCharacter (const std::vector<juce::juce_wchar>& chars, size_t n)
 }
 
 // The name as a file-name stem of at most maxBytes of UTF-8: without the characters that
-// juce::File::createLegalFileName drops, direction marks and what UTF-8 cannot carry; a line break
-// or other control character becomes a blank; trimmed; cut before a whole character. Empty when
-// nothing is left.
+// juce::File::createLegalFileName drops, shown as it is seen (visibleText), trimmed, cut before a
+// whole character. Empty when nothing is left.
 juce::String legalStem (const juce::String& name, size_t maxBytes)
 {
-    const juce::String dropped ("\"#@,;:<>*^|?\\/");
+    const auto visible = visibleText (name.removeCharacters ("\"#@,;:<>*^|?\\/"));
     std::vector<juce::juce_wchar> chars;
-    for (auto p = name.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (isControl (c))
-        {
-            if (!chars.empty() && !juce::CharacterFunctions::isWhitespace (chars.back()))
-                chars.push_back (' ');
-        }
-        else if (!isDirectionMark (c) && !isNoCharacter (c) && !dropped.containsChar (c))
-        {
-            chars.push_back (c);
-        }
-    }
+    chars.reserve ((size_t)visible.length() + 1);
+    for (auto p = visible.getCharPointer(); !p.isEmpty();)
+        chars.push_back (p.getAndAdvance());
 
     const auto trimmedEnd = [&chars] (size_t end)
     {

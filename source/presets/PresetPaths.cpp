@@ -57,12 +57,99 @@ juce::String cutToBytes (const juce::String& text, size_t maxBytes)
 
 namespace
 {
-// A name cut to maxBytes, with the characters no file name should hold replaced, white space
-// trimmed and trailing dots dropped.
+bool isControl (juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
+}
+
+// What UTF-8 cannot carry: halves of UTF-16 pairs and anything past the last plane.
+bool isNoCharacter (juce::juce_wchar c)
+{
+    return (c >= 0xd800 && c < 0xe000) || c > 0x10ffff;
+}
+
+// Format characters that draw nothing: direction marks, embeddings, overrides and isolates, zero-width
+// spaces, joiners and word joiners, invisible operators, byte-order marks, soft hyphens, annotation
+// and beam controls, and tags. The number signs of Arabic and the hieroglyph controls are left: they
+// shape what is drawn.
+bool isInvisibleFormat (juce::juce_wchar c)
+{
+    return c == 0xad || c == 0x61c || c == 0x180e || (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2060 && c <= 0x206f) || c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) ||
+           (c >= 0x1bca0 && c <= 0x1bca3) || (c >= 0x1d173 && c <= 0x1d17a) || c == 0xe0001 ||
+           (c >= 0xe0020 && c <= 0xe007f);
+}
+
+bool isPictograph (juce::juce_wchar c)
+{
+    return (c >= 0x2190 && c < 0x2c00) || (c >= 0x1f000 && c < 0x1fb00) || c == 0xa9 || c == 0xae || c == 0x203c ||
+           c == 0x2049 || c == 0x2122 || c == 0x2139 || c == 0x3030 || c == 0x303d || c == 0x3297 || c == 0x3299;
+}
+
+// Letters of the scripts whose writing a zero-width joiner or non-joiner changes: Arabic and its
+// neighbours, the Indic scripts, Myanmar, Khmer and Mongolian.
+bool isJoiningLetter (juce::juce_wchar c)
+{
+    return !isInvisibleFormat (c) &&
+           ((c >= 0x600 && c < 0xe00) || (c >= 0x1000 && c < 0x10a0) || (c >= 0x1780 && c < 0x18b0) ||
+            (c >= 0xfb50 && c < 0xfe00) || (c >= 0xfe70 && c < 0xfeff));
+}
+
+bool isTag (juce::juce_wchar c)
+{
+    return c >= 0xe0020 && c <= 0xe007f;
+}
+
+// Whether an invisible format character c, between before (already kept; emoji variation
+// selectors passed over) and after, joins what it stands between: a joiner in an emoji sequence or
+// a joining script, or a tag of a flag (the black flag, its tags, the cancel tag).
+bool joinsNeighbours (juce::juce_wchar before, juce::juce_wchar c, juce::juce_wchar after)
+{
+    if (c == 0x200d && isPictograph (before) && isPictograph (after))
+        return true;
+    if ((c == 0x200c || c == 0x200d) && isJoiningLetter (before) && isJoiningLetter (after))
+        return true;
+    return isTag (c) && (before == 0x1f3f4 || isTag (before));
+}
+} // namespace
+
+juce::String visibleText (const juce::String& text)
+{
+    std::vector<juce::juce_wchar> out;
+    out.reserve ((size_t)text.length() + 1);
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (isControl (c))
+        {
+            if (!out.empty() && !juce::CharacterFunctions::isWhitespace (out.back()))
+                out.push_back (' ');
+            continue;
+        }
+        if (isNoCharacter (c))
+            continue;
+        if (isInvisibleFormat (c))
+        {
+            auto before = out.rbegin();
+            while (before != out.rend() && (*before == 0xfe0e || *before == 0xfe0f))
+                ++before;
+            if (before == out.rend() || !joinsNeighbours (*before, c, *p))
+                continue;
+        }
+        out.push_back (c);
+    }
+    out.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (out.data()));
+}
+
+namespace
+{
+// A name cut to maxBytes, shown as it is seen (visibleText), with the characters no file name
+// should hold replaced, white space trimmed and trailing dots dropped.
 juce::String cleanName (const juce::String& name, size_t maxBytes)
 {
     // Built in one buffer: appending to a string one character at a time copies it each time.
-    const auto capped = cutToBytes (name, maxBytes);
+    const auto capped = visibleText (cutToBytes (name, maxBytes));
     std::vector<juce::juce_wchar> out;
     out.reserve ((size_t)capped.length() + 1);
     for (auto p = capped.getCharPointer(); !p.isEmpty();)

@@ -15,6 +15,13 @@ constexpr int maxNameTries = 10000;
 // The text cut to at most maxBytes of UTF-8, at a character boundary.
 juce::String cutToBytes (const juce::String& text, size_t maxBytes);
 
+// The text as it shows: a control character or line or paragraph separator becomes a blank (none
+// next to another white space), and what hides in a name or makes it show as another is dropped:
+// direction marks, embeddings, overrides and isolates, invisible format characters, and what UTF-8
+// cannot carry. Joiners stay where they join: inside an emoji sequence and between letters of the
+// scripts that join theirs.
+juce::String visibleText (const juce::String& text);
+
 // The file-name stem under which a preset of this name is stored (without ".xml"); at most
 // maxStemBytes long.
 juce::String sanitizeFilename (const juce::String& name);

@@ -163,9 +163,10 @@ juce::String textField (const juce::var& object, const char* key)
     return v.isString() ? v.toString() : juce::String();
 }
 
-// Whether every field the check reads as text is a text wherever it stands ("version", "download",
-// "notes", and "url" and "sha256" of every installer entry); a missing field is no fault.
-bool textFieldsAreTexts (const juce::var& manifest)
+// Whether the manifest has the shape the check reads: "version", "download" and "notes" texts,
+// "installers" an object of entry objects, each entry's "url" and "sha256" texts and its "bytes" a
+// number. A missing field is no fault.
+bool hasManifestShape (const juce::var& manifest)
 {
     const auto isTextWhereGiven = [] (const juce::var& object, const char* key)
     { return !object.hasProperty (key) || object.getProperty (key, juce::var()).isString(); };
@@ -174,11 +175,19 @@ bool textFieldsAreTexts (const juce::var& manifest)
         if (!isTextWhereGiven (manifest, key))
             return false;
 
-    if (auto* installers = manifest.getProperty ("installers", juce::var()).getDynamicObject())
-        for (const auto& entry : installers->getProperties())
-            if (entry.value.getDynamicObject() != nullptr &&
-                (!isTextWhereGiven (entry.value, "url") || !isTextWhereGiven (entry.value, "sha256")))
-                return false;
+    if (!manifest.hasProperty ("installers"))
+        return true;
+    auto* installers = manifest.getProperty ("installers", juce::var()).getDynamicObject();
+    if (installers == nullptr)
+        return false;
+    for (const auto& entry : installers->getProperties())
+    {
+        const auto bytes = entry.value.getProperty ("bytes", juce::var());
+        if (entry.value.getDynamicObject() == nullptr || !isTextWhereGiven (entry.value, "url") ||
+            !isTextWhereGiven (entry.value, "sha256") ||
+            (entry.value.hasProperty ("bytes") && !(bytes.isInt() || bytes.isInt64() || bytes.isDouble())))
+            return false;
+    }
     return true;
 }
 
@@ -358,7 +367,7 @@ UpdateCheck::Result UpdateCheck::readManifest (const juce::String& body, const j
 {
     Result r;
     const auto manifest = parseManifest (body);
-    if (manifest.getDynamicObject() == nullptr || !textFieldsAreTexts (manifest))
+    if (manifest.getDynamicObject() == nullptr || !hasManifestShape (manifest))
         return r;
 
     r.latestVersion = textField (manifest, "version");

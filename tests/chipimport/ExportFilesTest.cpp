@@ -76,6 +76,30 @@ TEST_F (ExportFiles, NameIsNeverReadAsAPath)
     }
 }
 
+TEST_F (ExportFiles, NamesLoseControlAndInvisibleCharacters)
+{
+    const auto ch = [] (juce::juce_wchar c) { return juce::String::charToString (c); };
+    struct Case
+    {
+        juce::String name, fileName;
+    };
+    const Case cases[] = {
+        {"Take" + ch (0x61c) + "One", "TakeOne.mid"},
+        {"Take" + ch (0x200b) + "One", "TakeOne.mid"},
+        {"Take" + ch (0x2060) + "One", "TakeOne.mid"},
+        {ch (0xfeff) + "Take One", "Take One.mid"},
+        {"Take" + ch (0xad) + "One", "TakeOne.mid"},
+        {"Take" + ch (0x202e) + "dim.exe", "Takedim.exe.mid"},
+        {"Take\tOne", "Take One.mid"},
+        {ch (0x200b) + ch (0x2066) + ch (0xfeff) + "\t", "Fallback.mid"},
+        // A joiner inside an emoji joins it and stays.
+        {"Take " + ch (0x1f469) + ch (0x200d) + ch (0x1f3a4),
+         "Take " + ch (0x1f469) + ch (0x200d) + ch (0x1f3a4) + ".mid"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (exportFilePath (c.name, "Fallback", ".mid").getFileName(), c.fileName) << c.name;
+}
+
 TEST_F (ExportFiles, StreamNeverAppendsToExistingData)
 {
     const auto file = exportDirectory().getChildFile ("busy.mid");

@@ -175,6 +175,43 @@ TEST_F (PresetFileTest, SanitizedFileNames)
     EXPECT_EQ (sanitizeFilename (juce::CharPointer_UTF8 ("K\xc3\xb6rper")), juce::CharPointer_UTF8 ("K\xc3\xb6rper"));
 }
 
+juce::String codePoints (std::initializer_list<juce::juce_wchar> chars)
+{
+    juce::String s;
+    for (const auto c : chars)
+        s += juce::String::charToString (c);
+    return s;
+}
+
+TEST_F (PresetFileTest, FileNamesLoseControlAndInvisibleCharacters)
+{
+    // Direction marks, embeddings, overrides, isolates and invisible format characters, each between
+    // two letters, where it would make one name show as another.
+    for (const juce::juce_wchar c : {0x61c,  0x200e, 0x200f, 0x202a, 0x202b, 0x202c,  0x202d,  0x202e, 0x2066, 0x2067,
+                                     0x2068, 0x2069, 0x200b, 0x200c, 0x200d, 0x2060,  0x2061,  0x2062, 0x2063, 0x2064,
+                                     0xfeff, 0xad,   0x180e, 0x206a, 0xfff9, 0x1d173, 0xe0001, 0xe0041})
+        EXPECT_EQ (sanitizeFilename ("Bass" + codePoints ({c}) + "Lead"), juce::String ("BassLead"))
+            << juce::String::toHexString ((int)c);
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        {"Soft\tPad", "Soft Pad"},
+        {"Soft \t\nPad", "Soft Pad"},
+        {"\tPad\t", "Pad"},
+        {"Lead " + codePoints ({0x202e}) + "lmx.exe", "Lead lmx.exe"},
+        {codePoints ({0x202e, 0x200b, 0xfeff, '\t'}), "Untitled"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (sanitizeFilename (in), out) << in;
+
+    // Joiners that join, and the marks that shape what is drawn, stay: names that were valid keep their file.
+    for (const auto& name : {codePoints ({0x1f469, 0x200d, 0x1f4bb}), codePoints ({0x2764, 0xfe0f, 0x200d, 0x1f525}),
+                             codePoints ({0x645, 0x6cc, 0x200c, 0x62e, 0x648, 0x627, 0x647, 0x645}),
+                             codePoints ({0x915, 0x94d, 0x200d, 0x937}),
+                             codePoints ({0x1f3f4, 0xe0067, 0xe0062, 0xe0065, 0xe006e, 0xe0067, 0xe007f}),
+                             codePoints ({0x600, 0x661, 0x662}), "Lead " + codePoints ({0x1f3b9}) + " Soft"})
+        EXPECT_EQ (sanitizeFilename (name), name) << name;
+}
+
 TEST_F (PresetFileTest, SanitizedGroupPaths)
 {
     const std::pair<const char*, const char*> cases[] = {

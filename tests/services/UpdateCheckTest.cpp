@@ -452,6 +452,8 @@ TEST (UpdateCheck, FieldsOfTheWrongKindAndStrangeVersionsFailTheCheck)
     const juce::String notes ("\"https://download.quenlow.com/notes/1.22.0\"");
     const juce::String url ("\"https://download.quenlow.com/releases/brennik-1.22.0.run\"");
     const juce::String sha ("\"ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef0123456789\"");
+    const auto withInstallers = [&good] (const juce::String& installers)
+    { return good.upToFirstOccurrenceOf ("\"installers\"", true, false) + ": " + installers + "}"; };
 
     struct Case
     {
@@ -467,6 +469,13 @@ TEST (UpdateCheck, FieldsOfTheWrongKindAndStrangeVersionsFailTheCheck)
         {"url a number", good.replace (url, "5")},
         {"sha256 a list", good.replace (sha, "[" + sha + "]")},
         {"url of another entry", good.replace ("\"installers\": {", "\"installers\": {\"mac\": {\"url\": 1}, ")},
+        {"installers a list of entries of wrong fields", withInstallers (R"([{"url": 5, "sha256": []}])")},
+        {"installers a list of good entries", withInstallers ("[{\"url\": " + url + ", \"sha256\": " + sha + "}]")},
+        {"installers a text", withInstallers (url)},
+        {"installers null", withInstallers ("null")},
+        {"installer entry a text", withInstallers ("{\"linux\": " + url + "}")},
+        {"installer entry a list", withInstallers ("{\"linux\": [" + url + ", " + sha + "]}")},
+        {"bytes a text", good.replace ("\"bytes\": 1234", "\"bytes\": \"1234\"")},
         {"version with a newline", withVersion ("1.22.0\n")},
         {"version with a turn of direction", withVersion (juce::String::charToString (0x202e) + "0.22.1")},
         {"version in markup", withVersion ("<b>1.22.0</b>")},

@@ -579,6 +579,8 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
         close();
         return true;
     }
+    if (overlay::spacePressesFocusedButton (*this, key))
+        return true;
     // Letters typed with the focus on a row, a button or the panel itself search.
     return overlay::typeInto (searchBox, key);
 }

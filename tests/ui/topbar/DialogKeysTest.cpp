@@ -4,6 +4,7 @@
 #include "ui/Snapshot.h"
 #include "ui/UiTestSupport.h"
 #include "ui/browser/LibraryTestSupport.h"
+#include "ui/browser/PresetBrowser.h"
 #include "ui/browser/VgmImportDialog.h"
 #include "ui/shell/BrennikUi.h"
 #include "ui/shell/MessageBoxes.h"
@@ -335,4 +336,45 @@ TEST_F (FocusRingSnapshot, TheImportDialogsButtonsWearTheRing)
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &dialog.noneButton);
     type (juce::KeyPress::spaceKey);
     EXPECT_EQ (dialog.selectedCount(), 0) << "space pressed None";
+}
+
+// The preset browser's buttons wear the ring like a dialog's, and space presses the one that
+// wears it rather than typing into the search box.
+TEST_F (FocusRingSnapshot, SpacePressesTheBrowsersFocusedButton)
+{
+    auto& bar = editor->topBar;
+    constexpr int chosen = 3;
+    ASSERT_NE (f.processor.getCurrentProgram(), chosen);
+    struct Case
+    {
+        const char* name;
+        juce::TextButton vesk::PresetBrowser::*button;
+        std::function<bool()> pressed;
+    };
+    const Case cases[] = {
+        {"Load", &vesk::PresetBrowser::loadButton, [&] { return f.processor.getCurrentProgram() == chosen; }},
+        {"Close", &vesk::PresetBrowser::closeButton, [&] { return bar.presetBrowser == nullptr; }},
+    };
+    for (const auto& c : cases)
+    {
+        bar.openPresetBrowser();
+        uitest::pumpMessages();
+        ASSERT_NE (bar.presetBrowser, nullptr) << c.name;
+        auto& browser = *bar.presetBrowser;
+        browser.selectPreset (chosen);
+        auto& button = browser.*c.button;
+        button.grabKeyboardFocus();
+        uitest::pumpMessages();
+        ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &button) << c.name;
+        EXPECT_EQ (ringPixels (snapshot::render (browser), browser, button), 4) << c.name << " wears no ring";
+
+        type (juce::KeyPress::spaceKey);
+        EXPECT_TRUE (c.pressed()) << "space did not press " << c.name;
+        if (bar.presetBrowser != nullptr)
+        {
+            EXPECT_TRUE (bar.presetBrowser->searchBox.isEmpty()) << "space on " << c.name << " was typed";
+            bar.presetBrowser->closeButton.triggerClick();
+            uitest::pumpMessages();
+        }
+    }
 }
