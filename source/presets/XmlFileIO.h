@@ -84,9 +84,10 @@ NewFile placeTemporary (const juce::File& temp, const juce::File& target, NewFil
 // and joined by '-'. Whether a name has that form, or the older one without the time.
 bool isTemporaryName (const juce::String& name);
 
-// How long any write of the library, a bank import of the most entries included, could hold a
-// temporary file; a temporary file older than this is not of a running write.
-constexpr juce::int64 maxWriteSeconds = 24 * 60 * 60;
+// How long any write of the library could hold a temporary file, with a wide margin: a bank import
+// of the most entries takes well under a minute even on a slow disk. A temporary file older than
+// this is not of a running write.
+constexpr juce::int64 maxWriteSeconds = 60 * 60;
 
 // Whether file is a temporary file that no running write owns: written more than maxWriteSeconds
 // before now (as its name says, or, in the older form, its modification time) by a process that
