@@ -1,6 +1,7 @@
 #include "presets/LibraryWalk.h"
 
 #include "presets/PresetPaths.h"
+#include "presets/XmlFileIO.h"
 
 #include <algorithm>
 #include <climits>
@@ -97,6 +98,27 @@ void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std
     for (const auto& name : namesIn (folder.folder))
     {
         const auto entry = childFile (folder.folder, name);
+        struct stat info
+        {
+        };
+        if (::lstat (entry.getFullPathName().toRawUTF8(), &info) != 0)
+            continue;
+        const bool isLink = S_ISLNK (info.st_mode);
+        const bool isPresetName = name.endsWith (".xml");
+
+        // Files that are not listed (temporary files, whatever else lies around) cost nothing of
+        // the bound, so that no number of them can hide the presets beside them.
+        if (!isLink && !S_ISDIR (info.st_mode) && !(S_ISREG (info.st_mode) && isPresetName))
+        {
+            if (S_ISREG (info.st_mode) && xmlfile::isTemporaryName (name))
+                temporaries.push_back (entry);
+            continue;
+        }
+        if (isLink && ::stat (entry.getFullPathName().toRawUTF8(), &info) != 0)
+            continue; // leads nowhere
+        if (!S_ISDIR (info.st_mode) && !(S_ISREG (info.st_mode) && isPresetName))
+            continue;
+
         if (++entriesSeen > maxEntries)
         {
             skip (folder.folder);
@@ -105,18 +127,12 @@ void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std
             return;
         }
 
-        struct stat info
-        {
-        };
-        if (::lstat (entry.getFullPathName().toRawUTF8(), &info) != 0)
-            continue;
-        const bool isLink = S_ISLNK (info.st_mode);
-        if (isLink && ::stat (entry.getFullPathName().toRawUTF8(), &info) != 0)
-            continue; // leads nowhere
-
         if (!S_ISDIR (info.st_mode))
         {
-            if (S_ISREG (info.st_mode) && name.endsWith (".xml"))
+            // A linked file is read only where a linked folder holding it would be walked.
+            if (isLink && !mayRead (realPathOf (entry).upToLastOccurrenceOf ("/", false, false)))
+                skip (entry);
+            else
                 presetFiles.push_back (entry);
             continue;
         }
@@ -128,8 +144,7 @@ void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std
         }
         if (isLink)
         {
-            const auto target = realPathOf (entry);
-            if (target.isNotEmpty() && (isAtOrBelow (target, realRoot) || mayFollowOut (target)))
+            if (mayRead (realPathOf (entry)))
                 links.push_back ({entry, folder.depth + 1});
             else
                 skip (entry);
@@ -141,6 +156,13 @@ void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std
             stack.push_back ({entry, folder.depth + 1});
         }
     }
+}
+
+bool LibraryWalk::mayRead (const juce::String& realFolder)
+{
+    if (realFolder.isEmpty())
+        return false;
+    return isAtOrBelow (realFolder, realRoot) || mayFollowOut (realFolder);
 }
 
 bool LibraryWalk::mayFollowOut (const juce::String& target)

@@ -17,9 +17,10 @@ namespace vesk
 // followed only into an ordinary folder: never into one that holds the library or the home
 // folder (the file system's root, the home folder itself), nor into another user's home folder as
 // a whole, nor into the system's own folders (/etc, /usr, /var, /opt, /lib..., /proc, /dev and the
-// like, wherever they really lie). The walk
-// also stops at maxDepth levels and after maxEntries entries, so no link can make it endless.
-// What it leaves out for these reasons is named in skipped.
+// like, wherever they really lie). A link to a file is read only where the folder that really
+// holds the file could be followed so. The walk
+// also stops at maxDepth levels and after maxEntries entries, so no link can make it endless; only
+// what it lists or enters counts. What it leaves out for these reasons is named in skipped.
 class LibraryWalk
 {
 public:
@@ -32,6 +33,7 @@ public:
     std::vector<juce::File> folders;     // in the order found; paths as reached below root
     std::vector<juce::File> presetFiles; // files whose names end in ".xml", in the order found
     juce::StringArray skipped;           // paths relative to root of links and folders not walked
+    std::vector<juce::File> temporaries; // files named as the library's temporary files are
 
 private:
     struct Pending
@@ -48,6 +50,7 @@ private:
         bool system;
     };
 
+    bool mayRead (const juce::String& realFolder);
     bool mayFollowOut (const juce::String& realTarget);
     bool isSystemFolder (const juce::String& realTarget);
     bool isHomeFolder (const juce::String& realTarget);

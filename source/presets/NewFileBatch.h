@@ -20,16 +20,23 @@ public:
     ~NewFileBatch(); // removes the temporary files that did not get a name
 
     // Writes the document to a temporary file beside target (whose name is not taken yet). Gives
-    // the number by which it is placed, or -1 on failure or once place() has been called.
+    // the number by which it is placed, or -1 on failure (stageError() says why) or once place()
+    // has been called.
     int stage (const juce::XmlElement& root, const juce::File& target);
+    int stageError() const { return lastStageError; }
 
     // Gives the staged file the name target, never replacing anything: written; taken, when
     // something holds that name (the file stays staged, for another name); or failed, when the
-    // file could not be written or synced (it is dropped).
+    // file could not be written or synced (it is dropped, and error() says why).
     xmlfile::NewFile place (int staged, const juce::File& target);
 
-    // Puts the names given so far on disk.
-    void finish();
+    // Puts the names given so far on disk. A name that cannot be made to last there is removed
+    // again, so that no file is reported as kept that a crash could still lose: gives the
+    // numbers of those files, which count as failed from then on.
+    std::vector<int> finish();
+
+    // The errno value of a staged file's failure; 0 while it has none.
+    int error (int staged) const;
 
     NewFileBatch (const NewFileBatch&) = delete;
     NewFileBatch& operator= (const NewFileBatch&) = delete;
@@ -39,15 +46,18 @@ private:
     {
         juce::File temp; // empty once placed or dropped
         dev_t device;
+        juce::File placed; // the name it was given
+        int error;
     };
 
     void syncStaged();
-    void drop (Staged& file);
+    void drop (Staged& file, int error);
 
     std::vector<Staged> files;
     // An open folder on each file system written to, opened before anything was written there, so
     // that a sync through it reports every write error since.
     std::map<dev_t, int> fileSystems;
     bool synced = false;
+    int lastStageError = 0;
 };
 } // namespace vesk

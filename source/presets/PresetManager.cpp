@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
@@ -205,6 +207,37 @@ bool isUserKey (const juce::String& key)
 // Writes an imported preset through create under the first free numbered name of its stem in
 // folder; written receives the file. create never replaces a file and reports a name taken
 // meanwhile, which moves on to the next.
+// Creates a folder with any missing parents; gives 0, or the errno value of the failure.
+int createFolders (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return 0;
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder)
+        if (const int error = createFolders (parent); error != 0)
+            return error;
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory()))
+        return 0;
+    return errno == EEXIST ? ENOTDIR : errno;
+}
+
+PresetManager::ImportResult::Problem problemOf (int error)
+{
+    using Problem = PresetManager::ImportResult::Problem;
+    switch (error)
+    {
+        case ENOSPC:
+        case EDQUOT:
+            return Problem::diskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return Problem::noPermission;
+        default:
+            return Problem::writeFailed;
+    }
+}
+
 bool claimImportName (const juce::File& folder, const juce::String& stem, int& nextNumber, juce::File& written,
                       const std::function<xmlfile::NewFile (const juce::File&)>& create)
 {
@@ -496,6 +529,7 @@ std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets()
     std::vector<juce::File> files;
     LibraryWalk walk (root);
     skippedInLibrary = walk.skipped;
+    removeAbandonedTemporaries (walk.temporaries, root);
     for (const auto& file : walk.presetFiles)
     {
         const auto parent = file.getParentDirectory();
@@ -534,6 +568,17 @@ std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets()
     }
     UserLibraryCache::store (root, std::move (stamps), loaded);
     return loaded;
+}
+
+void PresetManager::removeAbandonedTemporaries (const std::vector<juce::File>& temporaries, const juce::File& root)
+{
+    // What an import or a save left behind when its process ended early; what a running one, of
+    // this or another process, still writes is left alone. Only the library's own files are
+    // touched, not those of folders that links lead to.
+    const auto now = (juce::int64)::time (nullptr);
+    for (const auto& file : temporaries)
+        if (xmlfile::isAbandonedTemporary (file, now) && liesInside (file.getParentDirectory(), root, true))
+            ::unlink (file.getFullPathName().toRawUTF8());
 }
 
 void PresetManager::loadUserPresets()
@@ -973,8 +1018,9 @@ bool PresetManager::exportBank (const juce::String& name, const std::vector<int>
     return xmlfile::writeAtomically (root, file);
 }
 
-juce::File PresetManager::importFolderFor (const juce::XmlElement& entry) const
+juce::File PresetManager::importFolderFor (const juce::XmlElement& entry, int& error) const
 {
+    error = 0;
     const auto presetRoot = getUserPresetDirectory();
     const auto group = sanitizeGroupPath (entry.getStringAttribute ("group"));
     if (group.isEmpty())
@@ -983,36 +1029,43 @@ juce::File PresetManager::importFolderFor (const juce::XmlElement& entry) const
     // Checked before anything is created: a linked piece of the path would put folders outside.
     const auto folder = groupDir (presetRoot, group);
     if (insideLibrary (folder))
-        folder.createDirectory();
+        error = createFolders (folder);
     return folder;
 }
 
-bool PresetManager::importFolderIsUsable (const juce::File& folder) const
+PresetManager::ImportResult::Problem PresetManager::importFolderProblem (const juce::File& folder, int error) const
 {
     // A folder reached through a link that points out of the library is not written into.
-    return insideLibrary (folder) && folder.isDirectory();
+    if (!insideLibrary (folder))
+        return ImportResult::Problem::outsideLibrary;
+    if (!folder.isDirectory())
+        return problemOf (error != 0 ? error : ENOTDIR);
+    return ImportResult::Problem::none;
 }
 
-bool PresetManager::importEntry (const Preset& entry, const juce::File& folder, juce::File& written,
-                                 int& nextNumber) const
+void PresetManager::finishImport (ImportResult& result)
 {
-    if (!importFolderIsUsable (folder))
-        return false;
-
-    juce::XmlElement root ("BrennikPreset");
-    writePresetXml (entry, root);
-    return claimImportName (folder, sanitizeFilename (entry.name), nextNumber, written,
-                            [&root] (const juce::File& target) { return xmlfile::writeNew (root, target); });
+    result.recognised = true;
+    if (result.imported > 0 || result.presets > 0)
+        refreshUserPresets();
+    if (result.imported > 0)
+        result.firstIndex = firstUserIndexOfFile (result.firstFile);
 }
 
-int PresetManager::importBank (const juce::File& file, juce::File* firstImported)
+PresetManager::ImportResult PresetManager::importBankFile (const juce::File& file)
 {
+    ImportResult result;
     auto root = xmlfile::read (file, xmlfile::maxBankBytes);
     if (root == nullptr || !xmlfile::hasTag (*root, "BrennikBank"))
-        return 0;
+        return result;
 
     const auto bankName =
         root->hasAttribute ("name") ? root->getStringAttribute ("name") : file.getFileNameWithoutExtension();
+    const auto note = [&result] (ImportResult::Problem problem)
+    {
+        if (result.problem == ImportResult::Problem::none)
+            result.problem = problem;
+    };
 
     // Every entry is written first and all are synced to disk together; only then does each get
     // its name, in the bank's order.
@@ -1022,81 +1075,118 @@ int PresetManager::importBank (const juce::File& file, juce::File* firstImported
         juce::File folder;
         juce::String stem;
         int* nextNumber;
+        juce::File file;
     };
     NewFileBatch batch;
     std::vector<Written> entries;
     // The next number to try for each file stem in each folder: a run of equal names would
     // otherwise probe every taken number again for each entry.
     std::unordered_map<std::string, int> nextNumbers;
-    int entryNumber = 0;
     for (auto* child : root->getChildIterator())
     {
         if (!xmlfile::hasTag (*child, "BrennikPreset"))
             continue;
-        if (entryNumber == maxBankEntries)
-            break;
+        ++result.presets;
+        if (result.presets > maxBankEntries)
+        {
+            note (ImportResult::Problem::tooManyEntries);
+            continue;
+        }
 
-        ++entryNumber;
-        auto entry = readPresetXml (*child, "Imported " + juce::String (entryNumber));
+        auto entry = readPresetXml (*child, "Imported " + juce::String (result.presets));
         if (entry.category.isEmpty())
             entry.category = bankName;
 
-        const auto folder = importFolderFor (*child);
-        if (!importFolderIsUsable (folder))
+        int folderError = 0;
+        const auto folder = importFolderFor (*child, folderError);
+        if (const auto problem = importFolderProblem (folder, folderError); problem != ImportResult::Problem::none)
+        {
+            note (problem);
             continue;
+        }
 
         juce::XmlElement xml ("BrennikPreset");
         writePresetXml (entry, xml);
         const auto stem = sanitizeFilename (entry.name);
         const int staged = batch.stage (xml, childFile (folder, stem + ".xml"));
         if (staged < 0)
+        {
+            note (problemOf (batch.stageError()));
             continue;
+        }
         auto& nextNumber =
             nextNumbers.try_emplace ((folder.getFullPathName() + "/" + stem).toStdString(), 2).first->second;
-        entries.push_back ({staged, folder, stem, &nextNumber});
+        entries.push_back ({staged, folder, stem, &nextNumber, {}});
     }
 
-    int count = 0;
-    for (const auto& entry : entries)
+    std::vector<bool> named (entries.size(), false);
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        juce::File written;
-        if (!claimImportName (entry.folder, entry.stem, *entry.nextNumber, written,
-                              [&] (const juce::File& target) { return batch.place (entry.staged, target); }))
-            continue;
-
-        if (firstImported != nullptr && count == 0)
-            *firstImported = written;
-        ++count;
+        auto& entry = entries[i];
+        named[i] = claimImportName (entry.folder, entry.stem, *entry.nextNumber, entry.file,
+                                    [&] (const juce::File& target) { return batch.place (entry.staged, target); });
     }
-    batch.finish();
+    // A name that could not be made to last is taken back: that preset is not imported.
+    const auto lost = batch.finish();
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const bool kept = named[i] && std::find (lost.begin(), lost.end(), entries[i].staged) == lost.end();
+        if (!kept)
+        {
+            const int error = batch.error (entries[i].staged);
+            note (problemOf (error != 0 ? error : EEXIST));
+            continue;
+        }
+        if (result.imported++ == 0)
+            result.firstFile = entries[i].file;
+    }
 
-    if (count > 0)
-        refreshUserPresets();
-    return count;
+    finishImport (result);
+    return result;
+}
+
+PresetManager::ImportResult PresetManager::importAnyFile (const juce::File& file)
+{
+    auto root = xmlfile::read (file, xmlfile::maxBankBytes);
+    if (root == nullptr)
+        return {};
+    if (xmlfile::hasTag (*root, "BrennikBank"))
+        return importBankFile (file);
+    if (!xmlfile::hasTag (*root, "BrennikPreset"))
+        return {};
+
+    ImportResult result;
+    result.presets = 1;
+    const auto entry = readPresetXml (*root, file.getFileNameWithoutExtension());
+    int folderError = 0;
+    const auto folder = importFolderFor (*root, folderError);
+    result.problem = importFolderProblem (folder, folderError);
+    if (result.problem == ImportResult::Problem::none)
+    {
+        juce::XmlElement xml ("BrennikPreset");
+        writePresetXml (entry, xml);
+        int nextNumber = 2;
+        errno = 0;
+        if (claimImportName (folder, sanitizeFilename (entry.name), nextNumber, result.firstFile,
+                             [&xml] (const juce::File& target) { return xmlfile::writeNew (xml, target); }))
+            result.imported = 1;
+        else
+            result.problem = problemOf (errno != 0 ? errno : EEXIST);
+    }
+    finishImport (result);
+    return result;
+}
+
+int PresetManager::importBank (const juce::File& file, juce::File* firstImported)
+{
+    const auto result = importBankFile (file);
+    if (firstImported != nullptr && result.imported > 0)
+        *firstImported = result.firstFile;
+    return result.imported;
 }
 
 int PresetManager::importPreset (const juce::File& file)
 {
-    auto root = xmlfile::read (file, xmlfile::maxBankBytes);
-    if (root == nullptr)
-        return -1;
-
-    if (xmlfile::hasTag (*root, "BrennikPreset"))
-    {
-        const auto entry = readPresetXml (*root, file.getFileNameWithoutExtension());
-        juce::File written;
-        int nextNumber = 2;
-        const bool ok = importEntry (entry, importFolderFor (*root), written, nextNumber);
-        refreshUserPresets();
-        return ok ? firstUserIndexOfFile (written) : -1;
-    }
-
-    if (xmlfile::hasTag (*root, "BrennikBank"))
-    {
-        juce::File first;
-        if (importBank (file, &first) > 0)
-            return firstUserIndexOfFile (first);
-    }
-    return -1;
+    return importAnyFile (file).firstIndex;
 }
 } // namespace vesk

@@ -105,6 +105,33 @@ public:
     bool exportBank (const juce::String& name, const std::vector<int>& indices, const juce::File& file) const;
     // At most maxBankEntries entries of one bank are imported; later ones are skipped.
     static constexpr int maxBankEntries = 10000;
+
+    // What an import did. Only presets whose files are on disk to stay count as imported.
+    struct ImportResult
+    {
+        // Why the first preset that was not imported was not.
+        enum class Problem
+        {
+            none,
+            diskFull,       // no space left, or over the user's quota
+            noPermission,   // the folder may not be written (or lies on a read-only file system)
+            writeFailed,    // any other failure to write or to sync
+            outsideLibrary, // its group's folder is reached through a link out of the library
+            tooManyEntries  // past maxBankEntries
+        };
+
+        bool recognised = false; // the file is a preset or bank file
+        int presets = 0;         // the presets it holds
+        int imported = 0;
+        Problem problem = Problem::none;
+        juce::File firstFile; // the file written for the first imported preset
+        int firstIndex = -1;  // its list index after the reload
+    };
+
+    // A bank file, which the result of importBankFile counts as recognised only when it is one.
+    ImportResult importBankFile (const juce::File& file);
+    // A preset file or a bank file, told apart by the root element.
+    ImportResult importAnyFile (const juce::File& file);
     int importBank (const juce::File& file, juce::File* firstImported);
     int importPreset (const juce::File& file);
 
@@ -118,6 +145,7 @@ private:
     void buildPresets();
     // The user library's presets as the folder holds them now, read or taken from the shared cache.
     std::shared_ptr<const std::vector<Preset>> readUserPresets();
+    static void removeAbandonedTemporaries (const std::vector<juce::File>& temporaries, const juce::File& root);
     bool isUserIndex (int index) const;
     // Whether a folder or file, with every link resolved, lies in the user preset folder (or is
     // it): nothing is created, written, moved or deleted anywhere else.
@@ -128,9 +156,10 @@ private:
     bool moveUserFile (const juce::File& oldFile, const juce::File& newFile) const; // never replaces a file
     void finishUserFileMove (const juce::File& oldFile, const juce::File& newFile);
     void pruneEmptyFolders (juce::File folder) const;
-    juce::File importFolderFor (const juce::XmlElement& entry) const;
-    bool importFolderIsUsable (const juce::File& folder) const;
-    bool importEntry (const Preset& entry, const juce::File& folder, juce::File& written, int& nextNumber) const;
+    // The folder for an entry's group, created when missing (error: the errno value of a failed creation).
+    juce::File importFolderFor (const juce::XmlElement& entry, int& error) const;
+    ImportResult::Problem importFolderProblem (const juce::File& folder, int error) const;
+    void finishImport (ImportResult& result);
     int firstUserIndexOfFile (const juce::File& file) const;
 
     // Re-reads the favourites file, applies one change to what it holds and writes the

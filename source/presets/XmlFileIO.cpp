@@ -8,7 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +23,8 @@ namespace xmlfile
 {
 namespace
 {
+constexpr const char* temporaryMark = ".tmp-";
+
 bool declaresDocumentType (const juce::String& text)
 {
     // Only a "<!" can open a declaration, so the keyword comparison runs at those places alone.
@@ -370,7 +376,7 @@ bool writeAll (int fd, const char* data, size_t size)
 {
     while (size > 0)
     {
-        const auto written = ::write (fd, data, size);
+        const auto written = diskCalls().write (fd, data, size);
         if (written < 0)
         {
             if (errno == EINTR)
@@ -388,12 +394,63 @@ juce::File temporarySibling (const juce::File& target)
     // A leading dot and a suffix after ".xml" keep a leftover from a crash out of the library.
     // The target's name is cut so that the whole name fits the file system however long it is.
     // The process id keeps processes forked with the same random generator apart: a batch of
-    // them holds many temporary names at once.
+    // them holds many temporary names at once. It and the time also tell a later reader whether
+    // the file may still be written to (isAbandonedTemporary).
     const auto suffix = juce::String::toHexString ((int)::getpid()) + "-" +
+                        juce::String::toHexString ((juce::int64)::time (nullptr)) + "-" +
                         juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).substring (0, 12);
     const auto kept = cutToBytes (target.getFileName(), maxFileNameBytes - 1 - 5 - (size_t)suffix.length());
-    return juce::File (target.getParentDirectory().getFullPathName() + "/." + kept + ".tmp-" + suffix);
+    return juce::File (target.getParentDirectory().getFullPathName() + "/." + kept + temporaryMark + suffix);
 }
+
+// The process id and the time of writing (-1 when the name does not carry it) of a temporary
+// file's name; nothing when the name is not one.
+struct TemporaryName
+{
+    pid_t process;
+    juce::int64 written;
+};
+
+std::optional<TemporaryName> readTemporaryName (const juce::String& name)
+{
+    const int mark = name.lastIndexOf (temporaryMark);
+    if (!name.startsWithChar ('.') || mark < 1)
+        return std::nullopt;
+    juce::StringArray fields;
+    fields.addTokens (name.substring (mark + (int)std::strlen (temporaryMark)), "-", "");
+    if (fields.size() != 2 && fields.size() != 3)
+        return std::nullopt;
+    for (const auto& field : fields)
+        if (field.isEmpty() || field.length() > 16 || !field.containsOnly ("0123456789abcdef"))
+            return std::nullopt;
+    const auto process = fields[0].getHexValue64();
+    if (process <= 0 || process > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return TemporaryName{(pid_t)process, fields.size() == 3 ? fields[1].getHexValue64() : -1};
+}
+
+// Whether a process of that id runs on this machine (one of another user's counts).
+bool processRuns (pid_t process)
+{
+    return ::kill (process, 0) == 0 || errno == EPERM;
+}
+
+// The error of a failed call, kept through the cleaning up after it.
+class KeptError
+{
+public:
+    KeptError()
+        : error (errno)
+    {
+    }
+    ~KeptError() { errno = error; }
+
+    KeptError (const KeptError&) = delete;
+    KeptError& operator= (const KeptError&) = delete;
+
+private:
+    int error;
+};
 
 // Errors that say a file system does not offer a way of making a name, as opposed to a real failure.
 bool isUnsupported (int error)
@@ -428,9 +485,10 @@ NewFile createExclusively (const char* data, size_t size, const juce::File& targ
     if (fd < 0)
         return errno == EEXIST ? NewFile::taken : NewFile::failed;
 
-    const bool written = writeAll (fd, data, size) && ::fsync (fd) == 0;
+    const bool written = writeAll (fd, data, size) && diskCalls().fsync (fd) == 0;
     if (::close (fd) == 0 && written)
         return NewFile::written;
+    const KeptError error;
     ::unlink (path);
     return NewFile::failed;
 }
@@ -454,9 +512,11 @@ juce::File writeTemporary (const juce::XmlElement& root, const juce::File& targe
             return {};
         }
 
-        const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && (!sync || ::fsync (fd) == 0);
+        const bool written =
+            writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && (!sync || diskCalls().fsync (fd) == 0);
         if (::close (fd) == 0 && written)
             return temp;
+        const KeptError error;
         ::unlink (tempPath);
         return {};
     }
@@ -480,8 +540,34 @@ NewFile placeTemporary (const juce::File& temp, const juce::File& target, NewFil
             ::unlink (temp.getFullPathName().toRawUTF8());
     }
     if (outcome == NewFile::failed)
+    {
+        const KeptError error;
         ::unlink (temp.getFullPathName().toRawUTF8());
+    }
     return outcome;
+}
+
+bool isTemporaryName (const juce::String& name)
+{
+    return readTemporaryName (name).has_value();
+}
+
+bool isAbandonedTemporary (const juce::File& file, juce::int64 nowSeconds)
+{
+    const auto name = readTemporaryName (file.getFileName());
+    struct stat info
+    {
+    };
+    if (!name.has_value() || ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
+        return false;
+    const auto written = name->written >= 0 ? name->written : (juce::int64)info.st_mtime;
+    return nowSeconds - written > maxWriteSeconds && !processRuns (name->process);
+}
+
+DiskCalls& diskCalls()
+{
+    static DiskCalls calls{::write, ::fsync, ::syncfs};
+    return calls;
 }
 
 bool withinNestingLimit (const juce::String& text)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <sys/types.h>
 
 namespace vesk
 {
@@ -64,19 +65,45 @@ enum class NewFileMethod
 
 // Writes the element as writeAtomically does, but to a name that nothing may hold yet: an
 // existing file (or a file another process creates meanwhile) is never replaced. On failure
-// or a taken name nothing is left behind.
+// or a taken name nothing is left behind; a failure leaves its cause in errno.
 NewFile writeNew (const juce::XmlElement& root, const juce::File& target, NewFileMethod method = NewFileMethod::rename);
 
 // writeNew's two steps on their own, for callers that sync many files at once. First the
 // document goes to a fresh temporary file beside target (hidden, and not named ".xml"), synced
-// to disk when sync is true; empty on failure, with nothing left behind. Whatever lies at target
-// is not looked at.
+// to disk when sync is true; empty on failure, with nothing left behind and the cause in errno.
+// Whatever lies at target is not looked at.
 juce::File writeTemporary (const juce::XmlElement& root, const juce::File& target, bool sync);
 
 // Then the temporary file, whose data must be on disk by now, takes the name target without
 // replacing anything, trying the methods from method on. Written: the temporary file is gone;
-// taken: it stays for another name; failed: it is removed.
+// taken: it stays for another name; failed: it is removed, with the cause in errno.
 NewFile placeTemporary (const juce::File& temp, const juce::File& target, NewFileMethod method = NewFileMethod::rename);
+
+// The temporary files above are named "." + the target's name (cut to fit) + ".tmp-" + the writing
+// process's id, the time of writing (seconds since 1970) and a random part, each in hexadecimal
+// and joined by '-'. Whether a name has that form, or the older one without the time.
+bool isTemporaryName (const juce::String& name);
+
+// How long any write of the library could hold a temporary file, with a wide margin: a bank import
+// of the most entries takes well under a minute even on a slow disk. A temporary file older than
+// this is not of a running write.
+constexpr juce::int64 maxWriteSeconds = 60 * 60;
+
+// Whether file is a temporary file that no running write owns: written more than maxWriteSeconds
+// before now (as its name says, or, in the older form, its modification time) by a process that
+// does not run on this machine. A process of another machine, or one whose id this machine cannot
+// see, is protected by the time alone.
+bool isAbandonedTemporary (const juce::File& file, juce::int64 nowSeconds);
+
+// The calls through which the files here reach the disk. Tests put in ones that fail as a full
+// disk or a failing sync does; everything else uses the system's.
+struct DiskCalls
+{
+    ssize_t (*write) (int fd, const void* data, size_t size);
+    int (*fsync) (int fd);
+    int (*syncfs) (int fd);
+};
+DiskCalls& diskCalls();
 
 // The number at the start of text as the framework reads it (0 when there is none), except
 // that an exponent of more than six digits, which overflows the framework's reader, gives

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "support/FailingDisk.h"
 
 #include <atomic>
 #include <functional>
@@ -293,5 +294,63 @@ TEST_F (BankTest, ALargeBankArrivesWholeWithAFewSyncsNotOnePerEntry)
         ASSERT_EQ (preset.params.size(), 1u) << preset.name;
         EXPECT_EQ (preset.params[0].second, (float)(i % 16)) << preset.name;
         EXPECT_EQ (preset.category, "Big");
+    }
+}
+
+TEST_F (BankTest, AnImportThatCannotWriteEverythingCountsOnlyWhatLastsAndSaysWhy)
+{
+    using Problem = PresetManager::ImportResult::Problem;
+    constexpr int entries = 200;
+    juce::String body ("<BrennikBank name=\"Big\">");
+    for (int i = 0; i < entries; ++i)
+        body << "<BrennikPreset name=\"Entry " << i << "\"><Param id=\"p1Volume\" value=\"9\"/></BrennikPreset>";
+    const auto bank = writeBank ("big.veskbank", body + "</BrennikBank>");
+
+    using Disk = testsupport::FailingDisk::Settings;
+    const struct
+    {
+        const char* what;
+        Disk disk;
+        bool some; // some are imported, but not all
+        int imported;
+        Problem problem;
+    } cases[] = {
+        {"the disk fills part-way", {8000, ENOSPC, false, false}, true, 0, Problem::diskFull},
+        {"the disk is full", {0, ENOSPC, false, false}, false, 0, Problem::diskFull},
+        {"the folder may not be written", {0, EACCES, false, false}, false, 0, Problem::noPermission},
+        {"the names cannot be synced", {SIZE_MAX, 0, true, true}, false, 0, Problem::writeFailed},
+        {"the file system cannot be synced as a whole", {SIZE_MAX, 0, true, false}, false, entries, Problem::none},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presetDir().deleteRecursively();
+        manager->refreshUserPresets();
+
+        PresetManager::ImportResult result;
+        {
+            const testsupport::FailingDisk disk (c.disk);
+            result = manager->importBankFile (bank);
+        }
+        EXPECT_TRUE (result.recognised);
+        EXPECT_EQ (result.presets, entries);
+        if (c.some)
+        {
+            EXPECT_GT (result.imported, 0);
+            EXPECT_LT (result.imported, entries);
+        }
+        else
+        {
+            EXPECT_EQ (result.imported, c.imported);
+        }
+        EXPECT_EQ (result.problem, c.problem);
+
+        // What is reported is what the library holds, and nothing else is left in its folder.
+        EXPECT_EQ (manager->getNumPresets() - (int)manager->factoryCount, result.imported);
+        EXPECT_EQ (presetDir().findChildFiles (juce::File::findFiles, true).size(), result.imported);
+        if (result.imported > 0)
+        {
+            EXPECT_EQ (result.firstFile, presetDir().getChildFile ("Entry 0.xml"));
+        }
     }
 }

@@ -1,7 +1,12 @@
 #include "PresetTestSupport.h"
 
 #include "presets/LibraryWalk.h"
+#include "presets/XmlFileIO.h"
 #include "support/ForkedChild.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vesk;
 using vesk::test::userNames;
@@ -163,6 +168,129 @@ TEST_F (UserLibraryTest, LinksIntoTheSystemsOwnFoldersAreNotWalked)
     ASSERT_TRUE (child.started());
     EXPECT_EQ (child.waitForExit (std::chrono::seconds (300)), std::optional<int> (0))
         << "1: presets listed, 2: groups listed, 4: links not walked named; nothing: the walk did not end";
+}
+
+TEST_F (UserLibraryTest, LinksToFilesAreReadOnlyWhereLinksToFoldersWouldBeFollowed)
+{
+    writePreset ("Real/r.xml", "R");
+    writePreset ("../Outside/o.xml", "O");
+
+    // A file directly in another user's home folder, when this machine has one.
+    juce::String otherHome;
+    const auto ownHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (const auto& home : juce::File ("/home").findChildFiles (juce::File::findDirectories, false))
+        if (home != ownHome && otherHome.isEmpty())
+            for (const auto& file : home.findChildFiles (juce::File::findFiles, false, "*"))
+            {
+                otherHome = file.getFullPathName();
+                break;
+            }
+
+    const struct
+    {
+        const char* link;
+        juce::String target;
+        bool read;
+    } cases[] = {
+        {"host.xml", "/etc/hostname", false},
+        {"env.xml", "/proc/self/environ", false},
+        {"home.xml", otherHome, false},
+        {"inside.xml", presetDir().getChildFile ("Real/r.xml").getFullPathName(), true},
+        {"outside.xml", appData.getChildFile ("Outside/o.xml").getFullPathName(), true},
+    };
+    juce::StringArray expectedSkipped;
+    for (const auto& c : cases)
+    {
+        if (c.target.isEmpty() || !juce::File (c.target).exists())
+            continue;
+        ASSERT_TRUE (juce::File (c.target).createSymbolicLink (presetDir().getChildFile (c.link), true));
+        if (!c.read)
+            expectedSkipped.add (c.link);
+    }
+    ASSERT_GE (expectedSkipped.size(), 2);
+
+    const LibraryWalk walk (presetDir());
+    for (const auto& c : cases)
+    {
+        const auto link = presetDir().getChildFile (c.link);
+        if (link.existsAsFile())
+        {
+            EXPECT_EQ (std::count (walk.presetFiles.begin(), walk.presetFiles.end(), link), c.read ? 1 : 0) << c.link;
+        }
+    }
+    auto skipped = walk.skipped;
+    skipped.sort (false);
+    expectedSkipped.sort (false);
+    EXPECT_EQ (skipped, expectedSkipped);
+
+    // The links that may be read still load (the one inside beside its target).
+    EXPECT_EQ (userNames (*makeManager()), (std::vector<juce::String>{"R", "O", "R"}));
+}
+
+TEST_F (UserLibraryTest, TemporaryFilesThatNoWriteOwnsAreRemovedAndHideNoPresets)
+{
+    writePreset ("Bank/One.xml", "One");
+    writePreset ("Bank/Two.xml", "Two");
+    const auto folder = presetDir().getChildFile ("Bank");
+
+    // A process that has ended, and one that runs (another host importing meanwhile).
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit (0);
+    ASSERT_GT (ended, 0);
+    ::waitpid (ended, nullptr, 0);
+    testsupport::ForkedChild running (
+        []
+        {
+            ::pause();
+            return 0;
+        });
+    ASSERT_TRUE (running.started());
+
+    const auto now = (juce::int64)::time (nullptr);
+    const auto old = now - 2 * xmlfile::maxWriteSeconds;
+    const auto name = [] (pid_t process, juce::int64 time, int n)
+    {
+        return ".One.xml.tmp-" + juce::String::toHexString ((int)process) + "-" + juce::String::toHexString (time) +
+               "-" + juce::String::toHexString (n);
+    };
+    const auto create = [&folder] (const juce::String& fileName)
+    {
+        const int fd = ::open (folder.getChildFile (fileName).getFullPathName().toRawUTF8(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close (fd);
+        return fd >= 0;
+    };
+
+    // As many leftovers of a crashed import as the walk lists entries, and one of an older
+    // version, whose name carries no time.
+    for (int i = 0; i < LibraryWalk::maxEntries; ++i)
+        ASSERT_TRUE (create (name (ended, old, i)));
+    const auto olderForm = ".Two.xml.tmp-" + juce::String::toHexString ((int)ended) + "-0123456789ab";
+    ASSERT_TRUE (create (olderForm));
+    ASSERT_TRUE (folder.getChildFile (olderForm).setLastModificationTime (juce::Time (old * 1000)));
+
+    // Left alone: a write of the running process, one of this process (another instance of the
+    // plug-in in the same host) and a recent one of the ended process (a process of another
+    // machine or sandbox may carry its id).
+    juce::StringArray kept{name (running.id(), old, 1), name (::getpid(), old, 2), name (ended, now, 3)};
+    for (const auto& fileName : kept)
+        ASSERT_TRUE (create (fileName));
+
+    const auto m = makeManager();
+    EXPECT_EQ (userNames (*m), (std::vector<juce::String>{"One", "Two"}));
+    juce::StringArray left;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        left.add (file.getFileName());
+    left.sort (false);
+    kept.addArray (juce::StringArray{"One.xml", "Two.xml"});
+    kept.sort (false);
+    EXPECT_EQ (left.size(), kept.size());
+    if (left.size() <= kept.size() + 4)
+    {
+        EXPECT_EQ (left, kept);
+    }
 }
 
 TEST_F (UserLibraryTest, TheWalkStopsAtItsDepthAndSaysWhere)

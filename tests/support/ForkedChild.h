@@ -34,6 +34,7 @@ public:
     }
 
     bool started() const { return pid > 0; }
+    pid_t id() const { return pid; }
 
     // The child's exit code once it has ended; empty when it has not ended within the bound (a
     // generous one: it only stops a hang from holding the test run), or ended by a signal. A child

@@ -35,6 +35,44 @@ const std::array<const char*, 15> ccTargetNames{
     "VRC6 P1 Volume", "VRC6 P2 Volume", "Filter Cutoff",  "Filter Resonance", "Chorus Mix",
     "Delay Mix",      "Reverb Mix",     "LFO Rate",       "Vibrato Depth",    "Tremolo Depth"};
 
+// Why presets of an import were not imported, as the end of a sentence.
+juce::String importProblemText (PresetManager::ImportResult::Problem problem)
+{
+    using Problem = PresetManager::ImportResult::Problem;
+    switch (problem)
+    {
+        case Problem::diskFull:
+            return "because the disk is full";
+        case Problem::noPermission:
+            return "because you don't have permission to write to your user presets folder";
+        case Problem::outsideLibrary:
+            return "because their groups lead out of your user presets folder";
+        case Problem::tooManyEntries:
+            return "because a bank imports at most " + juce::String (PresetManager::maxBankEntries) + " presets";
+        case Problem::none:
+        case Problem::writeFailed:
+            break;
+    }
+    return "because your user presets folder could not be written";
+}
+
+// What the user is told about an import that left presets out; empty when nothing was left out.
+juce::String importFailureText (const PresetManager::ImportResult& result, const juce::String& fileName)
+{
+    const auto file = MessageBoxes::quoted (fileName);
+    if (!result.recognised || result.presets == 0)
+        return file + " is not a valid preset or bank file.";
+    if (result.imported >= result.presets)
+        return {};
+    const auto why = importProblemText (result.problem);
+    if (result.presets == 1)
+        return "The preset in " + file + " could not be imported " + why + ".";
+    if (result.imported == 0)
+        return "None of the " + juce::String (result.presets) + " presets in " + file + " could be imported " + why +
+               ".";
+    return "Only " + juce::String (result.imported) + " of " + juce::String (result.presets) + " presets in " + file +
+           " were imported " + why + ".";
+}
 } // namespace
 
 //==============================================================================
@@ -200,28 +238,20 @@ void TopBarComponent::importFile (const juce::File& file)
     }
 
     auto& presets = processor.presetManager;
-    int index = -1;
-    if (extension == ".veskbank")
+    const auto result = extension == ".veskbank" ? presets.importBankFile (file) : presets.importAnyFile (file);
+    if (result.firstIndex >= 0)
     {
-        juce::File first;
-        if (presets.importBank (file, &first) > 0)
-            index = presets.indexOfPresetFile (first);
+        populatePresets();
+        selectPreset (result.firstIndex);
+        if (presetBrowser != nullptr)
+            presetBrowser->rebuild();
     }
-    else
-    {
-        index = presets.importPreset (file);
-    }
-
-    if (index < 0)
-    {
+    const auto failure = importFailureText (result, file.getFileName());
+    if (failure.isNotEmpty())
+        MessageBoxes::warn (this, "Import Failed", failure);
+    else if (result.firstIndex < 0) // imported, but no longer there to select
         MessageBoxes::warn (this, "Import Failed",
                             MessageBoxes::quoted (file.getFileName()) + " is not a valid preset or bank file.");
-        return;
-    }
-    populatePresets();
-    selectPreset (index);
-    if (presetBrowser != nullptr)
-        presetBrowser->rebuild();
 }
 
 void TopBarComponent::chooseExportFile()

@@ -1,6 +1,7 @@
 // The top bar's library buttons, the import dialog, the WAV bounce, the routing panel and the CC
 // map, on a processor with a library of its own.
 #include "chipimport/ExportFiles.h"
+#include "support/FailingDisk.h"
 #include "ui/browser/LibraryTestSupport.h"
 #include "ui/browser/VgmImportDialog.h"
 #include "ui/topbar/MidiRoutingPanel.h"
@@ -181,6 +182,62 @@ TEST_F (TopBarLibraryTest, ImportGoesByExtension)
     bar->importFile (bank);
     EXPECT_EQ (frontAlert(), nullptr);
     EXPECT_EQ (presets.getPresetName (processor->findCurrentProgram()), "Zed");
+}
+
+TEST_F (TopBarLibraryTest, AnImportThatCannotWriteEverythingSaysHowMuchAndWhy)
+{
+    const auto dir = config.getChildFile ("in");
+    dir.createDirectory();
+    juce::String body ("<?xml version=\"1.0\"?>\n<BrennikBank name=\"Big\">");
+    for (int i = 0; i < 200; ++i)
+        body << "<BrennikPreset name=\"Entry " << i << "\"><Param id=\"p1Volume\" value=\"9\"/></BrennikPreset>";
+    const auto bank = dir.getChildFile ("big.veskbank");
+    ASSERT_TRUE (bank.replaceWithText (body + "</BrennikBank>"));
+    const auto single = dir.getChildFile ("one.veskpreset");
+    ASSERT_TRUE (single.replaceWithText ("<?xml version=\"1.0\"?>\n<BrennikPreset name=\"Solo\"/>"));
+
+    // "#" stands for the number of presets the library holds afterwards.
+    using Disk = testsupport::FailingDisk::Settings;
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        Disk disk;
+        juce::String text;
+    } cases[] = {
+        {"the disk fills part-way",
+         bank,
+         {8000, ENOSPC, false, false},
+         "Import Failed. Only # of 200 presets in \"big.veskbank\" were imported because the disk is full."},
+        {"the disk is full",
+         bank,
+         {0, ENOSPC, false, false},
+         "Import Failed. None of the 200 presets in \"big.veskbank\" could be imported because the disk is full."},
+        {"the folder may not be written",
+         single,
+         {0, EACCES, false, false},
+         "Import Failed. The preset in \"one.veskpreset\" could not be imported because you don't have permission "
+         "to write to your user presets folder."},
+    };
+    auto& presets = processor->presetManager;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.getUserPresetDirectory().deleteRecursively();
+        presets.refreshUserPresets();
+        bar->populatePresets();
+        {
+            const testsupport::FailingDisk disk (c.disk);
+            bar->importFile (c.file);
+        }
+        const int held = presets.getNumPresets() - (int)presets.factoryCount;
+        EXPECT_EQ (alertText(), c.text.replace ("#", juce::String (held)));
+        answer ("OK");
+        if (held > 0)
+        {
+            EXPECT_EQ (presets.getPresetName (processor->findCurrentProgram()), "Entry 0");
+        }
+    }
 }
 
 TEST_F (TopBarLibraryTest, ExportCompletesTheNameAndReportsFailure)
