@@ -37,8 +37,14 @@ TEST (ServiceShutdownChild, DISABLED_PingHeldAtShutdown)
     EXPECT_TRUE (threadNames().contains ("brennik-service"));
 
     juce::DeletedAtShutdown::deleteAll();
-    EXPECT_FALSE (threadNames().contains ("brennik-service")) << threadNames().joinIntoString (",");
-    EXPECT_FALSE (threadNames().contains ("brennik-request")) << threadNames().joinIntoString (",");
+    // The shutdown has joined the threads; the kernel may list a joined thread a moment longer while it
+    // exits, on a loaded machine longer still. One the shutdown left blocked would stay for the whole
+    // fifteen minutes of its request.
+    const auto anyLeft = []
+    { return threadNames().contains ("brennik-service") || threadNames().contains ("brennik-request"); };
+    for (int i = 0; i < 12000 && anyLeft(); ++i)
+        juce::Thread::sleep (10);
+    EXPECT_FALSE (anyLeft()) << threadNames().joinIntoString (",");
 }
 
 TEST (ServiceShutdown, FrameworkShutdownReturnsWithAPingHeld)
