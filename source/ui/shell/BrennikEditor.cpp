@@ -34,6 +34,7 @@ constexpr int tooltipDelayMs = 500;
 BrennikEditor::BrennikEditor (BrennikProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
+    , notes (p.keyboardState)
     , topBar (p, p.apvts)
     , waveformDisplay (p.scopeBuffer)
     , channelStrips (p.apvts)
@@ -41,7 +42,7 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
     , effectsBar (p.apvts)
     , modulationBar (p.apvts)
     , seqPanel (p.apvts, p)
-    , keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+    , keyboard (notes, juce::MidiKeyboardComponent::horizontalKeyboard)
     , tooltipWindow (this, tooltipDelayMs)
 {
     setLookAndFeel (&lookAndFeel);
@@ -97,6 +98,7 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
 
 BrennikEditor::~BrennikEditor()
 {
+    notes.endAll();
     tourOverlay.reset();
     consentPrompt.reset();
     crashPrompt.reset();
@@ -403,9 +405,43 @@ void BrennikEditor::focusGained (FocusChangeType)
         target->grabKeyboardFocus();
 }
 
-void BrennikEditor::focusLost (FocusChangeType)
+void BrennikEditor::focusOfChildComponentChanged (FocusChangeType)
 {
-    processorRef.keyboardState.allNotesOff (0);
+    // The focus left the editor: for the host, another program or a window of the editor's own
+    // (a dialog, a menu). A key let go there never reaches the editor, so the notes the keys and
+    // the mouse started end now; the host's notes sound on.
+    if (!hasKeyboardFocus (true))
+        notes.endAll();
+}
+
+void BrennikEditor::visibilityChanged()
+{
+    if (!isVisible())
+        notes.endAll();
+}
+
+void BrennikEditor::childrenChanged()
+{
+    // An overlay that closes takes the focus of its text field or button with it, and the keys
+    // would go nowhere: the editor takes the focus back (and hands it to an overlay still open).
+    juce::MessageManager::callAsync (
+        [self = SafePointer<BrennikEditor> (this)]
+        {
+            if (self != nullptr)
+                self->takeBackLostFocus();
+        });
+}
+
+void BrennikEditor::takeBackLostFocus()
+{
+    // Only while the window has the focus, so that nothing is taken from the host or another
+    // program, and never from an open dialog.
+    auto* focused = getCurrentlyFocusedComponent();
+    auto* peer = getPeer();
+    if (peer == nullptr || !peer->isFocused() || !isShowing() || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    if (focused == nullptr || focused == getTopLevelComponent())
+        grabKeyboardFocus();
 }
 
 void BrennikEditor::runShortcut (const KeyShortcuts::Command& command)

@@ -9,6 +9,7 @@
 #include "ui/panels/WaveformDisplay.h"
 #include "ui/shell/BrennikLookAndFeel.h"
 #include "ui/shell/ChosenSize.h"
+#include "ui/shell/EditorNotes.h"
 #include "ui/shell/KeyShortcuts.h"
 #include "ui/shell/OnScreenKeyboard.h"
 #include "ui/topbar/TopBarComponent.h"
@@ -68,7 +69,9 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+    void visibilityChanged() override;
+    void childrenChanged() override;
     void resized() override;
 
     // Rewrites the toast from the octave and velocity and shows it.
@@ -118,6 +121,10 @@ public:
 
     BrennikProcessor& processorRef;
 
+    // The notes the computer keys and the on-screen keyboard's mouse play. Declared first, so that
+    // it outlives every component that could end them.
+    vesk::ui::EditorNotes notes;
+
 private:
     vesk::ui::BrennikLookAndFeel lookAndFeel;
 
@@ -151,6 +158,7 @@ public:
     std::unique_ptr<vesk::ui::TourOverlay> tourOverlay;
 
 private:
+    void takeBackLostFocus();
     void scheduleLaunchSteps();
     void openPrompt (juce::Component& prompt);
     void runShortcut (const vesk::ui::KeyShortcuts::Command&);
