@@ -64,12 +64,12 @@ struct ClapWindow
 
     bool isOpen() const { return open; }
 
-    // Hides and destroys the editor as a host closes its window; the plug-in stays.
+    // Destroys the editor while it shows, as a host that closes its window at once does; the
+    // plug-in stays.
     void closeEditor()
     {
         if (gui == nullptr || width == 0)
             return;
-        gui->hide (plugin);
         gui->destroy (plugin);
         host.runTimers (plugin, 3);
         gui = nullptr;

@@ -223,6 +223,8 @@ struct HostedNotes : testing::Test
         };
         for (const auto& c : cases)
         {
+            // The editor itself has the focus, as after a click where nothing takes it.
+            ASSERT_TRUE (w->click (scopeX, scopeY));
             const auto before = hostStrikes();
             ASSERT_GT (before, audible) << "the host's note does not sound before " << c.name;
             ASSERT_TRUE (c.act()) << c.name;
