@@ -358,14 +358,16 @@ bool BrennikEditor::keyPressed (const juce::KeyPress& key)
     return keyboard.keyPressed (key);
 }
 
-juce::Component* BrennikEditor::overlayFocusTarget() const
+BrennikEditor::OverlayKeys BrennikEditor::overlayKeys() const
 {
     auto* overlay = frontOverlay();
     if (overlay == nullptr || overlay == crashPrompt.get() || overlay == consentPrompt.get())
-        return nullptr;
+        return {};
+    if (overlay == tourOverlay.get())
+        return {overlay, false};
     if (overlay == topBar.manualOverlay.get())
-        return &topBar.manualOverlay->searchBox;
-    return overlay;
+        return {&topBar.manualOverlay->searchBox, true};
+    return {overlay, true};
 }
 
 bool BrennikEditor::typingGoesElsewhere() const
@@ -373,11 +375,7 @@ bool BrennikEditor::typingGoesElsewhere() const
     if (auto* field = dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()))
         if (!field->isReadOnly())
             return true;
-    if (isCurrentlyBlockedByAnotherModalComponent())
-        return true;
-    auto* overlay = frontOverlay();
-    return overlay != nullptr && overlay != tourOverlay.get() && overlay != crashPrompt.get() &&
-           overlay != consentPrompt.get();
+    return isCurrentlyBlockedByAnotherModalComponent() || overlayKeys().takesTyping;
 }
 
 bool BrennikEditor::keyStateChanged (bool isKeyDown)
@@ -401,7 +399,7 @@ void BrennikEditor::focusGained (FocusChangeType)
             modal->grabKeyboardFocus();
         return;
     }
-    if (auto* target = overlayFocusTarget(); target != nullptr && target->isShowing())
+    if (auto* target = overlayKeys().focusTarget; target != nullptr && target->isShowing())
         target->grabKeyboardFocus();
 }
 

@@ -83,14 +83,21 @@ public:
     // The overlay in front (tour, prompt, browser, manual, import or update dialog), or null.
     juce::Component* frontOverlay() const;
 
-    // Where the keyboard focus belongs while the front overlay is open (the manual's search box,
-    // the browser, a dialog, the tour), or null when it is the editor's: no overlay, or a prompt,
-    // which never takes the focus.
-    juce::Component* overlayFocusTarget() const;
+    // Where the keys go while the front overlay is open: the one place that tells the overlays
+    // apart.
+    struct OverlayKeys
+    {
+        // What holds the keyboard focus (the manual's search box, the browser, a dialog, the tour),
+        // or null when it is the editor's: no overlay, or a prompt, which never takes the focus.
+        juce::Component* focusTarget = nullptr;
+        // Whether letters are the overlay's text rather than notes (the tour and the prompts take
+        // none).
+        bool takesTyping = false;
+    };
+    OverlayKeys overlayKeys() const;
 
     // Whether the computer keyboard types text now rather than playing notes: a text field has the
-    // focus, or an overlay or a dialog that takes typing is open (the tour and the prompts take
-    // none).
+    // focus, a dialog is open, or an overlay that takes typing.
     bool typingGoesElsewhere() const;
 
     // The launch steps (scheduled by the constructor).
