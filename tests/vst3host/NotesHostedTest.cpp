@@ -291,8 +291,8 @@ TEST_F (HostedNotes, ClapMouseNoteEndsWhenTheEditorCloses)
     mouseNoteEndsWhenTheEditorCloses();
 }
 
-// A key and the mouse each end their own note when they come up.
-TEST_F (HostedNotes, Vst3KeyAndMouseNotesEndWhenLetGo)
+// A key and the mouse each end their own note when they come up, the key also in another window.
+TEST_F (HostedNotes, Vst3KeyAndMouseNotesEndWhenLetGoWhereverTheFocusIs)
 {
     ASSERT_TRUE (w->holdA()) << "the key A plays no note";
     EXPECT_TRUE (w->releaseAAndListen()) << "the key's note sounds on after its release: " << w->peak;
@@ -301,7 +301,25 @@ TEST_F (HostedNotes, Vst3KeyAndMouseNotesEndWhenLetGo)
     ASSERT_TRUE (hosted::waitFor ([this] { return w->peak > audible; }, w->idle)) << "the mouse plays no note";
     w->screen.releaseButton (w->idle);
     EXPECT_TRUE (w->listenAfterMiddleCUp()) << "the mouse's note sounds on after its release: " << w->peak;
+
+    // A comes up in the host's own window, which took the focus meanwhile.
+    ASSERT_TRUE (w->holdA()) << "the key A plays no note";
+    const auto hostsOwnWindow = w->screen.createWindow (8, 8);
+    w->screen.giveFocusTo (hostsOwnWindow);
+    EXPECT_TRUE (w->releaseAAndListen()) << "the key's note sounds on after its release elsewhere: " << w->peak;
+    w->screen.destroyWindow (hostsOwnWindow);
 }
+
+#if BRENNIK_HAS_CLAP
+// The host hides the editor while A is held.
+TEST_F (HostedNotes, ClapKeyNoteEndsWhenTheEditorIsHidden)
+{
+    ASSERT_TRUE (w->holdA()) << "the key A plays no note";
+    w->clap->gui->hide (w->clap->plugin);
+    EXPECT_TRUE (w->silent300MsLater()) << "the key's note sounds on after the editor was hidden: " << w->peak;
+    w->screen.releaseKey (XK_a, w->idle);
+}
+#endif
 
 // Help, Escape (the focus stays on the Help button), A goes down, Save opens its window, A comes up
 // inside it, Escape: nothing sounds 300 ms after the release.
