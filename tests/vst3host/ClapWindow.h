@@ -4,6 +4,8 @@
 #include "ClapTestHost.h"
 #include "HostedEditor.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +64,18 @@ struct ClapWindow
 
     bool isOpen() const { return open; }
 
+    // Destroys the editor while it shows, as a host that closes its window at once does; the
+    // plug-in stays.
+    void closeEditor()
+    {
+        if (gui == nullptr || width == 0)
+            return;
+        gui->destroy (plugin);
+        host.runTimers (plugin, 3);
+        gui = nullptr;
+        open = false;
+    }
+
     // Idles the plug-in until the editor is on the screen as a user first sees it; what is missing otherwise.
     juce::String waitUntilShown() { return screen.waitUntilEditorShows (window, (int)width / 1280, idle); }
 
@@ -88,23 +102,30 @@ struct ClapWindow
     // Renders one block with no events from the host: what the editor's keyboards play. Its peak.
     float renderBlockPeak()
     {
+        vesk::test::ClapEventList in;
+        return renderBlock (in).getMagnitude (0, 512);
+    }
+
+    // Renders one block of 512 samples (stereo) with the host's events in it.
+    juce::AudioBuffer<float> renderBlock (vesk::test::ClapEventList& in)
+    {
         namespace clap = vesk::clap;
         constexpr std::uint32_t blockSize = 512;
+        juce::AudioBuffer<float> block (2, (int)blockSize);
+        block.clear();
         if (!processing)
         {
             if (!plugin->activate (plugin, 48000.0, 1, blockSize) || !plugin->startProcessing (plugin))
             {
                 ADD_FAILURE() << "the plug-in did not start processing";
-                return 0.0f;
+                return block;
             }
             processing = true;
         }
-        std::vector<float> left (blockSize), right (blockSize);
-        float* channels[2] = {left.data(), right.data()};
         clap::AudioBuffer output{};
-        output.data32 = channels;
+        output.data32 = const_cast<float**> (block.getArrayOfWritePointers());
         output.channelCount = 2;
-        vesk::test::ClapEventList in, out;
+        vesk::test::ClapEventList out;
         clap::Process process{};
         process.steadyTime = -1;
         process.framesCount = blockSize;
@@ -113,10 +134,7 @@ struct ClapWindow
         process.inEvents = &in.input;
         process.outEvents = &out.output;
         plugin->process (plugin, &process);
-        float peak = 0.0f;
-        for (std::uint32_t i = 0; i < blockSize; ++i)
-            peak = std::max ({peak, std::abs (left[i]), std::abs (right[i])});
-        return peak;
+        return block;
     }
 
     // Parameter changes the plug-in reports to the host, taken from one flush.

@@ -295,6 +295,48 @@ void Screen::key (unsigned long keysym, bool withCtrl, const std::function<void(
     park();
 }
 
+void Screen::keyEdge (unsigned long keysym, bool down, const std::function<void()>& idle)
+{
+    auto* d = impl->display;
+    pointAtLastClick();
+    XTestFakeKeyEvent (d, XKeysymToKeycode (d, (KeySym)keysym), down ? True : False, CurrentTime);
+    XFlush (d);
+    waitFor ([] { return false; }, idle, 60);
+}
+
+void Screen::holdKey (unsigned long keysym, const std::function<void()>& idle)
+{
+    keyEdge (keysym, true, idle);
+}
+
+void Screen::releaseKey (unsigned long keysym, const std::function<void()>& idle)
+{
+    keyEdge (keysym, false, idle);
+}
+
+bool Screen::pressAt (unsigned long window, int x, int y, const std::function<void()>& idle)
+{
+    moveTo (window, x + 3, y + 3, idle);
+    if (!moveTo (window, x, y, idle))
+        return false;
+    button (true, idle);
+    impl->clickedWindow = window;
+    impl->clickedX = x;
+    impl->clickedY = y;
+    return true;
+}
+
+void Screen::releaseButton (const std::function<void()>& idle)
+{
+    button (false, idle);
+}
+
+void Screen::giveFocusTo (unsigned long window)
+{
+    XSetInputFocus (impl->display, window, RevertToParent, CurrentTime);
+    XSync (impl->display, False);
+}
+
 bool Screen::keysGoTo (unsigned long window)
 {
     auto* d = impl->display;

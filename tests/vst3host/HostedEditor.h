@@ -78,6 +78,20 @@ public:
     // comes up. Sent like pressKey.
     void typeRolling (const juce::String& letters, const std::function<void()>& idle);
 
+    // One edge of a key: it goes down (and stays down) or comes up, sent like pressKey. A key held
+    // this way is the user's finger resting on it while the test does other things.
+    void holdKey (unsigned long keysym, const std::function<void()>& idle);
+    void releaseKey (unsigned long keysym, const std::function<void()>& idle);
+
+    // The left button goes down at a point of the window and stays down until releaseButton;
+    // false like click.
+    bool pressAt (unsigned long window, int x, int y, const std::function<void()>& idle);
+    void releaseButton (const std::function<void()>& idle);
+
+    // Gives the X keyboard focus to another window, as a host does when the user clicks into its
+    // own window.
+    void giveFocusTo (unsigned long window);
+
     // Whether keys typed now would reach the window or one inside it: it holds the X keyboard focus,
     // or the focus follows the pointer and the spot last clicked is in it.
     bool keysGoTo (unsigned long window);
@@ -101,6 +115,7 @@ private:
     void button (bool down, const std::function<void()>& idle);
     void park();
     void key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle);
+    void keyEdge (unsigned long keysym, bool down, const std::function<void()>& idle);
     void pointAtLastClick();
 
     struct Impl;

@@ -3,16 +3,11 @@
 // as the child of a host's window: letters typed while the manual, the browser or a dialog is
 // open go into its text field wherever the focus was left, and none of them plays a note. Each test
 // types once, and keeps the loudest sample from its first click to its end.
-#include "HostedEditor.h"
-#include "Vst3Window.h"
+#include "HostedDeliverable.h"
 #include "services/LocalServer.h"
 #include "ui/Snapshot.h"
 
 #include <gtest/gtest.h>
-
-#if BRENNIK_HAS_CLAP
-#include "ClapWindow.h"
-#endif
 
 #include <X11/keysym.h>
 
@@ -72,44 +67,13 @@ juce::Font manualSearchFont()
     return juce::Font (juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize())).withHeight (13.0f);
 }
 
-enum class Format
-{
-    vst3,
-    clap
-};
-
 // The editor of either deliverable in a host's window once on the screen (when there is an X
 // display), rendering a block of audio whenever it idles, with the loudest sample yet.
-struct ListeningWindow
+struct ListeningWindow : HostedDeliverable
 {
     explicit ListeningWindow (Format format)
+        : HostedDeliverable (format)
     {
-        if (!screen.isOpen())
-            return;
-        screen.parksPointer = false;
-        if (format == Format::vst3)
-        {
-            host = std::make_unique<Vst3Window> (juce::String(), Vst3Window::Settings::answered,
-                                                 Vst3Window::Holder::hostWindow);
-            missing = host->editor == nullptr ? juce::String ("no editor") : host->waitUntilShown (screen);
-            return;
-        }
-#if BRENNIK_HAS_CLAP
-        hosted::seedSettings ({});
-        clap = std::make_unique<ClapWindow> (screen, BRENNIK_CLAP_PATH);
-        missing = clap->isOpen() ? clap->waitUntilShown() : juce::String ("no editor");
-#else
-        missing = "no CLAP build";
-#endif
-    }
-
-    unsigned long window() const
-    {
-#if BRENNIK_HAS_CLAP
-        if (clap != nullptr)
-            return clap->window;
-#endif
-        return host->window();
     }
 
     juce::Image picture()
@@ -199,12 +163,6 @@ struct ListeningWindow
 #endif
     };
 
-    hosted::Screen screen;
-    std::unique_ptr<Vst3Window> host;
-#if BRENNIK_HAS_CLAP
-    std::unique_ptr<ClapWindow> clap;
-#endif
-    juce::String missing; // what of the editor did not show
     float peak = 0.0f;
     int shownWidth = 0;
     float expectedWidth = 0.0f;
@@ -239,12 +197,9 @@ struct HostedTyping : testing::Test
 {
     void SetUp() override
     {
-        const juce::String name (testing::UnitTest::GetInstance()->current_test_info()->name());
-        const auto format = name.startsWith ("Clap") ? Format::clap : Format::vst3;
-#if !BRENNIK_HAS_CLAP
-        if (format == Format::clap)
+        const auto format = formatOfThisTest();
+        if (!isBuilt (format))
             GTEST_SKIP() << "built without Brennik.clap";
-#endif
         clearUserPresets();
         listening = std::make_unique<ListeningWindow> (format);
         if (!listening->screen.isOpen())

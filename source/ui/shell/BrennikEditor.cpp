@@ -34,6 +34,7 @@ constexpr int tooltipDelayMs = 500;
 BrennikEditor::BrennikEditor (BrennikProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
+    , notes (p.keyboardState)
     , topBar (p, p.apvts)
     , waveformDisplay (p.scopeBuffer)
     , channelStrips (p.apvts)
@@ -41,7 +42,7 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
     , effectsBar (p.apvts)
     , modulationBar (p.apvts)
     , seqPanel (p.apvts, p)
-    , keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
+    , keyboard (notes, juce::MidiKeyboardComponent::horizontalKeyboard)
     , tooltipWindow (this, tooltipDelayMs)
 {
     setLookAndFeel (&lookAndFeel);
@@ -97,6 +98,7 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
 
 BrennikEditor::~BrennikEditor()
 {
+    notes.endAll();
     tourOverlay.reset();
     consentPrompt.reset();
     crashPrompt.reset();
@@ -356,14 +358,16 @@ bool BrennikEditor::keyPressed (const juce::KeyPress& key)
     return keyboard.keyPressed (key);
 }
 
-juce::Component* BrennikEditor::overlayFocusTarget() const
+BrennikEditor::OverlayKeys BrennikEditor::overlayKeys() const
 {
     auto* overlay = frontOverlay();
     if (overlay == nullptr || overlay == crashPrompt.get() || overlay == consentPrompt.get())
-        return nullptr;
+        return {};
+    if (overlay == tourOverlay.get())
+        return {overlay, false};
     if (overlay == topBar.manualOverlay.get())
-        return &topBar.manualOverlay->searchBox;
-    return overlay;
+        return {&topBar.manualOverlay->searchBox, true};
+    return {overlay, true};
 }
 
 bool BrennikEditor::typingGoesElsewhere() const
@@ -371,11 +375,7 @@ bool BrennikEditor::typingGoesElsewhere() const
     if (auto* field = dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()))
         if (!field->isReadOnly())
             return true;
-    if (isCurrentlyBlockedByAnotherModalComponent())
-        return true;
-    auto* overlay = frontOverlay();
-    return overlay != nullptr && overlay != tourOverlay.get() && overlay != crashPrompt.get() &&
-           overlay != consentPrompt.get();
+    return isCurrentlyBlockedByAnotherModalComponent() || overlayKeys().takesTyping;
 }
 
 bool BrennikEditor::keyStateChanged (bool isKeyDown)
@@ -399,13 +399,47 @@ void BrennikEditor::focusGained (FocusChangeType)
             modal->grabKeyboardFocus();
         return;
     }
-    if (auto* target = overlayFocusTarget(); target != nullptr && target->isShowing())
+    if (auto* target = overlayKeys().focusTarget; target != nullptr && target->isShowing())
         target->grabKeyboardFocus();
 }
 
-void BrennikEditor::focusLost (FocusChangeType)
+void BrennikEditor::focusOfChildComponentChanged (FocusChangeType)
 {
-    processorRef.keyboardState.allNotesOff (0);
+    // The focus left the editor: for the host, another program or a window of the editor's own
+    // (a dialog, a menu). A key let go there never reaches the editor, so the notes the keys and
+    // the mouse started end now; the host's notes sound on.
+    if (!hasKeyboardFocus (true))
+        notes.endAll();
+}
+
+void BrennikEditor::visibilityChanged()
+{
+    if (!isVisible())
+        notes.endAll();
+}
+
+void BrennikEditor::childrenChanged()
+{
+    // An overlay that closes takes the focus of its text field or button with it, and the keys
+    // would go nowhere: the editor takes the focus back (and hands it to an overlay still open).
+    juce::MessageManager::callAsync (
+        [self = SafePointer<BrennikEditor> (this)]
+        {
+            if (self != nullptr)
+                self->takeBackLostFocus();
+        });
+}
+
+void BrennikEditor::takeBackLostFocus()
+{
+    // Only while the window has the focus, so that nothing is taken from the host or another
+    // program, and never from an open dialog.
+    auto* focused = getCurrentlyFocusedComponent();
+    auto* peer = getPeer();
+    if (peer == nullptr || !peer->isFocused() || !isShowing() || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    if (focused == nullptr || focused == getTopLevelComponent())
+        grabKeyboardFocus();
 }
 
 void BrennikEditor::runShortcut (const KeyShortcuts::Command& command)

@@ -9,6 +9,7 @@
 #include "ui/panels/WaveformDisplay.h"
 #include "ui/shell/BrennikLookAndFeel.h"
 #include "ui/shell/ChosenSize.h"
+#include "ui/shell/EditorNotes.h"
 #include "ui/shell/KeyShortcuts.h"
 #include "ui/shell/OnScreenKeyboard.h"
 #include "ui/topbar/TopBarComponent.h"
@@ -68,7 +69,9 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+    void visibilityChanged() override;
+    void childrenChanged() override;
     void resized() override;
 
     // Rewrites the toast from the octave and velocity and shows it.
@@ -80,14 +83,21 @@ public:
     // The overlay in front (tour, prompt, browser, manual, import or update dialog), or null.
     juce::Component* frontOverlay() const;
 
-    // Where the keyboard focus belongs while the front overlay is open (the manual's search box,
-    // the browser, a dialog, the tour), or null when it is the editor's: no overlay, or a prompt,
-    // which never takes the focus.
-    juce::Component* overlayFocusTarget() const;
+    // Where the keys go while the front overlay is open: the one place that tells the overlays
+    // apart.
+    struct OverlayKeys
+    {
+        // What holds the keyboard focus (the manual's search box, the browser, a dialog, the tour),
+        // or null when it is the editor's: no overlay, or a prompt, which never takes the focus.
+        juce::Component* focusTarget = nullptr;
+        // Whether letters are the overlay's text rather than notes (the tour and the prompts take
+        // none).
+        bool takesTyping = false;
+    };
+    OverlayKeys overlayKeys() const;
 
     // Whether the computer keyboard types text now rather than playing notes: a text field has the
-    // focus, or an overlay or a dialog that takes typing is open (the tour and the prompts take
-    // none).
+    // focus, a dialog is open, or an overlay that takes typing.
     bool typingGoesElsewhere() const;
 
     // The launch steps (scheduled by the constructor).
@@ -117,6 +127,10 @@ public:
     static void writeSetting (const juce::String& key, const juce::String& value);
 
     BrennikProcessor& processorRef;
+
+    // The notes the computer keys and the on-screen keyboard's mouse play. Declared first, so that
+    // it outlives every component that could end them.
+    vesk::ui::EditorNotes notes;
 
 private:
     vesk::ui::BrennikLookAndFeel lookAndFeel;
@@ -151,6 +165,7 @@ public:
     std::unique_ptr<vesk::ui::TourOverlay> tourOverlay;
 
 private:
+    void takeBackLostFocus();
     void scheduleLaunchSteps();
     void openPrompt (juce::Component& prompt);
     void runShortcut (const vesk::ui::KeyShortcuts::Command&);

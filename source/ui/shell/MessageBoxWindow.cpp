@@ -7,7 +7,22 @@ namespace vesk::ui
 MessageBoxWindow::MessageBoxWindow (const juce::String& title, const juce::String& message,
                                     juce::MessageBoxIconType icon, juce::Component* anchor)
     : juce::AlertWindow (title, message, icon, anchor)
+    , focusBefore (juce::Component::getCurrentlyFocusedComponent())
 {
+}
+
+MessageBoxWindow::~MessageBoxWindow()
+{
+    // The box's window takes the focus with it, and the keys would go nowhere. Posted: the box is
+    // still on the screen now.
+    juce::MessageManager::callAsync (
+        [before = focusBefore]
+        {
+            if (before != nullptr && before->isShowing() &&
+                juce::Component::getCurrentlyFocusedComponent() == nullptr &&
+                !before->isCurrentlyBlockedByAnotherModalComponent())
+                before->grabKeyboardFocus();
+        });
 }
 
 void MessageBoxWindow::chooseNoButtonAtFirst()

@@ -9,12 +9,14 @@ namespace vesk::ui
 // A message box whose keys do what it shows: the button with the keyboard focus wears a ring (the
 // editor's look draws it), and Return or space presses that button. A box whose answer removes or
 // overwrites something opens with no button chosen: the box itself holds the focus, Return and
-// space do nothing, Tab chooses the first button and Shift+Tab the last, Escape cancels.
+// space do nothing, Tab chooses the first button and Shift+Tab the last, Escape cancels. Once the
+// box is gone, the keyboard focus goes back to what had it when the box was made.
 class MessageBoxWindow : public juce::AlertWindow
 {
 public:
     MessageBoxWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
                       juce::Component* anchor);
+    ~MessageBoxWindow() override;
 
     // Opens the box with no button chosen. Before open().
     void chooseNoButtonAtFirst();
@@ -31,6 +33,7 @@ public:
 private:
     void holdTheFocusItself();
 
+    juce::Component::SafePointer<juce::Component> focusBefore;
     bool noButtonAtFirst = false;
     bool controlChosen = false; // the user moved the focus to one of the box's controls
 };

@@ -4,9 +4,11 @@
 
 namespace vesk::ui
 {
-OnScreenKeyboard::OnScreenKeyboard (juce::MidiKeyboardState& keyboardState, Orientation keyOrientation)
-    : juce::MidiKeyboardComponent (keyboardState, keyOrientation)
-    , noteState (keyboardState)
+using Source = EditorNotes::Source;
+
+OnScreenKeyboard::OnScreenKeyboard (EditorNotes& editorNotes, Orientation keyOrientation)
+    : juce::MidiKeyboardComponent (editorNotes.state, keyOrientation)
+    , notes (editorNotes)
 {
     // The computer keys are played here, not by the framework's keyboard, which can only play
     // and end notes together and ends a held note at the octave it has when the key comes up.
@@ -47,41 +49,58 @@ bool OnScreenKeyboard::updateNotes (bool mayStart)
     bool used = false;
     for (size_t i = 0; i < keys.size(); ++i)
     {
-        auto& note = held[i];
+        const int key = static_cast<int> (i);
+        const bool sounding = notes.noteOf (Source::computerKey, key) >= 0;
         const bool down = isKeyDown (keys[i]);
-        if (!down && note.note >= 0)
+        if (!down && sounding)
         {
-            noteState.noteOff (note.channel, note.note, 0.0f);
-            note = {};
+            notes.end (Source::computerKey, key);
             used = true;
         }
-        else if (down && note.note < 0 && mayStart)
+        else if (down && !sounding && mayStart)
         {
-            const int number = 12 * keyOctave + static_cast<int> (i);
+            const int number = 12 * keyOctave + key;
             if (number > 127)
                 continue;
-            note = {number, getMidiChannel()};
-            noteState.noteOn (note.channel, note.note, keyVelocity);
+            notes.start (Source::computerKey, key, getMidiChannel(), number, keyVelocity);
             used = true;
         }
     }
     return used;
 }
 
-void OnScreenKeyboard::endAllKeyNotes()
-{
-    for (auto& note : held)
-    {
-        if (note.note >= 0)
-            noteState.noteOff (note.channel, note.note, 0.0f);
-        note = {};
-    }
-}
-
 void OnScreenKeyboard::focusLost (FocusChangeType cause)
 {
     juce::MidiKeyboardComponent::focusLost (cause);
-    endAllKeyNotes();
+    notes.endAll();
+}
+
+// The framework's keyboard plays the mouse's notes itself and cannot tell them from the host's;
+// these play them through the editor's notes instead and let the framework only draw.
+bool OnScreenKeyboard::mouseDownOnKey (int midiNoteNumber, const juce::MouseEvent& e)
+{
+    playMouseNote (midiNoteNumber, e);
+    return false;
+}
+
+bool OnScreenKeyboard::mouseDraggedToKey (int midiNoteNumber, const juce::MouseEvent& e)
+{
+    if (notes.noteOf (Source::mouse, e.source.getIndex()) != midiNoteNumber)
+        playMouseNote (midiNoteNumber, e);
+    return false;
+}
+
+void OnScreenKeyboard::mouseUp (const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseUp (e);
+    notes.end (Source::mouse, e.source.getIndex());
+}
+
+void OnScreenKeyboard::playMouseNote (int midiNoteNumber, const juce::MouseEvent& e)
+{
+    // Lower on the key plays louder, up to the keys' velocity.
+    const auto pressVelocity = getNoteAndVelocityAtPosition (e.position).velocity * keyVelocity;
+    notes.start (Source::mouse, e.source.getIndex(), getMidiChannel(), midiNoteNumber, pressVelocity);
 }
 
 void OnScreenKeyboard::drawBlackNote (int, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,

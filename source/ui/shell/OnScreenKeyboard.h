@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/EditorNotes.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <array>
@@ -11,11 +13,13 @@ namespace vesk::ui
 // own colour (the framework lightens most of each black key), played from the computer keyboard
 // with the framework's key layout (A plays C, W C#, S D, ... up to ; for E an octave higher).
 // Each computer key ends the note it started, on the note and channel it started it on, also
-// after the octave or the channel changed, and also while keys start no new notes.
+// after the octave or the channel changed, and also while keys start no new notes. The mouse plays
+// the key it holds down, each mouse or touch source its own. Every note goes through the editor's
+// notes, which know what started it.
 class OnScreenKeyboard : public juce::MidiKeyboardComponent
 {
 public:
-    OnScreenKeyboard (juce::MidiKeyboardState& keyboardState, Orientation keyOrientation);
+    OnScreenKeyboard (EditorNotes& editorNotes, Orientation keyOrientation);
 
     // The octave whose C the computer key A plays (5 plays note 60).
     void setComputerKeyOctave (int octave);
@@ -35,7 +39,12 @@ public:
     // belongs to a text field, an overlay or a dialog. True when a note ended.
     bool endNotesOfReleasedKeys();
 
+    // Ends the notes the keys and the mouse hold.
     void focusLost (FocusChangeType) override;
+
+    bool mouseDownOnKey (int midiNoteNumber, const juce::MouseEvent&) override;
+    bool mouseDraggedToKey (int midiNoteNumber, const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     void drawBlackNote (int midiNoteNumber, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
                         juce::Colour noteFillColour) override;
@@ -47,18 +56,11 @@ public:
 private:
     static constexpr int numKeys = 17;
 
-    struct HeldNote
-    {
-        int note = -1; // -1: the key plays nothing now
-        int channel = 0;
-    };
-
     bool updateNotes (bool mayStart);
-    void endAllKeyNotes();
+    void playMouseNote (int midiNoteNumber, const juce::MouseEvent&);
 
-    juce::MidiKeyboardState& noteState;
+    EditorNotes& notes;
     std::array<juce::KeyPress, numKeys> keys;
-    std::array<HeldNote, numKeys> held;
     int keyOctave = 5;
     float keyVelocity = 0.8f;
 };

@@ -31,7 +31,8 @@ struct ComputerKeys : testing::Test
     bool sounding (int channel, int note) const { return state.isNoteOn (channel, note); }
 
     juce::MidiKeyboardState state;
-    vesk::ui::OnScreenKeyboard keyboard{state, juce::MidiKeyboardComponent::horizontalKeyboard};
+    vesk::ui::EditorNotes notes{state};
+    vesk::ui::OnScreenKeyboard keyboard{notes, juce::MidiKeyboardComponent::horizontalKeyboard};
     std::set<int> held;
 };
 } // namespace

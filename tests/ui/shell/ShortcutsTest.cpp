@@ -243,8 +243,10 @@ TEST_F (Shortcuts, HoldSaveFullScreenAndNotesOff)
     press (juce::KeyPress::spaceKey);
     EXPECT_FALSE (state.isNoteOnForChannels (0xffff, 60));
     state.noteOn (2, 67, 0.8f);
-    e->focusLost (juce::Component::focusChangedDirectly);
-    EXPECT_FALSE (state.isNoteOnForChannels (0xffff, 67)) << "losing the focus silences the keyboards";
+    e->notes.start (vesk::ui::EditorNotes::Source::computerKey, 0, 1, 60, 0.8f);
+    e->focusOfChildComponentChanged (juce::Component::focusChangedDirectly);
+    EXPECT_FALSE (state.isNoteOnForChannels (0xffff, 60)) << "losing the focus ends the keyboards' notes";
+    EXPECT_TRUE (state.isNoteOn (2, 67)) << "losing the focus ended a note the editor did not start";
 }
 
 TEST_F (Shortcuts, ArrowsStepThroughPresets)
