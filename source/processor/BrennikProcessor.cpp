@@ -7,6 +7,19 @@
 
 #include <cmath>
 
+namespace
+{
+// How long a host thread waits for the message thread to select the program it asked for.
+constexpr int messageThreadPatienceMs = 1000;
+
+// True also without a message loop at all, where nothing else would select a program.
+bool onMessageThread() noexcept
+{
+    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages == nullptr || messages->isThisTheMessageThread();
+}
+} // namespace
+
 //==============================================================================
 BrennikProcessor::BrennikProcessor()
     : BrennikProcessor (juce::File())
@@ -163,6 +176,10 @@ int BrennikProcessor::getCurrentProgram()
 {
     restoredValueResend.resendIfDue();
     const auto guard = presetManager.lockList();
+    // A program asked for and not selected yet is already the host's current one.
+    const int requested = programRequest.pending();
+    if (presetManager.getPreset (requested) != nullptr)
+        return requested;
     return currentProgram.indexForHost (presetManager);
 }
 
@@ -182,6 +199,30 @@ void BrennikProcessor::setCurrentProgram (int index)
 {
     restoredValueResend.resendIfDue();
 
+    // Off the message thread the choice is only recorded, and the message thread selects it. A thread that
+    // renders blocks goes on at once. Any other waits for that, so that what it does next comes after the
+    // program; when the message thread is held up, it selects the program itself, unless the message thread
+    // is at it already.
+    if (!onMessageThread())
+    {
+        const auto number = programRequest.ask (index);
+        triggerAsyncUpdate();
+        if (programRequest.onBlockThread() || programRequest.waitUntilAnswered (number, messageThreadPatienceMs))
+            return;
+        if (const auto selecting = programRequest.tryLock(); selecting.owns_lock())
+            selectRequestedProgram();
+        return;
+    }
+
+    // A choice made here replaces one asked for earlier on another thread.
+    const auto selecting = programRequest.lock();
+    programRequest.take();
+    selectProgram (index);
+    programRequest.answered();
+}
+
+void BrennikProcessor::selectProgram (int index)
+{
     // An index outside the list changes nothing at all.
     if (presetManager.getPreset (index) == nullptr)
         return;
@@ -196,6 +237,36 @@ void BrennikProcessor::setCurrentProgram (int index)
     publishStepData (steps);
     abCompare.storeInBoth (apvts.copyState(), steps);
     resetRequested.exchange (true);
+
+    // On the message thread the format wrappers have passed every value on to the host already; the
+    // program and the state changed as well. Elsewhere they kept the values to themselves.
+    if (onMessageThread())
+    {
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+        return;
+    }
+    programRequest.valuesChangedUnheard();
+    triggerAsyncUpdate();
+}
+
+void BrennikProcessor::selectRequestedProgram()
+{
+    const auto selecting = programRequest.lock();
+    if (const int index = programRequest.take(); index != vesk::ProgramRequest::none)
+        selectProgram (index);
+    programRequest.answered();
+}
+
+void BrennikProcessor::handleProgramRequest()
+{
+    if (programRequest.pending() != vesk::ProgramRequest::none)
+        selectRequestedProgram();
+    if (!programRequest.takeUnheardValues())
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String BrennikProcessor::getProgramName (int index)

@@ -12,6 +12,7 @@
 #include "processor/CcChange.h"
 #include "processor/CurrentProgram.h"
 #include "processor/LfoState.h"
+#include "processor/ProgramRequest.h"
 #include "processor/RestoredValueResend.h"
 #include "processor/SeqPlaybackState.h"
 #include "processor/StepSequenceData.h"
@@ -103,6 +104,7 @@ private:
     friend struct BrennikProcessorTestAccess;
 
     vesk::CurrentProgram currentProgram;
+    vesk::ProgramRequest programRequest;
     vesk::Apu apu;
     vesk::MidiVoiceManager midiVoiceManager;
     vesk::ModernEngine modernEngine;
@@ -344,6 +346,13 @@ private:
     double currentSampleRate = 44100.0;
     int lastDpcmGeneration = 0;
     vesk::RestoredValueResend restoredValueResend{*this};
+
+    // Program selection (BrennikProcessor.cpp). selectProgram runs under the request's lock. A program that a host
+    // asked for off the message thread is selected by handleProgramRequest on the message thread, which then tells
+    // the host of values changed elsewhere, or first by a save (selectRequestedProgram, any thread).
+    void selectProgram (int index);
+    void selectRequestedProgram();
+    void handleProgramRequest();
 
     // A value that is not finite never reaches an engine or a float-to-int conversion.
     float raw (CachedParam p) const noexcept

@@ -64,6 +64,7 @@ struct BrennikProcessor::BlockState
 void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
+    programRequest.noteBlockThread();
     buffer.clear();
     if (buffer.getNumChannels() <= 0)
         return;

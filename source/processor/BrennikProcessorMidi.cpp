@@ -111,6 +111,8 @@ void BrennikProcessor::handleAsyncUpdate()
 
     if (nonFiniteRepairPending.exchange (false))
         repairNonFiniteParameters();
+
+    handleProgramRequest();
 }
 
 //==============================================================================

@@ -22,6 +22,11 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     restoredValueResend.resendIfDue();
 
+    // A host that asked for a program on its audio thread and then saves gets that program; one being
+    // selected is saved whole.
+    const auto selecting = programRequest.lock();
+    selectRequestedProgram();
+
     // Some hosts save from a worker thread while the message thread changes programs, edits steps
     // or reloads the library: both are copied under their writers' locks.
     std::optional<vesk::PluginState::PresetName> current;
@@ -58,6 +63,11 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     const auto xml = vesk::PluginState::parse (data, sizeInBytes);
     if (xml == nullptr || !vesk::PluginState::isState (*xml, apvts.state.getType()))
         return false;
+
+    // The restored state replaces a program asked for before it and not selected yet.
+    const auto selecting = programRequest.lock();
+    programRequest.take();
+    programRequest.answered();
 
     dpcmSampleManager.loadFromXml (*xml);
 

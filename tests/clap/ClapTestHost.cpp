@@ -121,7 +121,7 @@ void ClapTestHost::runTimers (const clap::Plugin* plugin, int ticks)
 const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
 {
     static const clap::HostParams params{
-        [] (const clap::Host*, std::uint32_t) {},
+        [] (const clap::Host* h, std::uint32_t flags) { from (h).rescans.push_back (flags); },
         [] (const clap::Host*, clap::Id, std::uint32_t) {},
         [] (const clap::Host* h) { ++from (h).flushRequests; },
     };

@@ -42,6 +42,7 @@ public:
     clap::Host host{};
 
     int flushRequests = 0;
+    std::vector<std::uint32_t> rescans; // the flags of each params rescan, in order
     int dirtyMarks = 0;
     int restartRequests = 0;
     int resizeRequests = 0;

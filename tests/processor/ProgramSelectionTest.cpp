@@ -1,4 +1,7 @@
 #include "ProgramTestSupport.h"
+#include "processor/ProcessorHarness.h"
+
+#include <thread>
 
 using programtest::TempLibraryFixture;
 
@@ -187,4 +190,96 @@ TEST_F (ProgramSelectionTest, CurrentUserPresetIsFoundAgainAfterTheLibraryReload
     EXPECT_EQ (savedXml (*processor)->getChildByName ("CurrentPreset"), nullptr);
     EXPECT_GE (processor->getCurrentProgram(), 0);
     EXPECT_LT (processor->getCurrentProgram(), processor->getNumPrograms());
+}
+
+namespace
+{
+// The master volume values that a format wrapper heard on the message thread, where it tells the host.
+class HeardOnMessageThread : public juce::AudioProcessorListener
+{
+public:
+    explicit HeardOnMessageThread (int volumeIndex)
+        : index (volumeIndex)
+    {
+    }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int changed, float value) override
+    {
+        if (changed == index && juce::MessageManager::existsAndIsCurrentThread())
+            volumes.push_back (value);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    const int index;
+    std::vector<float> volumes;
+};
+} // namespace
+
+// A program that the host asks for on its audio thread is only recorded there, and the message thread selects it,
+// where the host hears of every value. A restore on that thread replaces the request; a save there holds the
+// program, and the host then hears of the values on the message thread.
+TEST_F (ProgramSelectionTest, AProgramAskedForOffTheMessageThreadIsSelectedOnIt)
+{
+    constexpr int program = 10;
+    constexpr float edited = 0.25f;
+    auto reference = makeProcessor();
+    reference->setCurrentProgram (program);
+    const float programVolume = plainOf (*reference, "masterVolume");
+    ASSERT_NE (programVolume, edited);
+
+    enum class Then
+    {
+        nothing,
+        restore,
+        save
+    };
+    struct Case
+    {
+        const char* name;
+        Then then;
+        float volume;
+    };
+    for (const auto& c : {Case{"nothing else", Then::nothing, programVolume}, Case{"a restore", Then::restore, edited},
+                          Case{"a save", Then::save, programVolume}})
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makeProcessor();
+        p->prepareToPlay (48000.0, 256);
+        setPlainOf (*p, "masterVolume", edited);
+        juce::MemoryBlock saved;
+        p->getStateInformation (saved);
+        HeardOnMessageThread heard (p->apvts.getParameter ("masterVolume")->getParameterIndex());
+        p->addListener (&heard);
+
+        int reported = -1;
+        juce::String savedPreset;
+        std::thread audio (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (2, 256);
+                juce::MidiBuffer midi;
+                p->processBlock (buffer, midi);
+                p->setCurrentProgram (program);
+                reported = p->getCurrentProgram();
+                if (c.then == Then::restore)
+                    p->setStateInformation (saved.getData(), (int)saved.getSize());
+                const auto xml = c.then == Then::save ? savedXml (*p) : nullptr;
+                if (xml != nullptr && xml->getChildByName ("CurrentPreset") != nullptr)
+                    savedPreset = xml->getChildByName ("CurrentPreset")->getStringAttribute ("name");
+            });
+        audio.join();
+        EXPECT_EQ (reported, program);
+        EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), c.then == Then::save ? programVolume : edited);
+        if (c.then == Then::save)
+        {
+            EXPECT_EQ (savedPreset, p->getProgramName (program));
+        }
+
+        Access::drainControllerQueue (*p);
+        EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), c.volume);
+        const auto expectedHeard = c.volume == programVolume
+                                       ? std::vector<float> ({p->apvts.getParameter ("masterVolume")->getValue()})
+                                       : std::vector<float>();
+        EXPECT_EQ (heard.volumes, expectedHeard);
+        p->removeListener (&heard);
+    }
 }

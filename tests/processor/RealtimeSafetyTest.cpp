@@ -2,67 +2,25 @@
 
 #include "processor/ProcessorHarness.h"
 
-#include <cstdlib>
-#include <malloc.h>
-
-// Every heap allocation of this test program goes through these, so an allocation made anywhere
-// inside processBlock (our code, the engines or the framework) is counted.
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-}
+#include "support/AllocationCounter.h"
 
 namespace
 {
-thread_local bool countingAllocations = false;
-thread_local long allocationCount = 0;
-
-void noteAllocation()
-{
-    if (countingAllocations)
-        ++allocationCount;
-}
-
 // Counts the allocations made by one processBlock (or processBlockBypassed) call on this thread.
 long allocationsDuring (ProcessorHarness& h, bool bypassed = false)
 {
-    allocationCount = 0;
-    countingAllocations = true;
-    if (bypassed)
-        h->processBlockBypassed (h.buffer, h.midi);
-    else
-        h->processBlock (h.buffer, h.midi);
-    countingAllocations = false;
+    const long count = testsupport::AllocationCounter::during (
+        [&h, bypassed]
+        {
+            if (bypassed)
+                h->processBlockBypassed (h.buffer, h.midi);
+            else
+                h->processBlock (h.buffer, h.midi);
+        });
     h.midi.clear();
-    return allocationCount;
-}
-} // namespace
-
-extern "C"
-{
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t n, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (n, size);
-    }
-
-    void* realloc (void* p, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (p, size);
-    }
+    return count;
 }
 
-namespace
-{
 void enableEverything (ProcessorHarness& h)
 {
     for (const char* id : {"arpEnabled", "seqEnabled", "lfoEnabled", "portaEnabled", "modPortaEnabled", "bcEnabled",
@@ -108,13 +66,16 @@ template <typename AtBlock> long allocationsPlayingNotes (ProcessorHarness& h, i
 
 TEST (RealtimeSafety, AllocationCounterSeesHeapAllocations)
 {
-    allocationCount = 0;
-    countingAllocations = true;
-    auto* v = new std::vector<int> (100);
-    juce::HeapBlock<char> block (64);
-    countingAllocations = false;
+    std::vector<int>* v = nullptr;
+    juce::HeapBlock<char> block;
+    const long count = testsupport::AllocationCounter::during (
+        [&]
+        {
+            v = new std::vector<int> (100);
+            block.malloc (64);
+        });
     delete v;
-    EXPECT_EQ (allocationCount, 3);
+    EXPECT_EQ (count, 3);
 }
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPrepare)

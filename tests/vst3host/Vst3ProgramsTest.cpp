@@ -1,8 +1,15 @@
+#include "HostedEditor.h"
 #include "Vst3TestHost.h"
+#include "Vst3Window.h"
 
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
 #include "support/HostileInputs.h"
+#include "support/ParameterTreeHost.h"
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -69,6 +76,41 @@ double savedValue (juce::AudioPluginInstance& instance, const juce::String& id)
             if (param->getStringAttribute ("id") == id)
                 return param->getDoubleAttribute ("value");
     return -1.0;
+}
+
+// The parameters whose values the host holds differently from the plug-in's saved state, one line each.
+juce::StringArray valuesTheHostHasWrong (juce::AudioPluginInstance& instance)
+{
+    static testsupport::ParameterTreeHost ranges;
+    juce::MemoryBlock bytes;
+    instance.getStateInformation (bytes);
+    const HostedState state (bytes);
+    if (state.brennik == nullptr)
+        return {"no state"};
+
+    juce::StringArray wrong;
+    for (auto* param : state.brennik->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        const auto held = param->getDoubleAttribute ("value");
+        auto* own = ranges.apvts.getParameter (id);
+        auto* hosted = vst3test::findParameter (instance, id);
+        if (own == nullptr || hosted == nullptr)
+            wrong.add (id + ": not hosted");
+        else if (std::abs (hosted->getValue() - own->convertTo0to1 ((float)held)) > 1.0e-4f)
+            wrong.add (id + ": host " + juce::String (own->convertFrom0to1 (hosted->getValue())) + ", plug-in " +
+                       juce::String (held));
+    }
+    return wrong;
+}
+
+juce::String currentPresetName (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock bytes;
+    instance.getStateInformation (bytes);
+    const HostedState state (bytes);
+    const auto* current = state.brennik != nullptr ? state.brennik->getChildByName ("CurrentPreset") : nullptr;
+    return current != nullptr ? current->getStringAttribute ("name") : juce::String();
 }
 } // namespace
 
@@ -162,4 +204,115 @@ TEST (Vst3Programs, ADeeplyNestedStateLeavesTheSoundAsItWas)
     ASSERT_NE (kept.brennik, nullptr);
     EXPECT_TRUE (kept.brennik->isEquivalentTo (original.brennik.get(), false));
     EXPECT_EQ (instance->getCurrentProgram(), 71);
+}
+
+// The host sets a value, then picks a program through its Program parameter while blocks render, and
+// keeps rendering: it comes to hold every value that the program set, and the thread that renders does
+// none of the work (the program is selected on the plug-in's message thread).
+TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValue)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    constexpr float hostVolume = 0.25f;
+    constexpr int patience = 120000;
+    const juce::String program{"Acid Pluck Bass"};
+
+    struct Case
+    {
+        const char* name;
+        bool ownAudioThread;
+    };
+    // The thread that renders the blocks sets the Program parameter, which reaches the plug-in both in the
+    // next block and through the edit controller: right there when that thread is the host's message thread,
+    // else from the host's message thread a moment later.
+    for (const auto& c : {Case{"the host's message thread renders and picks", false},
+                          Case{"an audio thread of the host's renders and picks", true}})
+    {
+        SCOPED_TRACE (c.name);
+        juce::String error;
+        auto instance = vst3test::loadBrennik (rate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+        int index = 0;
+        while (index < instance->getNumPrograms() && instance->getProgramName (index) != program)
+            ++index;
+        ASSERT_LT (index, instance->getNumPrograms());
+        auto* volume = vst3test::findParameter (*instance, "masterVolume");
+        ASSERT_NE (volume, nullptr);
+        instance->setPlayConfigDetails (0, 2, rate, blockSize);
+        instance->prepareToPlay (rate, blockSize);
+
+        std::atomic<long> pickAllocations{-1};
+        std::atomic<bool> stop{false};
+        // One per rendering thread.
+        struct Blocks
+        {
+            void render (juce::AudioPluginInstance& plugin)
+            {
+                buffer.clear();
+                midi.clear();
+                plugin.processBlock (buffer, midi);
+            }
+            juce::AudioBuffer<float> buffer{2, blockSize};
+            juce::MidiBuffer midi;
+        };
+        const auto hostPlaysAndPicks = [&] (Blocks& blocks)
+        {
+            volume->setValueNotifyingHost (hostVolume);
+            for (int b = 0; b < 8; ++b)
+                blocks.render (*instance);
+            pickAllocations = testsupport::AllocationCounter::during (
+                [&]
+                {
+                    instance->setCurrentProgram (index);
+                    blocks.render (*instance);
+                });
+        };
+
+        Blocks onMessageThread;
+        std::thread audio;
+        if (c.ownAudioThread)
+            audio = std::thread (
+                [&]
+                {
+                    Blocks blocks;
+                    hostPlaysAndPicks (blocks);
+                    while (!stop)
+                    {
+                        blocks.render (*instance);
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    }
+                });
+        else
+            hostPlaysAndPicks (onMessageThread);
+        const auto idle = [&]
+        {
+            if (!c.ownAudioThread)
+                onMessageThread.render (*instance);
+            runHostMessages();
+        };
+
+        // Only the plug-in's own telling moves the host's master volume away from its own value.
+        const bool heard = hosted::waitFor (
+            [&] { return pickAllocations >= 0 && std::abs (volume->getValue() - hostVolume) > 1.0e-4f; }, idle,
+            patience);
+        juce::StringArray wrong;
+        hosted::waitFor (
+            [&]
+            {
+                wrong = valuesTheHostHasWrong (*instance);
+                return !heard || wrong.isEmpty();
+            },
+            idle, patience);
+        stop = true;
+        if (audio.joinable())
+            audio.join();
+
+        EXPECT_TRUE (heard) << "the host still holds master volume " << volume->getValue();
+        EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ:\n" << wrong.joinIntoString ("\n");
+        EXPECT_EQ (currentPresetName (*instance), program);
+        // The one allocation allowed is the framework's: its message queue on Linux takes storage for the message
+        // that wakes the message thread when the queue was empty, as for a controller change.
+        EXPECT_LE (pickAllocations.load(), 1);
+        instance->releaseResources();
+    }
 }
