@@ -93,6 +93,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 // changed meanwhile is right afterwards.
 void BrennikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    programRequest.noteBlockThread();
     buffer.clear();
     if (resetRequested.exchange (false))
     {
