@@ -75,7 +75,8 @@ Screen::Screen()
     juce::ignoreUnused (xThreadsReady);
     // A server whose last client just left resets and refuses connections for a moment.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (patienceMs);
-    while ((impl->display = XOpenDisplay (nullptr)) == nullptr && std::getenv ("DISPLAY") != nullptr &&
+    const auto* name = std::getenv ("DISPLAY");
+    while ((impl->display = XOpenDisplay (nullptr)) == nullptr && name != nullptr && *name != 0 &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     if (impl->display != nullptr)
@@ -198,12 +199,40 @@ bool Screen::click (unsigned long window, int x, int y, const std::function<void
     moveTo (window, x + 3, y + 3, idle);
     if (!moveTo (window, x, y, idle))
         return false;
+    pressHere (window, x, y, idle);
+    return true;
+}
+
+void Screen::pressHere (unsigned long window, int x, int y, const std::function<void()>& idle)
+{
     button (true, idle);
     button (false, idle);
     park();
     impl->clickedWindow = window;
     impl->clickedX = x;
     impl->clickedY = y;
+}
+
+bool Screen::clickWhen (unsigned long window, int x, int y, const std::function<bool()>& answers,
+                        const std::function<void()>& idle)
+{
+    auto* d = impl->display;
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (d, window, DefaultRootWindow (d), x, y, &rootX, &rootY, &child);
+    // Arriving from a few pixels away, as click does.
+    for (const int offset : {3, 0})
+    {
+        XTestFakeMotionEvent (d, -1, rootX + offset, rootY + offset, CurrentTime);
+        XSync (d, False);
+        waitFor ([] { return false; }, idle, 60);
+    }
+    if (!waitFor (answers, idle))
+    {
+        park();
+        return false;
+    }
+    pressHere (window, x, y, idle);
     return true;
 }
 
