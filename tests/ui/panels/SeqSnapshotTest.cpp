@@ -50,17 +50,12 @@ TEST (SeqSnapshot, SeqPattern)
 
     // Test programs running beside this one take the X server's keyboard focus now and then; the
     // grid holds it from here to the picture, which is painted without handling any event.
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (!grid.hasKeyboardFocus (false) && juce::Time::getMillisecondCounter() < end)
-    {
-        grid.grabKeyboardFocus();
-        if (!grid.hasKeyboardFocus (false))
+    ASSERT_TRUE (uitest::pumpUntil (
+        [&]
         {
-            juce::Thread::sleep (5);
-            uitest::pumpMessages();
-        }
-    }
-    ASSERT_TRUE (grid.hasKeyboardFocus (false));
+            grid.grabKeyboardFocus();
+            return grid.hasKeyboardFocus (false);
+        }));
     const auto image = snapshot::render (editor);
     EXPECT_TRUE (snapshot::write ("seq-pattern", image));
 
