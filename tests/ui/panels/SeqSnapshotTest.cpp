@@ -44,12 +44,11 @@ TEST (SeqSnapshot, SeqPattern)
     processor.channelActive[0] = true;
     vesk::BarTestAccess::tick (grid);
     uitest::pumpMessages();
-    // Other test processes share the X screen and may have taken the focus while messages ran.
+    // The window's focus reports, handled while messages ran, may have moved the focus.
     grid.grabKeyboardFocus();
     ASSERT_TRUE (grid.hasKeyboardFocus (false));
 
-    // Test programs running beside this one take the X server's keyboard focus now and then; the
-    // grid holds it from here to the picture, which is painted without handling any event.
+    // The grid holds the focus from here to the picture, which is painted without handling any event.
     ASSERT_TRUE (uitest::pumpUntil (
         [&]
         {
