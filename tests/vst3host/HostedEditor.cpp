@@ -17,6 +17,9 @@ namespace
 // Xlib must know before its first call.
 const bool xThreadsReady = XInitThreads() != 0;
 
+// What the editor's menus paint an entry with while the pointer is on it.
+const juce::Colour menuEntryUnderPointer (0xff801828);
+
 // Like desktop hosts, the test survives protocol errors about windows that come and go.
 int tolerateXErrors (Display*, XErrorEvent*)
 {
@@ -234,6 +237,24 @@ bool Screen::clickWhen (unsigned long window, int x, int y, const std::function<
     }
     pressHere (window, x, y, idle);
     return true;
+}
+
+bool Screen::chooseMenuEntry (unsigned long window, int x, int y, const std::function<void()>& idle)
+{
+    // The framework takes a release within a quarter second of a menu's opening for the end of the
+    // click that opened it, and a user's click on an entry comes later than that. The entry lies on
+    // top and answers the pointer once it is drawn highlighted under it (somewhere beside its text).
+    const auto calledMs = juce::Time::getMillisecondCounterHiRes();
+    const auto answers = [&]
+    {
+        if (juce::Time::getMillisecondCounterHiRes() < calledMs + 1000.0)
+            return false;
+        for (int dx = -24; dx <= 24; dx += 4)
+            if (pixel (window, x + dx, y) == menuEntryUnderPointer)
+                return true;
+        return false;
+    };
+    return clickWhen (window, x, y, answers, idle);
 }
 
 bool Screen::drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle)

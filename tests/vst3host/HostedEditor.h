@@ -69,6 +69,10 @@ public:
     bool clickWhen (unsigned long window, int x, int y, const std::function<bool()>& answers,
                     const std::function<void()>& idle);
 
+    // A click on the entry at a point of the window of a menu that has just shown over it, once the
+    // entry shows the pointer as a user sees it before clicking; false like clickWhen.
+    bool chooseMenuEntry (unsigned long window, int x, int y, const std::function<void()>& idle);
+
     // A left-button drag from a point of the window by (dx, dy), in small steps; false like click.
     bool drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle);
 

@@ -13,7 +13,6 @@ namespace
 constexpr int scaleBoxX = 1148, scaleBoxY = 48;
 constexpr int firstScaleX = 1134, firstScaleY = 73;
 constexpr int menuEdgeX = 1118; // left of the entry's text, on the menu's background
-const juce::Colour entryUnderPointer (0xff801828);
 } // namespace
 
 // At a scale that maps the editor to no whole number of pixels, the host and the plug-in round its
@@ -47,14 +46,7 @@ TEST (HostedEditor, Vst3ChoosingAScaleAfterAnOddOneGivesTheDesignSize)
         ASSERT_TRUE (screen.click (host.window(), at (scaleBoxX), at (scaleBoxY), runHostMessages))
             << "the scale box is on the screen, under no other window";
         ASSERT_TRUE (hosted::waitFor ([&] { return menuSpot() != underTheMenu; }, runHostMessages)) << "the menu opens";
-        const auto menuShownMs = juce::Time::getMillisecondCounterHiRes();
-        // The entry lies on top and answers the pointer once it is drawn highlighted under it. The
-        // framework takes a release within a quarter second of a menu's opening for the end of the
-        // click that opened it, and a user's click on an entry comes later than that.
-        const auto entryAnswers = [&]
-        { return menuSpot() == entryUnderPointer && juce::Time::getMillisecondCounterHiRes() > menuShownMs + 1000.0; };
-        ASSERT_TRUE (
-            screen.clickWhen (host.window(), at (firstScaleX), at (firstScaleY), entryAnswers, runHostMessages))
+        ASSERT_TRUE (screen.chooseMenuEntry (host.window(), at (firstScaleX), at (firstScaleY), runHostMessages))
             << "the menu's 100 % never showed the pointer: " << menuSpot().toDisplayString (false);
 
         const auto designSize = [&] { return host.editor->getWidth() == 1280 && host.editor->getHeight() == 980; };
