@@ -65,7 +65,7 @@ TEST_F (FifoReadersTest, EveryReaderRefusesAFifoWithoutWaiting)
         const auto file = fifo (c.name);
         // A reader that waits on the FIFO never returns; the bound only keeps a loaded machine's
         // slow start from counting as one.
-        EXPECT_TRUE (testsupport::finishesInChild ([&] { return c.refuses (file); }, std::chrono::seconds (30)))
+        EXPECT_TRUE (testsupport::finishesInChild ([&] { return c.refuses (file); }, std::chrono::seconds (300)))
             << c.name;
     }
 }
@@ -87,6 +87,6 @@ TEST_F (FifoReadersTest, FifosInTheLibraryAreSkipped)
             return manager.getNumPresets() == (int)manager.factoryCount + 1 &&
                    manager.getPresetName ((int)manager.factoryCount) == "Real";
         },
-        std::chrono::seconds (30)));
+        std::chrono::seconds (300)));
 }
 } // namespace

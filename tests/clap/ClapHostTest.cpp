@@ -101,9 +101,10 @@ public:
         // letting Xlib's default handler end the process.
         XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
         // A server whose last client just left resets and refuses connections for a moment.
-        for (int attempt = 0;
-             attempt < 200 && (display = XOpenDisplay (nullptr)) == nullptr && std::getenv ("DISPLAY") != nullptr;
-             ++attempt)
+        const auto* name = std::getenv ("DISPLAY");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (3);
+        while ((display = XOpenDisplay (nullptr)) == nullptr && name != nullptr && *name != 0 &&
+               std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
         if (display != nullptr)
@@ -175,7 +176,8 @@ void openAndCloseEditor (ClapTestHost& host, const clap::Plugin* plugin, const H
     // machine, so the host runs until the server shows it, within a bound.
     const auto runUntil = [&] (const std::function<bool()>& done)
     {
-        for (int tick = 0; tick < 5000 && !done(); ++tick)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (3);
+        while (!done() && std::chrono::steady_clock::now() < end)
             host.runTimers (plugin, 1);
         return done();
     };

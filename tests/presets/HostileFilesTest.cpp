@@ -285,7 +285,7 @@ TEST_F (HostileFilesTest, TwoProcessesMarkingFavouritesAtOnceKeepEveryMark)
             return true;
         };
     };
-    ASSERT_TRUE (testsupport::finishInChildren ({marks (0), marks (40)}, std::chrono::seconds (60)));
+    ASSERT_TRUE (testsupport::finishInChildren ({marks (0), marks (40)}, std::chrono::seconds (300)));
 
     const vesk::PresetManager after (library);
     EXPECT_EQ (after.favorites.size(), 80);

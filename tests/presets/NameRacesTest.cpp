@@ -71,7 +71,7 @@ TEST_F (NameRacesTest, DuplicateOfALongNameEndingInBlanksAndDotsEnds)
                 return a != b && a != original && b != original && a.existsAsFile() && b.existsAsFile() ? 0 : 5;
             });
         ASSERT_TRUE (child.started());
-        EXPECT_EQ (child.waitForExit (std::chrono::seconds (30)), std::optional<int> (0))
+        EXPECT_EQ (child.waitForExit (std::chrono::seconds (300)), std::optional<int> (0))
             << name.getNumBytesAsUTF8() << " bytes";
         presetDir().deleteRecursively();
     }

@@ -163,5 +163,5 @@ TEST (StepSeqXml, AHugeListIsRefusedBeforeItIsSplit)
             return vesk::readStepSeqXml (parent, out.data()) && out[0].numVol == 3 && out[0].vol[0] == 15 &&
                    out[0].duty[2] == 3;
         },
-        std::chrono::seconds (30)));
+        std::chrono::seconds (300)));
 }

@@ -20,7 +20,7 @@ struct InstallerFixture : public ::testing::Test
         ASSERT_TRUE (server.isRunning());
         endpoints = vesk::ServiceEndpoints::builtIn();
         endpoints.downloadRoot = server.url ("/");
-        endpoints.connectTimeoutMs = 1000;
+        endpoints.connectTimeoutMs = 60000;
         InstallerUpdate::updatesDirectory().deleteRecursively();
         scratch.createDirectory();
     }

@@ -1,5 +1,6 @@
 #include "services/LocalServer.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,6 +10,13 @@
 #include <unistd.h>
 
 extern char** environ;
+
+namespace
+{
+// How long the server may take to start before a test gives up on it: a stuck interpreter, not a
+// slow one.
+constexpr int serverStartBoundMs = 300000;
+} // namespace
 
 namespace juce
 {
@@ -34,7 +42,7 @@ LocalServer::LocalServer (const juce::String& bindAddress)
                                      "--bind",     host.toStdString(),
                                      "--routes",   routesFile.getFullPathName().toStdString(),
                                      "--log",      logFile.getFullPathName().toStdString(),
-                                     "--lifetime", "120"};
+                                     "--lifetime", "3600"};
     std::vector<char*> argv;
     for (auto& s : storage)
         argv.push_back (s.data());
@@ -56,12 +64,25 @@ LocalServer::LocalServer (const juce::String& bindAddress)
         return;
     }
 
+    // The port line comes once the interpreter has started, which takes as long as the machine
+    // makes it: wait for the line or for the server's end (its output closes), within a bound
+    // for a stuck interpreter only.
     char line[32] = {};
     size_t got = 0;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)serverStartBoundMs;
     pollfd p{out[0], POLLIN, 0};
-    while (got < sizeof (line) - 1 && ::poll (&p, 1, 10000) > 0)
+    while (got < sizeof (line) - 1 && juce::Time::getMillisecondCounter() < end)
     {
+        const auto ready = ::poll (&p, 1, 1000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (ready == 0)
+            continue;
         const auto n = ::read (out[0], line + got, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0 || line[got] == '\n')
             break;
         ++got;

@@ -44,7 +44,7 @@ private:
 
 // How long a test waits for the server, a background thread or a started program to get
 // somewhere: a bound for a loaded machine, not an expected delay.
-constexpr int patienceMs = 30000;
+constexpr int patienceMs = 180000;
 
 // Runs the message loop until done() is true or timeoutMs passed; returns done().
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs);

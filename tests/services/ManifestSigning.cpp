@@ -1,4 +1,5 @@
 #include "services/ManifestSigning.h"
+#include "services/LocalServer.h"
 
 #include "services/UpdateCheck.h"
 
@@ -12,7 +13,7 @@ bool runProgram (const juce::StringArray& argv, juce::String* output)
     const auto text = process.readAllProcessOutput();
     if (output != nullptr)
         *output = text;
-    return process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
+    return process.waitForProcessToFinish (patienceMs) && process.getExitCode() == 0;
 }
 
 namespace

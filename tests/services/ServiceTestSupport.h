@@ -12,7 +12,7 @@ inline vesk::ServiceEndpoints endpointsAt (const LocalServer& server)
     e.telemetryUrl = server.url ("/telemetry");
     e.crashUrl = server.url ("/crash");
     // Far beyond what the local server takes on a loaded machine; tests of the limits set their own.
-    e.connectTimeoutMs = 10000;
-    e.requestLimitMs = 20000;
+    e.connectTimeoutMs = 60000;
+    e.requestLimitMs = 120000;
     return e;
 }

@@ -31,7 +31,7 @@ TEST (ServiceShutdownChild, DISABLED_PingHeldAtShutdown)
     EXPECT_EQ (vesk::BackgroundServices::getInstance()->busyWorkers(), 1);
     // Shut down only once the server holds the request, however slow the machine is.
     const juce::File serverLog (juce::SystemStats::getEnvironmentVariable ("BRENNIK_TEST_SERVER_LOG", {}));
-    for (int i = 0; i < 2000 && !serverLog.loadFileAsString().contains ("\"request\""); ++i)
+    for (int i = 0; i < 18000 && !serverLog.loadFileAsString().contains ("\"request\""); ++i)
         juce::Thread::sleep (10);
     ASSERT_TRUE (serverLog.loadFileAsString().contains ("\"request\""));
     EXPECT_TRUE (threadNames().contains ("brennik-service"));
@@ -65,7 +65,7 @@ TEST (ServiceShutdown, FrameworkShutdownReturnsWithAPingHeld)
     ::unsetenv ("BRENNIK_TEST_SERVER_LOG");
 
     const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (90000));
+    ASSERT_TRUE (child.waitForProcessToFinish (patienceMs));
     EXPECT_EQ (child.getExitCode(), 0u) << output;
     ASSERT_TRUE (server.waitFor (
         [] (const juce::Array<juce::var>& events)

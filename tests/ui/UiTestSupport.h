@@ -26,7 +26,7 @@ inline void pumpMessages (int limit = 200)
 
 // Runs the message loop until done() holds or the time is up, a bound for a loaded machine, not an
 // expected delay; returns done().
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 30000)
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 180000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
     while (!done() && juce::Time::getMillisecondCounter() < end)

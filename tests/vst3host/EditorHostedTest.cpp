@@ -36,14 +36,10 @@ void expectBrowseAndEscape (hosted::Screen& screen, unsigned long window, const 
     ASSERT_TRUE (screen.click (window, hosted::browseButtonX, hosted::libraryButtonsY, idle))
         << "Browse is on the screen, under no other window";
     ASSERT_TRUE (hosted::waitFor (panelShown, idle)) << "the browser opens";
-    // A window of another test program may hold the keyboard focus for a moment: press again
-    // until the panel goes.
-    const auto escapeCloses = [&]
-    {
-        screen.pressKey (XK_Escape, idle);
-        return hosted::waitFor ([&] { return !panelShown(); }, idle, 1500);
-    };
-    EXPECT_TRUE (hosted::waitFor (escapeCloses, idle)) << "Escape closes it";
+    ASSERT_TRUE (hosted::waitFor ([&] { return screen.keysGoTo (window); }, idle))
+        << "the click gives the editor the keyboard focus";
+    screen.pressKey (XK_Escape, idle);
+    EXPECT_TRUE (hosted::waitFor ([&] { return !panelShown(); }, idle)) << "Escape closes it";
 }
 
 void vst3ClickTurnsVrc6On (const juce::String& uiScale, int scale, const char* picture)

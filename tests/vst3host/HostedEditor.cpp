@@ -17,6 +17,9 @@ namespace
 // Xlib must know before its first call.
 const bool xThreadsReady = XInitThreads() != 0;
 
+// What the editor's menus paint an entry with while the pointer is on it.
+const juce::Colour menuEntryUnderPointer (0xff801828);
+
 // Like desktop hosts, the test survives protocol errors about windows that come and go.
 int tolerateXErrors (Display*, XErrorEvent*)
 {
@@ -75,7 +78,8 @@ Screen::Screen()
     juce::ignoreUnused (xThreadsReady);
     // A server whose last client just left resets and refuses connections for a moment.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (patienceMs);
-    while ((impl->display = XOpenDisplay (nullptr)) == nullptr && std::getenv ("DISPLAY") != nullptr &&
+    const auto* name = std::getenv ("DISPLAY");
+    while ((impl->display = XOpenDisplay (nullptr)) == nullptr && name != nullptr && *name != 0 &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     if (impl->display != nullptr)
@@ -198,13 +202,59 @@ bool Screen::click (unsigned long window, int x, int y, const std::function<void
     moveTo (window, x + 3, y + 3, idle);
     if (!moveTo (window, x, y, idle))
         return false;
+    pressHere (window, x, y, idle);
+    return true;
+}
+
+void Screen::pressHere (unsigned long window, int x, int y, const std::function<void()>& idle)
+{
     button (true, idle);
     button (false, idle);
     park();
     impl->clickedWindow = window;
     impl->clickedX = x;
     impl->clickedY = y;
+}
+
+bool Screen::clickWhen (unsigned long window, int x, int y, const std::function<bool()>& answers,
+                        const std::function<void()>& idle)
+{
+    auto* d = impl->display;
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (d, window, DefaultRootWindow (d), x, y, &rootX, &rootY, &child);
+    // Arriving from a few pixels away, as click does.
+    for (const int offset : {3, 0})
+    {
+        XTestFakeMotionEvent (d, -1, rootX + offset, rootY + offset, CurrentTime);
+        XSync (d, False);
+        waitFor ([] { return false; }, idle, 60);
+    }
+    if (!waitFor (answers, idle))
+    {
+        park();
+        return false;
+    }
+    pressHere (window, x, y, idle);
     return true;
+}
+
+bool Screen::chooseMenuEntry (unsigned long window, int x, int y, const std::function<void()>& idle)
+{
+    // The framework takes a release within a quarter second of a menu's opening for the end of the
+    // click that opened it, and a user's click on an entry comes later than that. The entry lies on
+    // top and answers the pointer once it is drawn highlighted under it (somewhere beside its text).
+    const auto calledMs = juce::Time::getMillisecondCounterHiRes();
+    const auto answers = [&]
+    {
+        if (juce::Time::getMillisecondCounterHiRes() < calledMs + 1000.0)
+            return false;
+        for (int dx = -24; dx <= 24; dx += 4)
+            if (pixel (window, x + dx, y) == menuEntryUnderPointer)
+                return true;
+        return false;
+    };
+    return clickWhen (window, x, y, answers, idle);
 }
 
 bool Screen::drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle)

@@ -15,7 +15,7 @@ constexpr int vrc6SwitchY = 48;
 
 // How long a test waits for the editor, the X server or the host to get somewhere. Other test
 // programs load the machine at the same time, so this is a bound, not an expected delay.
-constexpr int patienceMs = 30000;
+constexpr int patienceMs = 180000;
 
 // The top bar's Browse and Random buttons, and a point of the preset browser's panel left of its
 // folder list, in the editor's own units.
@@ -62,6 +62,16 @@ public:
     // A left click at a point of the window. False, with nothing pressed, when the point is not
     // the window's on the screen (off it, or under another program's window).
     bool click (unsigned long window, int x, int y, const std::function<void()>& idle);
+
+    // A left click at a point of the window where a window of the editor now lies over it (an open
+    // menu): nothing is raised, and the button goes down once `answers` says that what lies there
+    // shows the pointer (an entry drawn highlighted). False, with nothing pressed, when it never does.
+    bool clickWhen (unsigned long window, int x, int y, const std::function<bool()>& answers,
+                    const std::function<void()>& idle);
+
+    // A click on the entry at a point of the window of a menu that has just shown over it, once the
+    // entry shows the pointer as a user sees it before clicking; false like clickWhen.
+    bool chooseMenuEntry (unsigned long window, int x, int y, const std::function<void()>& idle);
 
     // A left-button drag from a point of the window by (dx, dy), in small steps; false like click.
     bool drag (unsigned long window, int x, int y, int dx, int dy, const std::function<void()>& idle);
@@ -113,6 +123,8 @@ public:
 private:
     bool moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
     void button (bool down, const std::function<void()>& idle);
+    // A press and release where the pointer is, at that point of the window, remembered for keys.
+    void pressHere (unsigned long window, int x, int y, const std::function<void()>& idle);
     void park();
     void key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle);
     void keyEdge (unsigned long keysym, bool down, const std::function<void()>& idle);

@@ -79,26 +79,14 @@ void expectKeysReachTheEditor (hosted::Screen& screen, unsigned long window, con
     const auto toastShown = [&] { return snapshot::near (screen.pixel (window, toastEdge.x, toastEdge.y), surface); };
     EXPECT_FALSE (toastShown());
 
-    // A window of another test program may take the keyboard focus between the click and the key;
-    // the user would click and type again, and so does the test until the key shows its effect.
-    bool clicked = false;
-    const auto typeUntil = [&] (const char* keySymbol, bool withCtrl, const std::function<bool()>& shows)
-    {
-        return hosted::waitFor (
-            [&]
-            {
-                if (!screen.click (window, 700, 589, idle))
-                    return false;
-                clicked = true;
-                screen.typeKey (keySymbol, withCtrl, idle);
-                return hosted::waitFor (shows, idle, 1500);
-            },
-            idle);
-    };
-    EXPECT_TRUE (typeUntil ("bracketright", false, toastShown)) << "no toast over the keyboard";
-    ASSERT_TRUE (clicked) << "the tab row is on the screen, under no other window";
+    ASSERT_TRUE (screen.click (window, 700, 589, idle)) << "the tab row is on the screen, under no other window";
+    ASSERT_TRUE (hosted::waitFor ([&] { return screen.keysGoTo (window); }, idle))
+        << "the click gives the editor the keyboard focus";
+    screen.typeKey ("bracketright", false, idle);
+    EXPECT_TRUE (hosted::waitFor (toastShown, idle)) << "no toast over the keyboard";
 
-    EXPECT_TRUE (typeUntil ("s", true, [&] { return screen.hasWindowTitled ("Save Preset"); })) << "no save dialog";
+    screen.typeKey ("s", true, idle);
+    EXPECT_TRUE (hosted::waitFor ([&] { return screen.hasWindowTitled ("Save Preset"); }, idle)) << "no save dialog";
     screen.typeKey ("Escape", false, idle);
     hosted::waitFor ([&] { return !screen.hasWindowTitled ("Save Preset"); }, idle);
 }

@@ -46,8 +46,8 @@ TEST (HostedEditor, Vst3ChoosingAScaleAfterAnOddOneGivesTheDesignSize)
         ASSERT_TRUE (screen.click (host.window(), at (scaleBoxX), at (scaleBoxY), runHostMessages))
             << "the scale box is on the screen, under no other window";
         ASSERT_TRUE (hosted::waitFor ([&] { return menuSpot() != underTheMenu; }, runHostMessages)) << "the menu opens";
-        ASSERT_TRUE (screen.click (host.window(), at (firstScaleX), at (firstScaleY), runHostMessages))
-            << "the menu's 100 % is on the screen";
+        ASSERT_TRUE (screen.chooseMenuEntry (host.window(), at (firstScaleX), at (firstScaleY), runHostMessages))
+            << "the menu's 100 % never showed the pointer: " << menuSpot().toDisplayString (false);
 
         const auto designSize = [&] { return host.editor->getWidth() == 1280 && host.editor->getHeight() == 980; };
         EXPECT_TRUE (hosted::waitFor (designSize, runHostMessages))

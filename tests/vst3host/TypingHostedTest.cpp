@@ -127,7 +127,7 @@ struct ListeningWindow : HostedDeliverable
         const auto underMenu = screen.pixel (window(), openManualX, openManualY);
         return screen.click (window(), helpX, helpY, idle) &&
                hosted::waitFor ([&] { return screen.pixel (window(), openManualX, openManualY) != underMenu; }, idle) &&
-               screen.click (window(), openManualX, openManualY, idle) &&
+               screen.chooseMenuEntry (window(), openManualX, openManualY, idle) &&
                hosted::waitFor ([this] { return manualShown() && manualRowSelected (0); }, idle);
     }
 

@@ -26,13 +26,10 @@ inline juce::AlertWindow* frontAlert()
 // The alert in front once it showed (an alert opened by a click comes a few messages later), or null.
 inline juce::AlertWindow* shownAlert()
 {
-    juce::AlertWindow* alert = nullptr;
-    for (int i = 0; i < 100 && alert == nullptr; ++i)
-    {
-        uitest::pumpMessages();
-        alert = frontAlert();
-    }
-    return alert;
+    // What the opening posted runs first, also when the alert is in front at once.
+    uitest::pumpMessages();
+    uitest::pumpUntil ([] { return frontAlert() != nullptr; });
+    return frontAlert();
 }
 
 // Presses a button of the alert in front and lets its answer arrive.

@@ -44,23 +44,17 @@ TEST (SeqSnapshot, SeqPattern)
     processor.channelActive[0] = true;
     vesk::BarTestAccess::tick (grid);
     uitest::pumpMessages();
-    // Other test processes share the X screen and may have taken the focus while messages ran.
+    // The window's focus reports, handled while messages ran, may have moved the focus.
     grid.grabKeyboardFocus();
     ASSERT_TRUE (grid.hasKeyboardFocus (false));
 
-    // Test programs running beside this one take the X server's keyboard focus now and then; the
-    // grid holds it from here to the picture, which is painted without handling any event.
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (!grid.hasKeyboardFocus (false) && juce::Time::getMillisecondCounter() < end)
-    {
-        grid.grabKeyboardFocus();
-        if (!grid.hasKeyboardFocus (false))
+    // The grid holds the focus from here to the picture, which is painted without handling any event.
+    ASSERT_TRUE (uitest::pumpUntil (
+        [&]
         {
-            juce::Thread::sleep (5);
-            uitest::pumpMessages();
-        }
-    }
-    ASSERT_TRUE (grid.hasKeyboardFocus (false));
+            grid.grabKeyboardFocus();
+            return grid.hasKeyboardFocus (false);
+        }));
     const auto image = snapshot::render (editor);
     EXPECT_TRUE (snapshot::write ("seq-pattern", image));
 

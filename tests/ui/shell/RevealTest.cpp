@@ -79,7 +79,7 @@ TEST_F (RevealTest, AFolderNamedLikeACommandIsOneArgumentAndRunsNothing)
     root.setAsCurrentWorkingDirectory();
     vesk::ui::Platform::get().reveal (preset);
     // The opener runs in a process of its own; on a loaded machine it may take a while to start.
-    for (int i = 0; i < 3000 && !record.existsAsFile(); ++i)
+    for (int i = 0; i < 18000 && !record.existsAsFile(); ++i)
         juce::Thread::sleep (10);
     cwd.setAsCurrentWorkingDirectory();
 

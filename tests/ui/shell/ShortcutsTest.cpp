@@ -269,11 +269,5 @@ TEST_F (Shortcuts, ToastFadesAfterItsTime)
     e->kbToast.getInterceptsMouseClicks (clicks, childClicks);
     EXPECT_FALSE (clicks || childClicks) << "clicks pass through to the keyboard";
     // It fades out 1100 + 250 ms later; a loaded machine may take longer, so this waits far beyond.
-    const auto end = juce::Time::getMillisecondCounter() + 30000;
-    while (e->kbToast.isVisible() && juce::Time::getMillisecondCounter() < end)
-    {
-        uitest::pumpMessages();
-        juce::Thread::sleep (10);
-    }
-    EXPECT_FALSE (e->kbToast.isVisible()) << "faded out";
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return !e->kbToast.isVisible(); })) << "faded out";
 }

@@ -1,6 +1,7 @@
 // Keys in the editor's dialogs, typed as a host sends them (through the window that holds the
 // editor): a box that removes or overwrites opens with no button chosen, so Return and space do
 // nothing until Tab chooses one; the chosen button wears a ring that Tab moves along.
+#include "ui/SettledFocus.h"
 #include "ui/Snapshot.h"
 #include "ui/UiTestSupport.h"
 #include "ui/browser/LibraryTestSupport.h"
@@ -50,22 +51,12 @@ struct DialogKeys : librarytest::DesktopEditorFixture
         uitest::pumpMessages();
     }
 
-    // Whether the box and its window hold the focus, steadily: the X server reports focus changes
-    // late, and a key typed before the last report arrives meets a focus that the report moves.
+    // Whether the box holds the focus, on the X server and in the framework, with no focus report
+    // still on its way that would move it: a key typed before the last report arrives meets a focus
+    // that the report moves.
     static bool settled (juce::AlertWindow& alert)
     {
-        const auto holds = [&alert]
-        { return alert.getPeer() != nullptr && alert.getPeer()->isFocused() && alert.hasKeyboardFocus (true); };
-        // A bound for a loaded machine, not an expected delay.
-        const auto end = juce::Time::getMillisecondCounter() + 30000;
-        int steady = 0;
-        while (steady < 5 && juce::Time::getMillisecondCounter() < end)
-        {
-            uitest::pumpMessages();
-            juce::Thread::sleep (5);
-            steady = holds() ? steady + 1 : 0;
-        }
-        return steady >= 5;
+        return uitest::pumpUntil ([&alert] { return uitest::holdsSettledFocus (alert); });
     }
 
     // A left click at the middle of a control, through the host's window.
