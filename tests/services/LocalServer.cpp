@@ -71,9 +71,10 @@ LocalServer::LocalServer (const juce::String& bindAddress)
     size_t got = 0;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)serverStartBoundMs;
     pollfd p{out[0], POLLIN, 0};
-    while (got < sizeof (line) - 1 && juce::Time::getMillisecondCounter() < end)
+    for (auto now = juce::Time::getMillisecondCounter(); got < sizeof (line) - 1 && now < end;
+         now = juce::Time::getMillisecondCounter())
     {
-        const auto ready = ::poll (&p, 1, 1000);
+        const auto ready = ::poll (&p, 1, static_cast<int> (end - now));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)

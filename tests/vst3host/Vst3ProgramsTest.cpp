@@ -9,6 +9,8 @@
 #include "support/ParameterTreeHost.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -242,7 +244,12 @@ TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValu
         instance->prepareToPlay (rate, blockSize);
 
         std::atomic<long> pickAllocations{-1};
-        std::atomic<bool> stop{false};
+        // The audio thread renders one block for each turn of the host's message loop, as a host's audio
+        // callback keeps pace with its own clock rather than with a sleep.
+        std::mutex turnLock;
+        std::condition_variable turn;
+        long turns = 0;
+        bool stop = false;
         // One per rendering thread.
         struct Blocks
         {
@@ -276,10 +283,15 @@ TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValu
                 {
                     Blocks blocks;
                     hostPlaysAndPicks (blocks);
-                    while (!stop)
+                    for (long rendered = 0;; ++rendered)
                     {
+                        {
+                            std::unique_lock<std::mutex> lock (turnLock);
+                            turn.wait (lock, [&] { return stop || turns > rendered; });
+                            if (stop)
+                                return;
+                        }
                         blocks.render (*instance);
-                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
                     }
                 });
         else
@@ -288,6 +300,11 @@ TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValu
         {
             if (!c.ownAudioThread)
                 onMessageThread.render (*instance);
+            {
+                const std::lock_guard<std::mutex> lock (turnLock);
+                ++turns;
+            }
+            turn.notify_one();
             runHostMessages();
         };
 
@@ -303,7 +320,11 @@ TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValu
                 return !heard || wrong.isEmpty();
             },
             idle, patience);
-        stop = true;
+        {
+            const std::lock_guard<std::mutex> lock (turnLock);
+            stop = true;
+        }
+        turn.notify_one();
         if (audio.joinable())
             audio.join();
 
