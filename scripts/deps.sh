@@ -14,6 +14,7 @@ packages=(
     fonts-jetbrains-mono fonts-dejavu-core
     python3 openssl
     nlohmann-json3-dev
+    ardour
 )
 
 missing=()

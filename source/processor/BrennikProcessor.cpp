@@ -9,15 +9,26 @@
 
 namespace
 {
-// How long a host thread waits for the message thread to select the program it asked for.
-constexpr int messageThreadPatienceMs = 1000;
-
-// True also without a message loop at all, where nothing else would select a program.
+// True also without a message loop at all.
 bool onMessageThread() noexcept
 {
     const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     return messages == nullptr || messages->isThisTheMessageThread();
 }
+
+// A thread the plug-in started: the framework's message thread while a Linux VST3 host has not taken it over, the
+// timer thread, the parameter worker. The host does not own these, so nothing here calls it from them.
+bool onOwnThread() noexcept
+{
+    return juce::Thread::getCurrentThread() != nullptr;
+}
+
+// Where the format wrapper passes each changed value on to the host right away.
+bool wrapperTellsHostHere() noexcept
+{
+    return onMessageThread() && !onOwnThread();
+}
+
 } // namespace
 
 //==============================================================================
@@ -71,6 +82,7 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
 BrennikProcessor::~BrennikProcessor()
 {
     cancelPendingUpdate();
+    parameterWorker.stop();
 }
 
 const juce::String BrennikProcessor::getName() const
@@ -199,26 +211,18 @@ void BrennikProcessor::setCurrentProgram (int index)
 {
     restoredValueResend.resendIfDue();
 
-    // Off the message thread the choice is only recorded, and the message thread selects it. A thread that
-    // renders blocks goes on at once. Any other waits for that, so that what it does next comes after the
-    // program; when the message thread is held up, it selects the program itself, unless the message thread
-    // is at it already.
-    if (!onMessageThread())
+    // A thread that renders blocks must not allocate: the choice is only recorded there. The message thread, which
+    // may render offline, selects right away.
+    if (vesk::ProgramRequest::onBlockThread() && !onMessageThread())
     {
-        const auto number = programRequest.ask (index);
+        programRequest.ask (index);
         triggerAsyncUpdate();
-        if (programRequest.onBlockThread() || programRequest.waitUntilAnswered (number, messageThreadPatienceMs))
-            return;
-        if (const auto selecting = programRequest.tryLock(); selecting.owns_lock())
-            selectRequestedProgram();
         return;
     }
 
-    // A choice made here replaces one asked for earlier on another thread.
-    const auto selecting = programRequest.lock();
+    // A choice made here replaces one asked for earlier on the audio thread.
     programRequest.take();
     selectProgram (index);
-    programRequest.answered();
 }
 
 void BrennikProcessor::selectProgram (int index)
@@ -227,6 +231,27 @@ void BrennikProcessor::selectProgram (int index)
     if (presetManager.getPreset (index) == nullptr)
         return;
 
+    // On the host's message thread the wrapper passes every value on as it is set, and then the program and the
+    // state changed as well; no lock of ours is held meanwhile.
+    if (wrapperTellsHostHere())
+    {
+        applyProgram (index);
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+        return;
+    }
+
+    // Elsewhere the wrapper keeps the values for the next block, and the host already knows the program it picked.
+    // The host is not called back from inside its own call: one that holds its processing lock around the pick
+    // would wait for itself. Its next save tells it.
+    {
+        const auto selecting = programRequest.lock();
+        applyProgram (index);
+    }
+    programRequest.valuesChangedUnheard();
+}
+
+void BrennikProcessor::applyProgram (int index)
+{
     pointCurrentProgramAt (index);
     if (!presetManager.applyPreset (index, apvts))
         applyRoutingDefault();
@@ -237,36 +262,31 @@ void BrennikProcessor::selectProgram (int index)
     publishStepData (steps);
     abCompare.storeInBoth (apvts.copyState(), steps);
     resetRequested.exchange (true);
-
-    // On the message thread the format wrappers have passed every value on to the host already; the
-    // program and the state changed as well. Elsewhere they kept the values to themselves.
-    if (onMessageThread())
-    {
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
-        return;
-    }
-    programRequest.valuesChangedUnheard();
-    triggerAsyncUpdate();
 }
 
 void BrennikProcessor::selectRequestedProgram()
 {
-    const auto selecting = programRequest.lock();
     if (const int index = programRequest.take(); index != vesk::ProgramRequest::none)
         selectProgram (index);
-    programRequest.answered();
 }
 
-void BrennikProcessor::handleProgramRequest()
+// A program selected off the message thread reached the host only through the blocks, which a host may keep from its
+// own copy of the values. It hears of them here, on its own thread, as after a restored state.
+void BrennikProcessor::tellHostOfUnheardValues()
 {
-    if (programRequest.pending() != vesk::ProgramRequest::none)
-        selectRequestedProgram();
-    if (!programRequest.takeUnheardValues())
+    if (onOwnThread() || !programRequest.takeUnheardValues())
         return;
 
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    if (vst3Host.tellValuesChanged (*this))
+        return;
+    if (onMessageThread())
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
+void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    vst3Host.setHandler (handler);
 }
 
 const juce::String BrennikProcessor::getProgramName (int index)

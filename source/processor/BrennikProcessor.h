@@ -12,10 +12,12 @@
 #include "processor/CcChange.h"
 #include "processor/CurrentProgram.h"
 #include "processor/LfoState.h"
+#include "processor/ParameterWorker.h"
 #include "processor/ProgramRequest.h"
 #include "processor/RestoredValueResend.h"
 #include "processor/SeqPlaybackState.h"
 #include "processor/StepSequenceData.h"
+#include "processor/Vst3HostLink.h"
 #include "processor/WaveformBuffer.h"
 
 #include <array>
@@ -27,7 +29,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-class BrennikProcessor : public juce::AudioProcessor, private juce::AsyncUpdater
+class BrennikProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions, private juce::AsyncUpdater
 {
 public:
     static constexpr int numChannels = 8;
@@ -69,6 +71,8 @@ public:
     // of this plug-in, for a format that can tell its host.
     bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    // The VST3 wrapper hands over the host's component handler when the edit controller connects.
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     // The current program's index in the list as it is now, or -1 once it was deleted; the host
     // is still given a valid index (getCurrentProgram).
@@ -347,12 +351,16 @@ private:
     int lastDpcmGeneration = 0;
     vesk::RestoredValueResend restoredValueResend{*this};
 
-    // Program selection (BrennikProcessor.cpp). selectProgram runs under the request's lock. A program that a host
-    // asked for off the message thread is selected by handleProgramRequest on the message thread, which then tells
-    // the host of values changed elsewhere, or first by a save (selectRequestedProgram, any thread).
+    // Program selection (BrennikProcessor.cpp). A program is selected on the thread that asks for it. On the
+    // framework's message thread the format wrapper tells the host of every value right there; elsewhere the values
+    // reach the host with the next blocks, and its next save tells it on its own thread. One asked for on a thread
+    // that renders blocks is selected off the audio path by applyOwnChanges, or first by a save.
     void selectProgram (int index);
+    void applyProgram (int index);
     void selectRequestedProgram();
-    void handleProgramRequest();
+    // At a save, on the host's thread.
+    void tellHostOfUnheardValues();
+    vesk::Vst3HostLink vst3Host;
 
     // A value that is not finite never reaches an engine or a float-to-int conversion.
     float raw (CachedParam p) const noexcept
@@ -401,6 +409,9 @@ private:
     // MIDI and controllers (BrennikProcessorMidi.cpp): controller mapping and learn, the queue to the message
     // thread, and note routing with sustain, hold and the arpeggiator.
     void handleAsyncUpdate() override;
+    // The controller queue, values to repair and a program asked for on the audio thread; one thread at a time.
+    void applyOwnChanges();
+    std::mutex ownChangesLock;
     void handleCC (int cc, float value);
     void pushCC (const char* paramId, float value, bool normalised);
     void updateHold() noexcept;
@@ -454,6 +465,9 @@ private:
     inline void setStepDuty (int ch, int duty) noexcept;
     float runModernStep() noexcept;
     void restoreModernWaveform() noexcept;
+
+    // Last, so that it stops before anything it changes goes.
+    vesk::ParameterWorker parameterWorker{[this] { applyOwnChanges(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrennikProcessor)
 };

@@ -64,7 +64,7 @@ struct BrennikProcessor::BlockState
 void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
-    programRequest.noteBlockThread();
+    vesk::ProgramRequest::noteBlockThread();
     buffer.clear();
     if (buffer.getNumChannels() <= 0)
         return;
@@ -93,7 +93,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 // changed meanwhile is right afterwards.
 void BrennikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    programRequest.noteBlockThread();
+    vesk::ProgramRequest::noteBlockThread();
     buffer.clear();
     if (resetRequested.exchange (false))
     {

@@ -95,6 +95,28 @@ void BrennikProcessor::pushCC (const char* paramId, float value, bool normalised
 
 void BrennikProcessor::handleAsyncUpdate()
 {
+    // On a message thread of the plug-in's own the wrapper would call the host from there with each value: the
+    // worker makes the changes instead, and the wrapper reports them with the next block.
+    if (juce::Thread::getCurrentThread() != nullptr)
+    {
+        parameterWorker.wake();
+        return;
+    }
+    applyOwnChanges();
+}
+
+void BrennikProcessor::applyOwnChanges()
+{
+    // The host's message thread never waits for the worker: what the worker is at, it finishes.
+    std::unique_lock<std::mutex> guard (ownChangesLock, std::defer_lock);
+    if (juce::Thread::getCurrentThread() != nullptr)
+        guard.lock();
+    else if (!guard.try_lock())
+    {
+        parameterWorker.wake();
+        return;
+    }
+
     while (ccFifo.getNumReady() > 0)
     {
         const auto scope = ccFifo.read (1);
@@ -112,7 +134,7 @@ void BrennikProcessor::handleAsyncUpdate()
     if (nonFiniteRepairPending.exchange (false))
         repairNonFiniteParameters();
 
-    handleProgramRequest();
+    selectRequestedProgram();
 }
 
 //==============================================================================

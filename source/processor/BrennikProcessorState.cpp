@@ -21,11 +21,12 @@ void storeShared (SharedSteps& shared, const SharedSteps& steps) noexcept
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     restoredValueResend.resendIfDue();
+    tellHostOfUnheardValues();
 
     // A host that asked for a program on its audio thread and then saves gets that program; one being
-    // selected is saved whole.
-    const auto selecting = programRequest.lock();
+    // selected elsewhere is saved whole.
     selectRequestedProgram();
+    const auto selecting = programRequest.lock();
 
     // Some hosts save from a worker thread while the message thread changes programs, edits steps
     // or reloads the library: both are copied under their writers' locks.
@@ -67,7 +68,8 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     // The restored state replaces a program asked for before it and not selected yet.
     const auto selecting = programRequest.lock();
     programRequest.take();
-    programRequest.answered();
+    // The restore tells the host of every value it brings.
+    programRequest.takeUnheardValues();
 
     dpcmSampleManager.loadFromXml (*xml);
 

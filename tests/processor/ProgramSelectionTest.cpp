@@ -1,7 +1,18 @@
 #include "ProgramTestSupport.h"
 #include "processor/ProcessorHarness.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 using programtest::TempLibraryFixture;
 
@@ -194,30 +205,145 @@ TEST_F (ProgramSelectionTest, CurrentUserPresetIsFoundAgainAfterTheLibraryReload
 
 namespace
 {
-// The master volume values that a format wrapper heard on the message thread, where it tells the host.
-class HeardOnMessageThread : public juce::AudioProcessorListener
+// Records the values the host hears of through the processor's listeners, and on which threads.
+class HeardValues : public juce::AudioProcessorListener
 {
 public:
-    explicit HeardOnMessageThread (int volumeIndex)
+    explicit HeardValues (int volumeIndex)
         : index (volumeIndex)
     {
     }
     void audioProcessorParameterChanged (juce::AudioProcessor*, int changed, float value) override
     {
+        const std::lock_guard<std::mutex> guard (lock);
         if (changed == index && juce::MessageManager::existsAndIsCurrentThread())
-            volumes.push_back (value);
+            volumesOnMessageThread.push_back (value);
     }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            ++changesOffMessageThread;
+    }
 
     const int index;
-    std::vector<float> volumes;
+    std::mutex lock;
+    std::vector<float> volumesOnMessageThread;
+    int changesOffMessageThread = 0;
+};
+
+// A VST3 host's component handler and the wrapper's edit controller, as far as the processor reaches them: each
+// records what it is told and on which thread. Asked to read the values again, the host takes its own lock, which
+// another host thread holds while it saves the state, as some hosts do.
+class RecordingHost : public Steinberg::Vst::IComponentHandler
+{
+public:
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
+    {
+        ++edits;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        // Another thread of the host's saves while this one is inside the host: a lock of the plug-in's held here
+        // would stop that save for good.
+        auto saving = std::async (std::launch::async, [this] { saveWhileInsideHost(); });
+        const bool saved = saving.wait_for (std::chrono::minutes (2)) == std::future_status::ready;
+        restarts.push_back ({flags, std::this_thread::get_id(), saved});
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    struct Restart
+    {
+        Steinberg::int32 flags;
+        std::thread::id thread;
+        bool saveWentOn;
+    };
+    std::function<void()> saveWhileInsideHost = [] {};
+    std::vector<Restart> restarts;
+    int edits = 0;
+};
+
+class RecordingController : public juce::AudioProcessorListener, public Steinberg::Vst::IEditController
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue v) override
+    {
+        values[id] = v;
+        threads.insert (std::this_thread::get_id());
+        return Steinberg::kResultOk;
+    }
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized (Steinberg::Vst::ParamID id) override
+    {
+        const auto found = values.find (id);
+        return found != values.end() ? found->second : -1.0;
+    }
+
+    using tresult = Steinberg::tresult;
+    tresult PLUGIN_API initialize (Steinberg::FUnknown*) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API terminate() override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API setComponentState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API setState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API getState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return 0; }
+    tresult PLUGIN_API getParameterInfo (Steinberg::int32, Steinberg::Vst::ParameterInfo&) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue,
+                                              Steinberg::Vst::String128) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    tresult PLUGIN_API getParamValueByString (Steinberg::Vst::ParamID, Steinberg::Vst::TChar*,
+                                              Steinberg::Vst::ParamValue&) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain (Steinberg::Vst::ParamID,
+                                                                  Steinberg::Vst::ParamValue v) override
+    {
+        return v;
+    }
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized (Steinberg::Vst::ParamID,
+                                                                  Steinberg::Vst::ParamValue v) override
+    {
+        return v;
+    }
+    tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler*) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString) override { return nullptr; }
+    tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::map<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue> values;
+    std::set<std::thread::id> threads;
 };
 } // namespace
 
-// A program that the host asks for on its audio thread is only recorded there, and the message thread selects it,
-// where the host hears of every value. A restore on that thread replaces the request; a save there holds the
-// program, and the host then hears of the values on the message thread.
-TEST_F (ProgramSelectionTest, AProgramAskedForOffTheMessageThreadIsSelectedOnIt)
+// A program that the host asks for on its audio thread is only recorded there and selected off the audio path:
+// on the message thread, where the host hears of every value, or first by a save there. A restore on that thread
+// replaces the request. Nothing tells the host of a changed program or state from any thread but the message thread.
+TEST_F (ProgramSelectionTest, AProgramAskedForOnTheAudioThreadIsSelectedOffIt)
 {
     constexpr int program = 10;
     constexpr float edited = 0.25f;
@@ -237,9 +363,11 @@ TEST_F (ProgramSelectionTest, AProgramAskedForOffTheMessageThreadIsSelectedOnIt)
         const char* name;
         Then then;
         float volume;
+        bool heardOnMessageThread;
     };
-    for (const auto& c : {Case{"nothing else", Then::nothing, programVolume}, Case{"a restore", Then::restore, edited},
-                          Case{"a save", Then::save, programVolume}})
+    for (const auto& c :
+         {Case{"nothing else", Then::nothing, programVolume, true}, Case{"a restore", Then::restore, edited, false},
+          Case{"a save", Then::save, programVolume, false}})
     {
         SCOPED_TRACE (c.name);
         auto p = makeProcessor();
@@ -247,7 +375,7 @@ TEST_F (ProgramSelectionTest, AProgramAskedForOffTheMessageThreadIsSelectedOnIt)
         setPlainOf (*p, "masterVolume", edited);
         juce::MemoryBlock saved;
         p->getStateInformation (saved);
-        HeardOnMessageThread heard (p->apvts.getParameter ("masterVolume")->getParameterIndex());
+        HeardValues heard (p->apvts.getParameter ("masterVolume")->getParameterIndex());
         p->addListener (&heard);
 
         int reported = -1;
@@ -276,10 +404,71 @@ TEST_F (ProgramSelectionTest, AProgramAskedForOffTheMessageThreadIsSelectedOnIt)
 
         Access::drainControllerQueue (*p);
         EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), c.volume);
-        const auto expectedHeard = c.volume == programVolume
+        const auto expectedHeard = c.heardOnMessageThread
                                        ? std::vector<float> ({p->apvts.getParameter ("masterVolume")->getValue()})
                                        : std::vector<float>();
-        EXPECT_EQ (heard.volumes, expectedHeard);
+        EXPECT_EQ (heard.volumesOnMessageThread, expectedHeard);
+        EXPECT_EQ (heard.changesOffMessageThread, 0);
         p->removeListener (&heard);
     }
+}
+
+// A VST3 host picks a program on a thread of its own that is not the framework's message thread, as every Linux
+// host's UI thread is: the program is selected right there, without waiting for the message thread, and without
+// calling the host back from inside its call (a host may hold its processing lock around it). The host's next save
+// on that thread tells it, as after a restored state: every value is set on the wrapper's edit controller and the
+// host is asked to read them all again, with no lock of the plug-in's held (a save from another host thread goes on
+// meanwhile). The message thread has nothing to send.
+TEST_F (ProgramSelectionTest, AProgramPickedOnAHostThreadIsToldToTheHostThere)
+{
+    const int program = 10;
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 256);
+    setPlainOf (*p, "masterVolume", 0.25f);
+    Access::drainControllerQueue (*p);
+
+    RecordingHost host;
+    host.saveWhileInsideHost = [&p]
+    {
+        juce::MemoryBlock state;
+        p->getStateInformation (state);
+    };
+    RecordingController controller;
+    p->setIComponentHandler (&host);
+    p->addListener (&controller);
+    HeardValues heard (p->apvts.getParameter ("masterVolume")->getParameterIndex());
+    p->addListener (&heard);
+
+    std::thread::id hostThread;
+    size_t restartsDuringPick = 99;
+    std::thread hostUi (
+        [&]
+        {
+            hostThread = std::this_thread::get_id();
+            p->setCurrentProgram (program);
+            restartsDuringPick = host.restarts.size();
+            juce::MemoryBlock state;
+            p->getStateInformation (state);
+        });
+    hostUi.join();
+    EXPECT_EQ (p->getCurrentProgram(), program);
+    EXPECT_EQ (restartsDuringPick, 0u);
+
+    ASSERT_EQ (host.restarts.size(), 1u);
+    EXPECT_EQ (host.restarts[0].flags, Steinberg::Vst::kParamValuesChanged);
+    EXPECT_EQ (host.restarts[0].thread, hostThread);
+    EXPECT_TRUE (host.restarts[0].saveWentOn) << "a save from another host thread waited while the host was called";
+    EXPECT_EQ (host.edits, 0);
+    EXPECT_EQ (controller.threads, std::set<std::thread::id> ({hostThread}));
+    for (auto* parameter : p->getParameters())
+        EXPECT_DOUBLE_EQ (controller.getParamNormalized (vesk::Vst3HostLink::idOf (*parameter)), parameter->getValue())
+            << parameter->getName (64);
+    EXPECT_EQ (heard.changesOffMessageThread, 0);
+
+    Access::drainControllerQueue (*p);
+    EXPECT_TRUE (heard.volumesOnMessageThread.empty());
+    EXPECT_EQ (host.restarts.size(), 1u);
+    p->setIComponentHandler (nullptr);
+    p->removeListener (&heard);
+    p->removeListener (&controller);
 }

@@ -210,7 +210,9 @@ TEST (Vst3Programs, ADeeplyNestedStateLeavesTheSoundAsItWas)
 
 // The host sets a value, then picks a program through its Program parameter while blocks render, and
 // keeps rendering: it comes to hold every value that the program set, and the thread that renders does
-// none of the work (the program is selected on the plug-in's message thread).
+// none of the work. A pick on the host's message thread is selected and told right there; one that
+// reaches the plug-in on a thread that renders is selected off the audio path, reported with the
+// blocks, and told to the host at its next call outside the audio path (here its saves).
 TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValue)
 {
     constexpr double rate = 48000.0;
@@ -308,18 +310,18 @@ TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValu
             runHostMessages();
         };
 
-        // Only the plug-in's own telling moves the host's master volume away from its own value.
-        const bool heard = hosted::waitFor (
-            [&] { return pickAllocations >= 0 && std::abs (volume->getValue() - hostVolume) > 1.0e-4f; }, idle,
-            patience);
         juce::StringArray wrong;
-        hosted::waitFor (
+        const bool settled = hosted::waitFor (
             [&]
             {
+                if (pickAllocations < 0)
+                    return false;
                 wrong = valuesTheHostHasWrong (*instance);
-                return !heard || wrong.isEmpty();
+                return wrong.isEmpty();
             },
             idle, patience);
+        // Only the plug-in's own telling moves the host's master volume away from its own value.
+        const bool heard = std::abs (volume->getValue() - hostVolume) > 1.0e-4f;
         {
             const std::lock_guard<std::mutex> lock (turnLock);
             stop = true;
@@ -329,6 +331,7 @@ TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValu
             audio.join();
 
         EXPECT_TRUE (heard) << "the host still holds master volume " << volume->getValue();
+        EXPECT_TRUE (settled);
         EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ:\n" << wrong.joinIntoString ("\n");
         EXPECT_EQ (currentPresetName (*instance), program);
         // The one allocation allowed is the framework's: its message queue on Linux takes storage for the message
