@@ -26,7 +26,12 @@ RecordingComponentHandler::RecordingComponentHandler (std::function<void (const 
 
 tresult RecordingComponentHandler::record (const char* function, Vst::ParamID id, double value)
 {
-    Call call{function,      id, value, std::this_thread::get_id() == uiThread, terminated.load(), currentThreadName(),
+    Call call{function,
+              id,
+              value,
+              std::this_thread::get_id() == uiThread,
+              terminated.load(),
+              currentThreadName(),
               ::syscall (SYS_gettid)};
     {
         const std::lock_guard<std::mutex> guard (lock);

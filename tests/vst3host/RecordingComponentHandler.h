@@ -15,8 +15,7 @@ namespace vst3test
 // and hands each to the host on the host's UI thread (the thread that made the handler): right away when
 // it came there, else when that thread next runs handlePending(), as a host queues what reaches it from a
 // thread it does not know.
-class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler,
-                                  public Steinberg::Vst::IComponentHandler2
+class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler2
 {
 public:
     struct Call

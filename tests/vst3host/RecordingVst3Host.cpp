@@ -16,8 +16,7 @@ using namespace Steinberg;
 
 namespace
 {
-template <typename Interface, typename From>
-IPtr<Interface> ask (From* from)
+template <typename Interface, typename From> IPtr<Interface> ask (From* from)
 {
     Interface* found = nullptr;
     if (from == nullptr || from->queryInterface (Interface::iid, reinterpret_cast<void**> (&found)) != kResultOk)
@@ -55,7 +54,7 @@ bool RecordingVst3Host::load()
         return false;
     }
     using Entry = bool (*) (void*);
-    using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+    using GetFactory = IPluginFactory*(PLUGIN_API*)();
     auto entry = reinterpret_cast<Entry> (::dlsym (module, "ModuleEntry"));
     auto getFactory = reinterpret_cast<GetFactory> (::dlsym (module, "GetPluginFactory"));
     if (entry == nullptr || getFactory == nullptr || !entry (module))
@@ -310,8 +309,8 @@ bool RecordingVst3Host::sendController (int channel, int number, double normaliz
 {
     const auto mapping = ask<Vst::IMidiMapping> (controller.get());
     Vst::ParamID id = Vst::kNoParamId;
-    if (mapping == nullptr || mapping->getMidiControllerAssignment (0, (int16)channel, (Vst::CtrlNumber)number, id) !=
-                                  kResultTrue ||
+    if (mapping == nullptr ||
+        mapping->getMidiControllerAssignment (0, (int16)channel, (Vst::CtrlNumber)number, id) != kResultTrue ||
         id == Vst::kNoParamId)
         return false;
     queueForProcessor (id, normalized);

@@ -32,8 +32,8 @@ juce::String nameOf (ParamID id, const RecordingVst3Host& host)
     if (id == host.programParameter())
         return "Program";
     for (auto* p : ranges().getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p); withId != nullptr &&
-                                                                                  vst3Id (withId->paramID) == id)
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+            withId != nullptr && vst3Id (withId->paramID) == id)
             return withId->paramID;
     return "parameter " + juce::String (id);
 }
@@ -80,8 +80,9 @@ juce::StringArray valuesTheHostHasWrong (RecordingVst3Host& host)
         if (own == nullptr || held < 0.0)
             wrong.add (id + ": not hosted");
         else if (std::abs (held - own->convertTo0to1 ((float)plain)) > 1.0e-4)
-            wrong.add (id + ": host " + juce::String (own->convertFrom0to1 ((float)held)) + ", plug-in " +
-                       juce::String (plain));
+            wrong.add (id + ": host " + juce::String (held, 6) + ", plug-in " +
+                       juce::String (own->convertTo0to1 ((float)plain), 6) + " (normalized; plug-in's plain value " +
+                       juce::String (plain) + ")");
     }
     if (compared != (int)ranges().getParameters().size())
         wrong.add ("the plug-in saves " + juce::String (compared) + " values");
@@ -160,8 +161,8 @@ protected:
     void expectEveryCallOnTheUiThread (const char* during, size_t first = 0)
     {
         const auto off = callsOffTheUiThread (*host, first);
-        EXPECT_TRUE (off.isEmpty()) << off.size() << " calls into the host came off its UI thread " << during
-                                    << " (" << tally (off) << "):\n"
+        EXPECT_TRUE (off.isEmpty()) << off.size() << " calls into the host came off its UI thread " << during << " ("
+                                    << tally (off) << "):\n"
                                     << firstLines (off);
     }
 
@@ -191,10 +192,11 @@ TEST_F (Vst3HostThreads, ProgramsPickedByTheHostReachItOnItsUiThread)
     for (const char* program : {"Full Band", "Echo Lead"})
     {
         SCOPED_TRACE (program);
+        const auto picked = host->calls().size();
         pickProgram (program);
         settle ([&] { return currentPresetName (*host) == program && valuesTheHostHasWrong (*host).isEmpty(); });
         EXPECT_EQ (currentPresetName (*host), program);
-        expectEveryCallOnTheUiThread ("while programs were picked");
+        expectEveryCallOnTheUiThread ("while the program was picked", picked);
         expectTheHostHoldingEveryValue();
     }
 }
@@ -287,13 +289,15 @@ TEST_F (Vst3HostThreadsEditor, EditsInTheEmbeddedEditorAndAfterItClosedReachTheH
     host->startRendering();
     host->sendNote (0, 60, true);
     const auto turn = [this] { host->pump(); };
-    const auto missing = screen.waitUntilEditorShows (window, juce::jmax (1, host->editorWidth() / 1280), turn);
+    const int scale = juce::jmax (1, host->editorWidth() / 1280);
+    const auto missing = screen.waitUntilEditorShows (window, scale, turn);
     ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
 
     const auto volume = vst3Id ("masterVolume");
     const auto before = host->heldValue (volume);
     const auto editsStart = host->calls().size();
-    ASSERT_TRUE (screen.drag (window, 923, 87, 0, 40, turn));
+    // From the middle of the Master Volume knob, 40 of the editor's units down.
+    ASSERT_TRUE (screen.drag (window, 923 * scale, 87 * scale, 0, 40 * scale, turn));
     const auto volumeEdits = [&]
     {
         int edits = 0;

@@ -10,8 +10,7 @@ namespace
 constexpr size_t maxParameters = 1024;
 constexpr size_t maxPointsPerBlock = 64;
 
-template <typename Interface>
-tresult answerFor (Interface* self, const TUID iid, void** obj)
+template <typename Interface> tresult answerFor (Interface* self, const TUID iid, void** obj)
 {
     if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
     {

@@ -74,8 +74,9 @@ tresult Vst3RunLoopFrame::registerTimer (Linux::ITimerHandler* handler, Linux::T
 
 tresult Vst3RunLoopFrame::unregisterTimer (Linux::ITimerHandler* handler)
 {
-    timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
-                  timers.end());
+    timers.erase (
+        std::remove_if (timers.begin(), timers.end(), [handler] (const Timer& t) { return t.handler == handler; }),
+        timers.end());
     return kResultTrue;
 }
 
