@@ -26,8 +26,7 @@ template <typename Interface, typename From> IPtr<Interface> ask (From* from)
 } // namespace
 
 RecordingVst3Host::RecordingVst3Host()
-    : uiThread (std::this_thread::get_id())
-    , hostContext (owned (new Vst::HostApplication()))
+    : hostContext (owned (new Vst::HostApplication()))
     , handler ([this] (const RecordingComponentHandler::Call& call) { handle (call); })
     , left ((size_t)blockSize)
     , right ((size_t)blockSize)

@@ -103,7 +103,6 @@ private:
     void readAllValues();
     void queueForProcessor (Steinberg::Vst::ParamID id, double value);
 
-    const std::thread::id uiThread;
     std::string problem;
     void* module = nullptr;
     Steinberg::IPtr<Steinberg::Vst::IHostApplication> hostContext;
