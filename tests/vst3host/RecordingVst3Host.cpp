@@ -1,0 +1,423 @@
+#include "RecordingVst3Host.h"
+
+#include "HostedEditor.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <public.sdk/source/common/memorystream.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+namespace vst3test
+{
+using namespace Steinberg;
+
+namespace
+{
+template <typename Interface, typename From> IPtr<Interface> ask (From* from)
+{
+    Interface* found = nullptr;
+    if (from == nullptr || from->queryInterface (Interface::iid, reinterpret_cast<void**> (&found)) != kResultOk)
+        return {};
+    return owned (found);
+}
+} // namespace
+
+RecordingVst3Host::RecordingVst3Host()
+    : hostContext (owned (new Vst::HostApplication()))
+    , handler ([this] (const RecordingComponentHandler::Call& call) { handle (call); })
+    , left ((size_t)blockSize)
+    , right ((size_t)blockSize)
+{
+    toProcessor.reserve (4096);
+    fromProcessor.reserve (4096);
+    eventsToProcessor.reserve (512);
+    if (!load())
+        close();
+}
+
+RecordingVst3Host::~RecordingVst3Host()
+{
+    close();
+}
+
+bool RecordingVst3Host::load()
+{
+    const auto library = juce::File (BRENNIK_VST3_PATH).getChildFile ("Contents/x86_64-linux/Brennik.so");
+    module = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+    {
+        problem = std::string ("dlopen: ") + ::dlerror();
+        return false;
+    }
+    using Entry = bool (*) (void*);
+    using GetFactory = IPluginFactory*(PLUGIN_API*)();
+    auto entry = reinterpret_cast<Entry> (::dlsym (module, "ModuleEntry"));
+    auto getFactory = reinterpret_cast<GetFactory> (::dlsym (module, "GetPluginFactory"));
+    if (entry == nullptr || getFactory == nullptr || !entry (module))
+    {
+        problem = "no ModuleEntry or GetPluginFactory, or ModuleEntry failed";
+        return false;
+    }
+    factory = owned (getFactory());
+    if (factory == nullptr)
+    {
+        problem = "no factory";
+        return false;
+    }
+
+    for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+    {
+        PClassInfo info{};
+        if (factory->getClassInfo (i, &info) != kResultOk || std::string (info.category) != kVstAudioEffectClass)
+            continue;
+        Vst::IComponent* made = nullptr;
+        if (factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&made)) == kResultOk)
+            component = owned (made);
+    }
+    if (component == nullptr || component->initialize (hostContext) != kResultOk)
+    {
+        problem = "the audio module class made no component, or it did not initialize";
+        return false;
+    }
+    processor = ask<Vst::IAudioProcessor> (component.get());
+
+    TUID controllerClass{};
+    Vst::IEditController* made = nullptr;
+    if (component->getControllerClassId (controllerClass) != kResultOk ||
+        factory->createInstance (controllerClass, Vst::IEditController::iid, reinterpret_cast<void**> (&made)) !=
+            kResultOk ||
+        made == nullptr)
+    {
+        problem = "no edit controller";
+        return false;
+    }
+    controller = owned (made);
+    if (controller->initialize (hostContext) != kResultOk || processor == nullptr)
+    {
+        problem = "the controller did not initialize, or the component has no processor";
+        return false;
+    }
+
+    // The handler comes first, then the two halves meet, and the controller learns the component's state.
+    controller->setComponentHandler (&handler);
+    componentPoint = ask<Vst::IConnectionPoint> (component.get());
+    controllerPoint = ask<Vst::IConnectionPoint> (controller.get());
+    if (componentPoint == nullptr || controllerPoint == nullptr)
+    {
+        problem = "no connection points";
+        return false;
+    }
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+    const auto state = componentState();
+    IPtr<MemoryStream> stream = owned (new MemoryStream());
+    stream->write (const_cast<void*> (state.getData()), (int32)state.getSize(), nullptr);
+    stream->seek (0, IBStream::kIBSeekSet, nullptr);
+    controller->setComponentState (stream);
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo (i, info) == kResultOk &&
+            (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            programId = info.id;
+    }
+    readAllValues();
+
+    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    component->activateBus (Vst::kEvent, Vst::kInput, 0, true);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, blockSize, sampleRate};
+    if (processor->setupProcessing (setup) != kResultOk || component->setActive (true) != kResultOk)
+    {
+        problem = "setupProcessing or setActive failed";
+        return false;
+    }
+    active = true;
+    processor->setProcessing (true);
+    processing = true;
+
+    transport.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
+    transport.sampleRate = sampleRate;
+    transport.tempo = 120.0;
+    return true;
+}
+
+void RecordingVst3Host::readAllValues()
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo (i, info) == kResultOk)
+            held[info.id] = controller->getParamNormalized (info.id);
+    }
+}
+
+void RecordingVst3Host::handle (const RecordingComponentHandler::Call& call)
+{
+    if (controller == nullptr)
+        return;
+    if (call.function == "performEdit")
+    {
+        held[call.id] = call.value;
+        queueForProcessor (call.id, call.value);
+    }
+    else if (call.function == "restartComponent" && ((int32)call.value & Vst::kParamValuesChanged) != 0)
+        readAllValues();
+}
+
+void RecordingVst3Host::queueForProcessor (Vst::ParamID id, double value)
+{
+    const std::lock_guard<std::mutex> guard (queues);
+    toProcessor.push_back ({id, value});
+}
+
+void RecordingVst3Host::pump()
+{
+    if (controller == nullptr)
+        return;
+    handler.handlePending();
+
+    std::vector<Pending> reported;
+    {
+        const std::lock_guard<std::mutex> guard (queues);
+        reported.swap (fromProcessor);
+        fromProcessor.reserve (4096);
+    }
+    for (const auto& change : reported)
+    {
+        controller->setParamNormalized (change.id, change.value);
+        held[change.id] = change.value;
+    }
+
+    frame.runDue();
+    {
+        const std::lock_guard<std::mutex> guard (turnLock);
+        ++turns;
+    }
+    turn.notify_one();
+}
+
+void RecordingVst3Host::startRendering()
+{
+    stopAudio = false;
+    audio = std::thread (
+        [this]
+        {
+            pthread_setname_np (pthread_self(), audioThreadName);
+            // A couple of blocks ahead of the UI thread, so that blocks render while it is busy.
+            for (long rendered = -2;; ++rendered)
+            {
+                {
+                    std::unique_lock<std::mutex> guard (turnLock);
+                    turn.wait (guard, [&] { return stopAudio || turns > rendered; });
+                    if (stopAudio)
+                        return;
+                }
+                renderBlock();
+            }
+        });
+}
+
+void RecordingVst3Host::stopRendering()
+{
+    {
+        const std::lock_guard<std::mutex> guard (turnLock);
+        stopAudio = true;
+    }
+    turn.notify_one();
+    if (audio.joinable())
+        audio.join();
+}
+
+void RecordingVst3Host::renderBlock()
+{
+    inputChanges.clear();
+    outputChanges.clear();
+    inputEvents.clear();
+    {
+        const std::lock_guard<std::mutex> guard (queues);
+        for (const auto& change : toProcessor)
+        {
+            int32 index = 0;
+            if (auto* queue = inputChanges.addParameterData (change.id, index))
+                queue->addPoint (0, change.value, index);
+        }
+        toProcessor.clear();
+        for (auto& event : eventsToProcessor)
+            inputEvents.addEvent (event);
+        eventsToProcessor.clear();
+    }
+
+    float* channels[] = {left.data(), right.data()};
+    Vst::AudioBusBuffers out{};
+    out.numChannels = 2;
+    out.channelBuffers32 = channels;
+    Vst::ProcessData data{};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = blockSize;
+    data.numOutputs = 1;
+    data.outputs = &out;
+    data.inputParameterChanges = &inputChanges;
+    data.outputParameterChanges = &outputChanges;
+    data.inputEvents = &inputEvents;
+    data.processContext = &transport;
+    processor->process (data);
+    transport.projectTimeSamples += blockSize;
+
+    const std::lock_guard<std::mutex> guard (queues);
+    for (int32 i = 0; i < outputChanges.getParameterCount(); ++i)
+    {
+        auto* queue = outputChanges.getParameterData (i);
+        int32 offset = 0;
+        Vst::ParamValue value = 0.0;
+        if (queue != nullptr && queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultTrue)
+            fromProcessor.push_back ({queue->getParameterId(), value});
+    }
+}
+
+void RecordingVst3Host::setParameter (Vst::ParamID id, double normalized)
+{
+    controller->setParamNormalized (id, normalized);
+    held[id] = normalized;
+    queueForProcessor (id, normalized);
+}
+
+void RecordingVst3Host::sendNote (int channel, int key, bool on)
+{
+    Vst::Event event{};
+    event.busIndex = 0;
+    if (on)
+    {
+        event.type = Vst::Event::kNoteOnEvent;
+        event.noteOn = {(int16)channel, (int16)key, 0.0f, 0.8f, 0, -1};
+    }
+    else
+    {
+        event.type = Vst::Event::kNoteOffEvent;
+        event.noteOff = {(int16)channel, (int16)key, 0.0f, -1, 0.0f};
+    }
+    const std::lock_guard<std::mutex> guard (queues);
+    eventsToProcessor.push_back (event);
+}
+
+bool RecordingVst3Host::sendController (int channel, int number, double normalized)
+{
+    const auto mapping = ask<Vst::IMidiMapping> (controller.get());
+    Vst::ParamID id = Vst::kNoParamId;
+    if (mapping == nullptr ||
+        mapping->getMidiControllerAssignment (0, (int16)channel, (Vst::CtrlNumber)number, id) != kResultTrue ||
+        id == Vst::kNoParamId)
+        return false;
+    queueForProcessor (id, normalized);
+    return true;
+}
+
+double RecordingVst3Host::programValue (const juce::String& name)
+{
+    Vst::String128 text{};
+    name.copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (text), sizeof (text));
+    Vst::ParamValue value = -1.0;
+    if (programId == Vst::kNoParamId || controller->getParamValueByString (programId, text, value) != kResultOk)
+        return -1.0;
+    return value;
+}
+
+juce::MemoryBlock RecordingVst3Host::componentState()
+{
+    IPtr<MemoryStream> stream = owned (new MemoryStream());
+    if (component == nullptr || component->getState (stream) != kResultOk)
+        return {};
+    return {stream->getData(), (size_t)stream->getSize()};
+}
+
+bool RecordingVst3Host::restoreComponentState (const juce::MemoryBlock& bytes)
+{
+    const auto streamOf = [&bytes]
+    {
+        IPtr<MemoryStream> stream = owned (new MemoryStream());
+        stream->write (const_cast<void*> (bytes.getData()), (int32)bytes.getSize(), nullptr);
+        stream->seek (0, IBStream::kIBSeekSet, nullptr);
+        return stream;
+    };
+    if (component->setState (streamOf()) != kResultOk)
+        return false;
+    // What the controller answers is of no concern to hosts: it follows the component's state.
+    controller->setComponentState (streamOf());
+    return true;
+}
+
+double RecordingVst3Host::heldValue (Vst::ParamID id) const
+{
+    const auto found = held.find (id);
+    return found == held.end() ? -1.0 : found->second;
+}
+
+unsigned long RecordingVst3Host::openEditor (hosted::Screen& s)
+{
+    view = owned (controller->createView (Vst::ViewType::kEditor));
+    if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+        return 0;
+    view->setFrame (&frame);
+    ViewRect size{};
+    view->getSize (&size);
+    editorSize = {size.getWidth(), size.getHeight()};
+    screen = &s;
+    hostWindow = s.createWindow (size.getWidth(), size.getHeight());
+    if (hostWindow == 0 ||
+        view->attached (reinterpret_cast<void*> (hostWindow), kPlatformTypeX11EmbedWindowID) != kResultTrue)
+        return 0;
+    return hostWindow;
+}
+
+void RecordingVst3Host::closeEditor()
+{
+    if (view != nullptr)
+    {
+        view->removed();
+        view->setFrame (nullptr);
+        view = nullptr;
+    }
+    if (hostWindow != 0)
+        screen->destroyWindow (hostWindow);
+    hostWindow = 0;
+}
+
+void RecordingVst3Host::close()
+{
+    closeEditor();
+    stopRendering();
+    if (processing)
+        processor->setProcessing (false);
+    processing = false;
+    if (active)
+        component->setActive (false);
+    active = false;
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        controllerPoint->disconnect (componentPoint);
+        componentPoint->disconnect (controllerPoint);
+    }
+    if (controller != nullptr)
+        controller->terminate();
+    if (component != nullptr)
+        component->terminate();
+    handler.pluginTerminated();
+    componentPoint = nullptr;
+    controllerPoint = nullptr;
+    processor = nullptr;
+    controller = nullptr;
+    component = nullptr;
+    factory = nullptr;
+    if (module != nullptr)
+    {
+        if (auto exit = reinterpret_cast<bool (*)()> (::dlsym (module, "ModuleExit")))
+            exit();
+        ::dlclose (module);
+        module = nullptr;
+    }
+}
+} // namespace vst3test

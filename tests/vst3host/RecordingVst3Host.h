@@ -1,0 +1,143 @@
+#pragma once
+
+#include "RecordingComponentHandler.h"
+#include "Vst3EventList.h"
+#include "Vst3ParameterChanges.h"
+#include "Vst3RunLoopFrame.h"
+
+#include <juce_core/juce_core.h>
+
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace hosted
+{
+class Screen;
+}
+
+namespace vst3test
+{
+// A plain VST3 host for Brennik.vst3 that does what a DAW does, on the SDK's interfaces alone: it loads the
+// module, makes the component and its edit controller, connects them, renders on an audio thread of its
+// own, embeds the editor with its run loop, and keeps its own value for every parameter. Its handler notes
+// every call the plug-in makes into the host and the thread it came on.
+//
+// The thread that makes the host is its UI thread: every member runs there, but for renderBlock (the audio
+// thread's) and those that say otherwise.
+class RecordingVst3Host
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+    // The name of the host's audio thread.
+    static constexpr const char* audioThreadName = "host audio";
+
+    RecordingVst3Host();
+    ~RecordingVst3Host();
+
+    bool isOpen() const { return controller != nullptr; }
+    const std::string& error() const { return problem; }
+
+    // The UI thread's turn of the host's event loop: the calls the plug-in made from other threads, the
+    // values the processor reported, and the editor's run loop. The audio thread renders one block more.
+    void pump();
+
+    // The audio thread renders blocks in step with the UI thread's turns until stopRendering.
+    void startRendering();
+    void stopRendering();
+    // One block on the calling thread, with what the host has queued for the processor.
+    void renderBlock();
+
+    // A change the host makes, such as automation or its own parameter list: it sets the controller's value,
+    // passes the change to the processor in the next block and holds it.
+    void setParameter (Steinberg::Vst::ParamID id, double normalized);
+    // A MIDI note on or off, or a controller through the controller's MIDI mapping, in the next block.
+    void sendNote (int channel, int key, bool on);
+    bool sendController (int channel, int number, double normalized);
+
+    Steinberg::Vst::ParamID programParameter() const { return programId; }
+    // The Program parameter's value for the program with this name, or -1.
+    double programValue (const juce::String& name);
+
+    // The component's state as the host saves it, and a restore of such bytes to the component and then to
+    // the controller, as hosts load a project.
+    juce::MemoryBlock componentState();
+    bool restoreComponentState (const juce::MemoryBlock&);
+
+    // The value the host holds for a parameter, -1 for one it does not know.
+    double heldValue (Steinberg::Vst::ParamID id) const;
+    std::vector<RecordingComponentHandler::Call> calls() const { return handler.calls(); }
+
+    // The editor in a window of the host's, with the run loop of the host's UI thread; its X window or 0.
+    unsigned long openEditor (hosted::Screen&);
+    void closeEditor();
+    int editorWidth() const { return editorSize.first; }
+
+    // Ends the plug-in as a host does: rendering stops, the processor and component go inactive, the two
+    // halves disconnect and are terminated and released, and the module is left.
+    void close();
+
+private:
+    struct Pending
+    {
+        Steinberg::Vst::ParamID id;
+        double value;
+    };
+
+    bool load();
+    void handle (const RecordingComponentHandler::Call&);
+    void readAllValues();
+    void queueForProcessor (Steinberg::Vst::ParamID id, double value);
+
+    std::string problem;
+    void* module = nullptr;
+    Steinberg::IPtr<Steinberg::Vst::IHostApplication> hostContext;
+    RecordingComponentHandler handler;
+    Vst3RunLoopFrame frame;
+
+    Steinberg::IPtr<Steinberg::IPluginFactory> factory;
+    Steinberg::IPtr<Steinberg::Vst::IComponent> component;
+    Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
+    Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentPoint, controllerPoint;
+    Steinberg::IPtr<Steinberg::IPlugView> view;
+    Steinberg::Vst::ParamID programId = Steinberg::Vst::kNoParamId;
+    std::map<Steinberg::Vst::ParamID, double> held;
+    bool active = false, processing = false;
+
+    // Between the UI thread and the audio thread.
+    std::mutex queues;
+    std::vector<Pending> toProcessor, fromProcessor;
+    std::vector<Steinberg::Vst::Event> eventsToProcessor;
+
+    // The audio thread's own.
+    Vst3ParameterChanges inputChanges, outputChanges;
+    Vst3EventList inputEvents;
+    std::vector<float> left, right;
+    Steinberg::Vst::ProcessContext transport{};
+
+    std::thread audio;
+    std::mutex turnLock;
+    std::condition_variable turn;
+    long turns = 0;
+    bool stopAudio = false;
+
+    unsigned long hostWindow = 0;
+    hosted::Screen* screen = nullptr;
+    std::pair<int, int> editorSize{0, 0};
+};
+} // namespace vst3test

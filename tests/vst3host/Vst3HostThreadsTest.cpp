@@ -1,0 +1,327 @@
+#include "HostedEditor.h"
+#include "RecordingVst3Host.h"
+#include "Vst3TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/ParameterTreeHost.h"
+
+// Brennik.vst3 in a plain host of the tests' own, which notes every call the plug-in makes into the host:
+// each must come on the host's UI thread, the one thread a host expects them on, and the host must come to
+// hold every value the plug-in holds.
+namespace
+{
+using Steinberg::Vst::ParamID;
+using vst3test::RecordingVst3Host;
+
+testsupport::ParameterTreeHost& ranges()
+{
+    static testsupport::ParameterTreeHost tree;
+    return tree;
+}
+
+ParamID vst3Id (const juce::String& parameterId)
+{
+    return (ParamID)vst3test::vst3IdFor (parameterId).getLargeIntValue();
+}
+
+juce::String nameOf (ParamID id, const RecordingVst3Host& host)
+{
+    if (id == host.programParameter())
+        return "Program";
+    for (auto* p : ranges().getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+            withId != nullptr && vst3Id (withId->paramID) == id)
+            return withId->paramID;
+    return "parameter " + juce::String (id);
+}
+
+// Brennik's own part of the component's state, which the wrapper's private data follows.
+std::unique_ptr<juce::XmlElement> pluginState (RecordingVst3Host& host)
+{
+    const auto bytes = host.componentState();
+    return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int)bytes.getSize());
+}
+
+// A parameter's normalized value as the plug-in saves it, -1 when it saves none.
+double savedValue (RecordingVst3Host& host, const juce::String& id)
+{
+    if (const auto state = pluginState (host))
+        for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == id)
+                return ranges().apvts.getParameter (id)->convertTo0to1 ((float)param->getDoubleAttribute ("value"));
+    return -1.0;
+}
+
+juce::String currentPresetName (RecordingVst3Host& host)
+{
+    const auto state = pluginState (host);
+    const auto* current = state != nullptr ? state->getChildByName ("CurrentPreset") : nullptr;
+    return current != nullptr ? current->getStringAttribute ("name") : juce::String();
+}
+
+// The parameters whose values the host holds differently from the plug-in's saved state, one line each.
+juce::StringArray valuesTheHostHasWrong (RecordingVst3Host& host)
+{
+    const auto state = pluginState (host);
+    if (state == nullptr)
+        return {"no state"};
+    juce::StringArray wrong;
+    int compared = 0;
+    for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        const auto plain = param->getDoubleAttribute ("value");
+        auto* own = ranges().apvts.getParameter (id);
+        const auto held = host.heldValue (vst3Id (id));
+        ++compared;
+        if (own == nullptr || held < 0.0)
+            wrong.add (id + ": not hosted");
+        else if (std::abs (held - own->convertTo0to1 ((float)plain)) > 1.0e-4)
+            wrong.add (id + ": host " + juce::String (held, 6) + ", plug-in " +
+                       juce::String (own->convertTo0to1 ((float)plain), 6) + " (normalized; plug-in's plain value " +
+                       juce::String (plain) + ")");
+    }
+    if (compared != (int)ranges().getParameters().size())
+        wrong.add ("the plug-in saves " + juce::String (compared) + " values");
+    return wrong;
+}
+
+juce::String describe (const vst3test::RecordingComponentHandler::Call& call, const RecordingVst3Host& host)
+{
+    auto text = juce::String (call.function);
+    if (call.function == "restartComponent")
+        text << " flags " << juce::String::toHexString ((int)call.value);
+    else if (call.function != "setDirty" && call.id != 0)
+        text << " " << nameOf (call.id, host);
+    if (call.function == "performEdit")
+        text << " " << juce::String (call.value, 4);
+    if (call.thread == RecordingVst3Host::audioThreadName)
+        return text << " on the host's audio thread";
+    return text << " on a thread of the plug-in's (id " << juce::String (call.threadId) << ")";
+}
+
+// The calls from `first` on that came on another thread than the host's UI thread, one line each.
+juce::StringArray callsOffTheUiThread (const RecordingVst3Host& host, size_t first = 0)
+{
+    juce::StringArray off;
+    const auto calls = host.calls();
+    for (size_t i = first; i < calls.size(); ++i)
+        if (!calls[i].onUiThread)
+            off.add (describe (calls[i], host));
+    return off;
+}
+
+// How many lines begin with each function's name, as "137 performEdit, 2 restartComponent".
+juce::String tally (const juce::StringArray& lines)
+{
+    std::map<juce::String, int> counts;
+    for (const auto& line : lines)
+        ++counts[line.upToFirstOccurrenceOf (" ", false, false)];
+    juce::StringArray parts;
+    for (const auto& [function, count] : counts)
+        parts.add (juce::String (count) + " " + function);
+    return parts.joinIntoString (", ");
+}
+
+juce::String firstLines (const juce::StringArray& lines)
+{
+    constexpr int shown = 12;
+    auto text = lines.joinIntoString ("\n", 0, shown);
+    if (lines.size() > shown)
+        text << "\n... and " << (lines.size() - shown) << " more";
+    return text;
+}
+
+constexpr int patienceMs = 180000;
+// Turns of the host's loop after the awaited state, in which it has to stay.
+constexpr int turnsAtRest = 100;
+
+class Vst3HostThreads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<RecordingVst3Host>();
+        ASSERT_TRUE (host->isOpen()) << host->error();
+    }
+
+    // Runs the host's UI thread until `done` holds, then some turns more; whether it still holds.
+    bool settle (const std::function<bool()>& done)
+    {
+        const auto turn = [this] { host->pump(); };
+        hosted::waitFor (done, turn, patienceMs);
+        for (int i = 0; i < turnsAtRest; ++i)
+            turn();
+        return done();
+    }
+
+    void expectEveryCallOnTheUiThread (const char* during, size_t first = 0)
+    {
+        const auto off = callsOffTheUiThread (*host, first);
+        EXPECT_TRUE (off.isEmpty()) << off.size() << " calls into the host came off its UI thread " << during << " ("
+                                    << tally (off) << "):\n"
+                                    << firstLines (off);
+    }
+
+    void expectTheHostHoldingEveryValue()
+    {
+        const auto wrong = valuesTheHostHasWrong (*host);
+        EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ:\n" << firstLines (wrong);
+    }
+
+    void pickProgram (const juce::String& name)
+    {
+        const auto value = host->programValue (name);
+        ASSERT_GE (value, 0.0) << "no program " << name;
+        host->setParameter (host->programParameter(), value);
+    }
+
+    std::unique_ptr<RecordingVst3Host> host;
+};
+} // namespace
+
+// The host picks programs through the Program parameter on its UI thread, and passes the change on in the
+// next block, while its audio thread renders a held note.
+TEST_F (Vst3HostThreads, ProgramsPickedByTheHostReachItOnItsUiThread)
+{
+    host->startRendering();
+    host->sendNote (0, 60, true);
+    for (const char* program : {"Full Band", "Echo Lead"})
+    {
+        SCOPED_TRACE (program);
+        const auto picked = host->calls().size();
+        pickProgram (program);
+        settle ([&] { return currentPresetName (*host) == program && valuesTheHostHasWrong (*host).isEmpty(); });
+        EXPECT_EQ (currentPresetName (*host), program);
+        expectEveryCallOnTheUiThread ("while the program was picked", picked);
+        expectTheHostHoldingEveryValue();
+    }
+}
+
+// The host saves the component's state after an edit, picks another program, and loads the saved state
+// again as it loads a project: into the component, then into the controller, while the note renders.
+TEST_F (Vst3HostThreads, AStateRestoredByTheHostReachesItOnItsUiThread)
+{
+    constexpr double edited = 0.3;
+    host->startRendering();
+    host->sendNote (0, 60, true);
+    host->setParameter (vst3Id ("masterVolume"), edited);
+    ASSERT_TRUE (settle ([&] { return std::abs (savedValue (*host, "masterVolume") - edited) < 1.0e-4; }));
+    const auto saved = host->componentState();
+    const auto savedPreset = currentPresetName (*host);
+
+    pickProgram ("Echo Lead");
+    ASSERT_TRUE (settle ([&] { return currentPresetName (*host) == "Echo Lead"; }));
+    expectEveryCallOnTheUiThread ("while a program was picked");
+
+    const auto restoreStart = host->calls().size();
+    ASSERT_TRUE (host->restoreComponentState (saved));
+    settle (
+        [&]
+        {
+            return currentPresetName (*host) == savedPreset &&
+                   std::abs (savedValue (*host, "masterVolume") - edited) < 1.0e-4 &&
+                   valuesTheHostHasWrong (*host).isEmpty();
+        });
+    EXPECT_EQ (currentPresetName (*host), savedPreset);
+    EXPECT_NEAR (savedValue (*host, "masterVolume"), edited, 1.0e-4);
+    expectEveryCallOnTheUiThread ("while the state was restored", restoreStart);
+    expectTheHostHoldingEveryValue();
+}
+
+// CC 11 reaches the plug-in as hosts send controllers to a VST3 plug-in: through the parameter the
+// controller's MIDI mapping names for it. Brennik sets its master volume from it, to the knob's step.
+TEST_F (Vst3HostThreads, AControllerThatSetsAParameterReachesTheHostOnItsUiThread)
+{
+    constexpr double expression = 32.0 / 127.0;
+    constexpr double volumeStep = 0.01;
+    host->startRendering();
+    host->sendNote (0, 60, true);
+    ASSERT_TRUE (host->sendController (0, 11, expression));
+    settle (
+        [&]
+        {
+            return std::abs (savedValue (*host, "masterVolume") - expression) < volumeStep &&
+                   valuesTheHostHasWrong (*host).isEmpty();
+        });
+    EXPECT_NEAR (savedValue (*host, "masterVolume"), expression, volumeStep);
+    expectEveryCallOnTheUiThread ("after the controller");
+    expectTheHostHoldingEveryValue();
+}
+
+// The host ends the plug-in right after picking a program, with blocks rendering: the plug-in calls into
+// the host on its UI thread while it lives, and not at all once terminated.
+TEST_F (Vst3HostThreads, APluginEndedRightAfterAProgramPickCallsTheHostNoMore)
+{
+    host->startRendering();
+    host->sendNote (0, 60, true);
+    for (int i = 0; i < 8; ++i)
+        host->pump();
+    pickProgram ("Full Band");
+    host->pump();
+    host->close();
+
+    juce::StringArray late;
+    for (const auto& call : host->calls())
+        if (call.afterTerminate)
+            late.add (describe (call, *host));
+    EXPECT_TRUE (late.isEmpty()) << late.size() << " calls reached the host after the plug-in was terminated:\n"
+                                 << firstLines (late);
+    expectEveryCallOnTheUiThread ("before the plug-in ended");
+}
+
+// The editor, embedded in the host's window with the host's run loop, while the note renders: a drag on the
+// Master Volume knob reaches the host as edits on its UI thread, and the host holds the new value. Once the
+// editor is closed again, a program the host picks reaches it on its UI thread as well.
+using Vst3HostThreadsEditor = Vst3HostThreads;
+
+TEST_F (Vst3HostThreadsEditor, EditsInTheEmbeddedEditorAndAfterItClosedReachTheHostOnItsUiThread)
+{
+    hosted::Screen screen;
+    if (!screen.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    hosted::seedSettings ({});
+    const auto window = host->openEditor (screen);
+    ASSERT_NE (window, 0u) << "the editor did not open in the host's window";
+    host->startRendering();
+    host->sendNote (0, 60, true);
+    const auto turn = [this] { host->pump(); };
+    const int scale = juce::jmax (1, host->editorWidth() / 1280);
+    const auto missing = screen.waitUntilEditorShows (window, scale, turn);
+    ASSERT_TRUE (missing.isEmpty()) << "the editor never showed " << missing;
+
+    const auto volume = vst3Id ("masterVolume");
+    const auto before = host->heldValue (volume);
+    const auto editsStart = host->calls().size();
+    // From the middle of the Master Volume knob, 40 of the editor's units down.
+    ASSERT_TRUE (screen.drag (window, 923 * scale, 87 * scale, 0, 40 * scale, turn));
+    const auto volumeEdits = [&]
+    {
+        int edits = 0;
+        const auto calls = host->calls();
+        for (size_t i = editsStart; i < calls.size(); ++i)
+            edits += calls[i].function == "performEdit" && calls[i].id == volume;
+        return edits;
+    };
+    settle (
+        [&]
+        {
+            return volumeEdits() > 0 && std::abs (host->heldValue (volume) - before) > 1.0e-3 &&
+                   valuesTheHostHasWrong (*host).isEmpty();
+        });
+    EXPECT_GT (volumeEdits(), 0) << "no edit of the master volume reached the host";
+    EXPECT_LT (host->heldValue (volume), before) << "the drag down did not turn the volume down";
+    expectEveryCallOnTheUiThread ("while the editor was open");
+    expectTheHostHoldingEveryValue();
+
+    host->closeEditor();
+    const auto closed = host->calls().size();
+    pickProgram ("Echo Lead");
+    settle ([&] { return currentPresetName (*host) == "Echo Lead" && valuesTheHostHasWrong (*host).isEmpty(); });
+    EXPECT_EQ (currentPresetName (*host), "Echo Lead");
+    expectEveryCallOnTheUiThread ("after the editor closed", closed);
+    expectTheHostHoldingEveryValue();
+}
