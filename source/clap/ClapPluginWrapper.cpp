@@ -95,16 +95,18 @@ ClapPluginWrapper::ClapPluginWrapper (const clap::Host& h, const clap::PluginDes
 
 ClapPluginWrapper::~ClapPluginWrapper()
 {
+    // The watcher asks for this instance's turns: it stops first.
+    messageLoopWatcher.reset();
+
     if (hostTimerSupport != nullptr && timerId != clap::invalidId && hostTimerSupport->unregisterTimer != nullptr)
         hostTimerSupport->unregisterTimer (&host, timerId);
 
-    if (listeningToFds)
-    {
+    if (listeningToEventLoop)
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
 
+    if (listeningToFds)
         for (const auto fd : hostFds)
             hostPosixFdSupport->unregisterFd (&host, fd);
-    }
 
     if (editor != nullptr)
     {
@@ -151,6 +153,7 @@ bool ClapPluginWrapper::initialise()
 {
     // The host's main thread calls init; the framework's message thread is the host's main thread.
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    mainThread = juce::Thread::getCurrentThreadId();
 
     auto hostExtension = [this] (const char* id) -> const void*
     { return host.getExtension != nullptr ? host.getExtension (&host, id) : nullptr; };
@@ -178,11 +181,24 @@ bool ClapPluginWrapper::initialise()
         if (!hostTimerSupport->registerTimer (&host, messageTimerPeriodMs, &timerId))
             timerId = clap::invalidId;
 
-    if (hostPosixFdSupport != nullptr && hostPosixFdSupport->registerFd != nullptr &&
-        hostPosixFdSupport->unregisterFd != nullptr)
+    hostGivesTimerTurns = timerId != clap::invalidId;
+    listeningToFds = hostPosixFdSupport != nullptr && hostPosixFdSupport->registerFd != nullptr &&
+                     hostPosixFdSupport->unregisterFd != nullptr;
+
+    // Without either, the plug-in watches the framework's descriptors itself and asks for a callback on the
+    // main thread whenever they have data: a message posted from any thread, a framework timer due, X11 input.
+    if (!hostGivesTimerTurns && !listeningToFds)
+    {
+        messageLoopWatcher = std::make_unique<ClapMessageLoopWatcher> ([this] { requestMainThreadTurn(); });
+
+        if (!messageLoopWatcher->isWatching())
+            messageLoopWatcher.reset();
+    }
+
+    if (listeningToFds || messageLoopWatcher != nullptr)
     {
         juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
-        listeningToFds = true;
+        listeningToEventLoop = true;
         syncHostFds();
     }
 
@@ -365,8 +381,16 @@ bool ClapPluginWrapper::presetLoadFromLocation (const clap::Plugin* p, std::uint
 
 void ClapPluginWrapper::clapOnMainThread (const clap::Plugin* p)
 {
-    if (auto* self = from (p); self != nullptr && self->processor != nullptr)
-        self->dispatchFrameworkMessages();
+    auto* self = from (p);
+
+    if (self == nullptr || self->processor == nullptr)
+        return;
+
+    self->mainThreadTurnRequested.store (false);
+    self->runMainThreadTurn();
+
+    if (self->messageLoopWatcher != nullptr)
+        self->messageLoopWatcher->turnTaken();
 }
 
 //============================================================================== audio
@@ -530,11 +554,14 @@ void ClapPluginWrapper::markPending (int index, std::uint8_t bits) noexcept
     if (anyParameterPending.exchange (true))
         return;
 
-    // While the host processes, the next block carries the change; otherwise ask for a flush
-    // (the message timer asks again while changes wait).
-    const bool onAudioThread = audioThread.load() == juce::Thread::getCurrentThreadId();
+    // While the host processes, the next block carries the change; otherwise ask for a flush, on the main
+    // thread only (the main thread's turns ask again while changes wait).
+    if (audioThread.load() == juce::Thread::getCurrentThreadId())
+        return;
 
-    if (!onAudioThread && hostParams != nullptr && hostParams->requestFlush != nullptr)
+    if (!onMainThread())
+        requestMainThreadTurn();
+    else if (hostParams != nullptr && hostParams->requestFlush != nullptr)
         hostParams->requestFlush (&host);
 }
 
@@ -701,6 +728,10 @@ void ClapPluginWrapper::audioProcessorChanged (juce::AudioProcessor*, const Chan
 
     if (details.nonParameterStateChanged || details.programChanged)
         stateDirty.store (true);
+
+    if (details.latencyChanged || details.parameterInfoChanged || details.programChanged ||
+        details.nonParameterStateChanged)
+        requestMainThreadTurn();
 }
 
 //============================================================================== ports
@@ -844,29 +875,43 @@ bool ClapPluginWrapper::loadState (const clap::InputStream& stream)
 //============================================================================== message loop
 void ClapPluginWrapper::timerOnTimer (const clap::Plugin* p, clap::Id)
 {
-    auto* self = from (p);
+    if (auto* self = from (p); self != nullptr && self->processor != nullptr)
+        self->runMainThreadTurn();
+}
 
-    if (self == nullptr || self->processor == nullptr)
+// One turn of the host's main thread: the framework's messages, then what the host must hear.
+void ClapPluginWrapper::runMainThreadTurn()
+{
+    dispatchFrameworkMessages();
+
+    if (fdSetChanged.load())
+        syncHostFds();
+
+    tellHostWhatChanged();
+}
+
+void ClapPluginWrapper::tellHostWhatChanged()
+{
+    if (stateDirty.exchange (false) && hostState != nullptr && hostState->markDirty != nullptr)
+        hostState->markDirty (&host);
+
+    if (parameterTextChanged.exchange (false) && hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan (&host, clap::paramRescanValues | clap::paramRescanText);
+
+    if (latencyChanged.exchange (false) && active.load() && host.requestRestart != nullptr)
+        host.requestRestart (&host);
+
+    if (anyParameterPending.load() && !processing.load() && hostParams != nullptr &&
+        hostParams->requestFlush != nullptr)
+        hostParams->requestFlush (&host);
+}
+
+void ClapPluginWrapper::requestMainThreadTurn() noexcept
+{
+    if (hostGivesTimerTurns || host.requestCallback == nullptr || mainThreadTurnRequested.exchange (true))
         return;
 
-    self->dispatchFrameworkMessages();
-
-    if (self->fdSetChanged.load())
-        self->syncHostFds();
-
-    if (self->stateDirty.exchange (false) && self->hostState != nullptr && self->hostState->markDirty != nullptr)
-        self->hostState->markDirty (&self->host);
-
-    if (self->parameterTextChanged.exchange (false) && self->hostParams != nullptr &&
-        self->hostParams->rescan != nullptr)
-        self->hostParams->rescan (&self->host, clap::paramRescanValues | clap::paramRescanText);
-
-    if (self->latencyChanged.exchange (false) && self->active.load() && self->host.requestRestart != nullptr)
-        self->host.requestRestart (&self->host);
-
-    if (self->anyParameterPending.load() && !self->processing.load() && self->hostParams != nullptr &&
-        self->hostParams->requestFlush != nullptr)
-        self->hostParams->requestFlush (&self->host);
+    host.requestCallback (&host);
 }
 
 void ClapPluginWrapper::posixFdOnFd (const clap::Plugin* p, int fd, std::uint32_t)
@@ -884,6 +929,12 @@ void ClapPluginWrapper::posixFdOnFd (const clap::Plugin* p, int fd, std::uint32_
 
 void ClapPluginWrapper::fdCallbacksChanged()
 {
+    if (messageLoopWatcher != nullptr)
+        messageLoopWatcher->descriptorsChanged();
+
+    if (!listeningToFds)
+        return;
+
     fdSetChanged.store (true);
 
     if (juce::MessageManager::existsAndIsCurrentThread())

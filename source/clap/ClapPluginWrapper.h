@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clap/ClapAbi.h"
+#include "clap/ClapMessageLoopWatcher.h"
 #include "clap/ClapPlayHead.h"
 
 namespace vesk
@@ -15,7 +16,9 @@ namespace vesk
 // One CLAP plug-in instance around the processor made by createPluginFilter. It maps the CLAP
 // calls onto the juce::AudioProcessor interface: lifecycle, audio and events, parameters, state,
 // and the editor embedded in the host's X11 window. The framework's message loop runs on the host's
-// main thread, from a host timer and from the host watching the framework's file descriptors.
+// main thread, from a host timer and from the host watching the framework's file descriptors; for a host
+// that offers neither, from the main-thread callbacks that the plug-in asks for. The host is called only
+// from its main thread, except for the callback request.
 class ClapPluginWrapper : private juce::AudioProcessorListener,
                           private juce::ComponentListener,
                           private juce::LinuxEventLoopInternal::Listener
@@ -121,8 +124,13 @@ private:
     bool saveState (const clap::OutputStream&);
     bool loadState (const clap::InputStream&);
 
+    void runMainThreadTurn();
     void dispatchFrameworkMessages();
     void syncHostFds();
+    void tellHostWhatChanged();
+    // Asks the host for a main-thread callback unless its timer gives the plug-in turns anyway; any thread.
+    void requestMainThreadTurn() noexcept;
+    bool onMainThread() const noexcept { return juce::Thread::getCurrentThreadId() == mainThread; }
 
     // juce::LinuxEventLoopInternal::Listener
     void fdCallbacksChanged() override;
@@ -151,6 +159,12 @@ private:
     std::vector<int> hostFds;
     std::atomic<bool> fdSetChanged{false};
     bool listeningToFds = false;
+    bool listeningToEventLoop = false;
+    // Set at init, before any other thread enters.
+    juce::Thread::ThreadID mainThread = nullptr;
+    bool hostGivesTimerTurns = false;
+    std::atomic<bool> mainThreadTurnRequested{false};
+    std::unique_ptr<ClapMessageLoopWatcher> messageLoopWatcher;
 
     std::unique_ptr<juce::AudioProcessor> processor;
     // The window embedded in the host's: it holds the editor, which may scale itself with a

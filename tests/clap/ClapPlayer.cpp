@@ -8,8 +8,9 @@
 
 namespace vesk::test
 {
-ClapPlayer::ClapPlayer (double sampleRate, std::uint32_t blockSize)
-    : rate (sampleRate)
+ClapPlayer::ClapPlayer (double sampleRate, std::uint32_t blockSize, ClapTestHost::MainLoop hostMainLoop)
+    : host (hostMainLoop)
+    , rate (sampleRate)
     , block (blockSize)
 {
     if (!host.load (BRENNIK_CLAP_PATH))

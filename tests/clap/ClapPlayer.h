@@ -14,7 +14,7 @@ namespace vesk::test
 class ClapPlayer
 {
 public:
-    ClapPlayer (double sampleRate, std::uint32_t blockSize);
+    ClapPlayer (double sampleRate, std::uint32_t blockSize, ClapTestHost::MainLoop hostMainLoop = {});
     ~ClapPlayer();
 
     bool ready() const { return plugin != nullptr; }
@@ -38,8 +38,8 @@ public:
     void reactivate();
     void hostReset() { plugin->reset (plugin); }
 
-    // One turn of the host's main loop, where the plug-in handles its queued messages.
-    void idle() { host.runTimers (plugin, 20); }
+    // Turns of the host's main loop, where the plug-in handles its queued messages.
+    void idle (int turns = 20) { host.runTimers (plugin, turns); }
 
     double tempo = 120.0;
     // When set, the parameter values the plug-in reports from a block go back into it with the

@@ -4,11 +4,44 @@
 #include "../support/PlayingScenarios.h"
 #include "ClapPlayer.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace
 {
 std::unique_ptr<vesk::test::ClapPlayer> makePlayer()
 {
     return std::make_unique<vesk::test::ClapPlayer> (scenarios::rate, (std::uint32_t)scenarios::blockSize);
+}
+
+// The host's audio thread renders block after block while its main thread turns its loop, until `done` holds
+// on the main thread (within minutes); false if it never did.
+bool renderOnAnAudioThreadUntil (vesk::test::ClapPlayer& player, const std::function<bool()>& done)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio (
+        [&]
+        {
+            while (!stop.load())
+            {
+                player.render (1.0 / scenarios::rate);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    bool reached = false;
+    while (!reached && std::chrono::steady_clock::now() < end)
+    {
+        player.idle (1);
+        reached = blocks.load() >= 2 && done();
+    }
+    stop.store (true);
+    audio.join();
+    return reached;
 }
 } // namespace
 
@@ -73,5 +106,42 @@ TEST (ClapPlaying, NoteEndedWhileNotProcessingStaysEnded)
         SCOPED_TRACE ("deactivated and activated");
         scenarios::noteEndedInAPauseStaysEnded (
             make, [] (vesk::test::ClapPlayer&) {}, [] (vesk::test::ClapPlayer& p) { p.reactivate(); }, false);
+    }
+}
+
+// Controllers arrive on the host's audio thread and change their parameters on the plug-in's message thread,
+// whose loop runs on the host's main thread; the host is asked there to flush the new values, whichever of
+// timers, file descriptors or only the callbacks that the plug-in asks for its main loop offers.
+TEST (ClapPlaying, ControllersFromTheAudioThreadHaveTheHostFlushOnItsMainThread)
+{
+    struct Controller
+    {
+        int number, value;
+        const char* parameter;
+    };
+    for (const auto& kind : vesk::test::hostMainLoopKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        vesk::test::ClapPlayer player (scenarios::rate, (std::uint32_t)scenarios::blockSize, kind.mainLoop);
+        ASSERT_TRUE (player.ready()) << player.error;
+        const auto& host = player.testHost();
+        player.set ("userCC1Num", 1.0);
+        player.set ("userCC1Target", 11.0); // rvMix
+        ASSERT_TRUE (renderOnAnAudioThreadUntil (player, [] { return true; }));
+        ASSERT_EQ (player.get ("userCC1Target"), 11.0);
+
+        // CC74 drives the filter cutoff; CC1 the reverb mix through the user mapping.
+        for (const auto& c : {Controller{74, 20, "fltCutoff"}, Controller{1, 100, "rvMix"}})
+        {
+            SCOPED_TRACE (c.parameter);
+            const auto before = player.get (c.parameter);
+            const auto flushesBefore = host.flushRequests;
+            player.controller (c.number, c.value);
+            const bool heard = renderOnAnAudioThreadUntil (
+                player, [&] { return host.flushRequests > flushesBefore && player.get (c.parameter) != before; });
+            EXPECT_TRUE (heard) << "flush requests " << host.flushRequests - flushesBefore << ", value " << before
+                                << " -> " << player.get (c.parameter);
+        }
+        EXPECT_EQ (host.offMainThreadCalls(), std::vector<std::string>{});
     }
 }

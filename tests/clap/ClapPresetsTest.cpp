@@ -241,51 +241,69 @@ TEST_F (ClapPresets, LoadingAFactoryKeyOrAUserFileChangesWhatPlays)
 }
 
 // A host keeps its own copy of every value, which it shows and automates. After a preset load it is told to
-// read them all again, and that the project changed; then it holds every value the preset set.
+// read them all again, and that the project changed; then it holds every value the preset set. A host whose
+// main loop offers the plug-in no timer hears it from the main-thread callbacks that the plug-in asks for; one
+// that offers timers is never asked for a callback.
 TEST_F (ClapPresets, ALoadedPresetHasTheHostRescanEveryValueAndMarksTheProjectChanged)
 {
-    vesk::test::ClapPlayer player (48000.0, 480);
-    ASSERT_TRUE (player.ready()) << player.error;
-    const auto* plugin = player.clapPlugin();
-    const auto& host = player.testHost();
-    const auto* params = host.extension<clap::PluginParams> (plugin, clap::extParams);
-    ASSERT_NE (params, nullptr);
-    const auto readAll = [plugin, params]
+    for (const auto& kind : vesk::test::hostMainLoopKinds)
     {
-        std::vector<std::pair<std::string, double>> values;
-        for (std::uint32_t i = 0; i < params->count (plugin); ++i)
+        SCOPED_TRACE (kind.name);
+        vesk::test::ClapPlayer player (48000.0, 480, kind.mainLoop);
+        ASSERT_TRUE (player.ready()) << player.error;
+        const auto* plugin = player.clapPlugin();
+        const auto& host = player.testHost();
+        const auto* params = host.extension<clap::PluginParams> (plugin, clap::extParams);
+        ASSERT_NE (params, nullptr);
+        const auto readAll = [plugin, params]
         {
-            clap::ParamInfo info{};
-            double value = NAN;
-            params->getInfo (plugin, i, &info);
-            params->getValue (plugin, info.id, &value);
-            values.emplace_back (info.name, value);
+            std::vector<std::pair<std::string, double>> values;
+            for (std::uint32_t i = 0; i < params->count (plugin); ++i)
+            {
+                clap::ParamInfo info{};
+                double value = NAN;
+                params->getInfo (plugin, i, &info);
+                params->getValue (plugin, info.id, &value);
+                values.emplace_back (info.name, value);
+            }
+            return values;
+        };
+
+        player.set ("masterVolume", 0.123);
+        player.render (0.05);
+        player.idle();
+        auto held = readAll();
+
+        // "Acid Pluck Bass", then two more.
+        for (const char* key : {"10", "3", "57"})
+        {
+            SCOPED_TRACE (key);
+            const auto rescansBefore = host.rescans.size();
+            const auto dirtyBefore = host.dirtyMarks;
+
+            ASSERT_TRUE (player.loadPreset (clap::presetLocationPlugin, nullptr, key));
+            player.idle();
+
+            const bool valuesRescanned =
+                std::any_of (host.rescans.begin() + (std::ptrdiff_t)rescansBefore, host.rescans.end(),
+                             [] (std::uint32_t flags) { return (flags & clap::paramRescanValues) != 0; });
+            EXPECT_TRUE (valuesRescanned);
+            EXPECT_GT (host.dirtyMarks, dirtyBefore);
+            if (valuesRescanned)
+                held = readAll();
+            const auto holds = readAll();
+            std::string wrong;
+            for (std::size_t i = 0; i < holds.size(); ++i)
+                if (held[i].second != holds[i].second)
+                    wrong += held[i].first + ": host " + std::to_string (held[i].second) + ", plug-in " +
+                             std::to_string (holds[i].second) + "\n";
+            EXPECT_TRUE (wrong.empty()) << wrong;
         }
-        return values;
-    };
 
-    player.set ("masterVolume", 0.123);
-    player.render (0.05);
-    player.idle();
-    auto held = readAll();
-    const auto rescansBefore = host.rescans.size();
-    const auto dirtyBefore = host.dirtyMarks;
-
-    ASSERT_TRUE (player.loadPreset (clap::presetLocationPlugin, nullptr, "10")); // "Acid Pluck Bass"
-    player.idle();
-
-    const bool valuesRescanned =
-        std::any_of (host.rescans.begin() + (std::ptrdiff_t)rescansBefore, host.rescans.end(),
-                     [] (std::uint32_t flags) { return (flags & clap::paramRescanValues) != 0; });
-    EXPECT_TRUE (valuesRescanned);
-    EXPECT_GT (host.dirtyMarks, dirtyBefore);
-    if (valuesRescanned)
-        held = readAll();
-    const auto holds = readAll();
-    std::string wrong;
-    for (std::size_t i = 0; i < holds.size(); ++i)
-        if (held[i].second != holds[i].second)
-            wrong += held[i].first + ": host " + std::to_string (held[i].second) + ", plug-in " +
-                     std::to_string (holds[i].second) + "\n";
-    EXPECT_TRUE (wrong.empty()) << wrong;
+        if (kind.mainLoop.timers)
+        {
+            EXPECT_EQ (host.callbackRequests.load(), 0);
+        }
+        EXPECT_EQ (host.offMainThreadCalls(), std::vector<std::string>{});
+    }
 }

@@ -1,5 +1,7 @@
 #include "ClapTestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
@@ -8,7 +10,13 @@
 namespace vesk::test
 {
 ClapTestHost::ClapTestHost()
-    : mainThread (std::this_thread::get_id())
+    : ClapTestHost (MainLoop{})
+{
+}
+
+ClapTestHost::ClapTestHost (MainLoop mainLoop)
+    : offered (mainLoop)
+    , mainThread (std::this_thread::get_id())
 {
     host.clapVersion = clap::clapVersion;
     host.hostData = this;
@@ -17,19 +25,47 @@ ClapTestHost::ClapTestHost()
     host.url = "";
     host.version = "1.0";
     host.getExtension = &getExtension;
-    host.requestRestart = [] (const clap::Host* h) { ++from (h).restartRequests; };
-    host.requestProcess = [] (const clap::Host*) {};
-    host.requestCallback = [] (const clap::Host*) {};
+    host.requestRestart = [] (const clap::Host* h) { ++called (h, "request_restart").restartRequests; };
+    host.requestProcess = [] (const clap::Host* h) { called (h, "request_process"); };
+    // The one call that may come from any thread.
+    host.requestCallback = [] (const clap::Host* h)
+    {
+        auto& self = from (h);
+        ++self.callbackRequests;
+        self.callbackRequested.store (true);
+    };
 }
 
 ClapTestHost::~ClapTestHost()
 {
     unload();
+
+    for (const auto& function : offMainThreadCalls())
+        ADD_FAILURE() << "the plug-in called " << function << " off the host's main thread";
 }
 
 ClapTestHost& ClapTestHost::from (const clap::Host* h)
 {
     return *static_cast<ClapTestHost*> (h->hostData);
+}
+
+ClapTestHost& ClapTestHost::called (const clap::Host* h, const char* function)
+{
+    auto& self = from (h);
+
+    if (std::this_thread::get_id() != self.mainThread)
+    {
+        const std::lock_guard<std::mutex> lock (self.offMainThreadLock);
+        self.offMainThread.emplace_back (function);
+    }
+
+    return self;
+}
+
+std::vector<std::string> ClapTestHost::offMainThreadCalls() const
+{
+    const std::lock_guard<std::mutex> lock (offMainThreadLock);
+    return offMainThread;
 }
 
 bool ClapTestHost::load (const char* path)
@@ -99,6 +135,9 @@ void ClapTestHost::runTimers (const clap::Plugin* plugin, int ticks)
 
     for (int i = 0; i < ticks; ++i)
     {
+        if (callbackRequested.exchange (false))
+            plugin->onMainThread (plugin);
+
         std::vector<pollfd> polled;
         for (const auto fd : fds)
             polled.push_back ({fd, POLLIN, 0});
@@ -118,36 +157,44 @@ void ClapTestHost::runTimers (const clap::Plugin* plugin, int ticks)
     }
 }
 
-const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
+const void* ClapTestHost::getExtension (const clap::Host* asking, const char* id)
 {
     static const clap::HostParams params{
-        [] (const clap::Host* h, std::uint32_t flags) { from (h).rescans.push_back (flags); },
-        [] (const clap::Host*, clap::Id, std::uint32_t) {},
-        [] (const clap::Host* h) { ++from (h).flushRequests; },
+        [] (const clap::Host* h, std::uint32_t flags) { called (h, "params.rescan").rescans.push_back (flags); },
+        [] (const clap::Host* h, clap::Id, std::uint32_t) { called (h, "params.clear"); },
+        [] (const clap::Host* h) { ++called (h, "params.request_flush").flushRequests; },
     };
-    static const clap::HostState state{[] (const clap::Host* h) { ++from (h).dirtyMarks; }};
+    static const clap::HostState state{[] (const clap::Host* h) { ++called (h, "state.mark_dirty").dirtyMarks; }};
     static const clap::HostGui gui{
-        [] (const clap::Host*) {},
+        [] (const clap::Host* h) { called (h, "gui.resize_hints_changed"); },
         [] (const clap::Host* h, std::uint32_t, std::uint32_t)
         {
-            ++from (h).resizeRequests;
+            ++called (h, "gui.request_resize").resizeRequests;
             return true;
         },
-        [] (const clap::Host*) { return false; },
-        [] (const clap::Host*) { return false; },
-        [] (const clap::Host*, bool) {},
+        [] (const clap::Host* h)
+        {
+            called (h, "gui.request_show");
+            return false;
+        },
+        [] (const clap::Host* h)
+        {
+            called (h, "gui.request_hide");
+            return false;
+        },
+        [] (const clap::Host* h, bool) { called (h, "gui.closed"); },
     };
     static const clap::HostTimerSupport timerSupport{
         [] (const clap::Host* h, std::uint32_t period, clap::Id* timerId)
         {
-            auto& self = from (h);
+            auto& self = called (h, "timer_support.register_timer");
             *timerId = self.nextTimerId++;
             self.timers.emplace_back (*timerId, period);
             return true;
         },
         [] (const clap::Host* h, clap::Id timerId)
         {
-            auto& timers = from (h).timers;
+            auto& timers = called (h, "timer_support.unregister_timer").timers;
             const auto before = timers.size();
             timers.erase (
                 std::remove_if (timers.begin(), timers.end(), [timerId] (const auto& t) { return t.first == timerId; }),
@@ -158,16 +205,20 @@ const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
     static const clap::HostPosixFdSupport fdSupport{
         [] (const clap::Host* h, int fd, std::uint32_t)
         {
-            auto& fds = from (h).fds;
+            auto& fds = called (h, "posix_fd_support.register_fd").fds;
             if (std::find (fds.begin(), fds.end(), fd) != fds.end())
                 return false;
             fds.push_back (fd);
             return true;
         },
-        [] (const clap::Host*, int, std::uint32_t) { return true; },
+        [] (const clap::Host* h, int, std::uint32_t)
+        {
+            called (h, "posix_fd_support.modify_fd");
+            return true;
+        },
         [] (const clap::Host* h, int fd)
         {
-            auto& fds = from (h).fds;
+            auto& fds = called (h, "posix_fd_support.unregister_fd").fds;
             const auto it = std::find (fds.begin(), fds.end(), fd);
             if (it == fds.end())
                 return false;
@@ -176,15 +227,18 @@ const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
         },
     };
     static const clap::HostThreadCheck threadCheck{
-        [] (const clap::Host* h) { return std::this_thread::get_id() == from (h).mainThread; },
-        [] (const clap::Host* h) { return std::this_thread::get_id() != from (h).mainThread; },
+        [] (const clap::Host* h) { return std::this_thread::get_id() == called (h, "thread_check").mainThread; },
+        [] (const clap::Host* h) { return std::this_thread::get_id() != called (h, "thread_check").mainThread; },
     };
 
     static const clap::HostPresetLoad presetLoad{
         [] (const clap::Host* h, std::uint32_t, const char*, const char*, std::int32_t, const char* message)
-        { from (h).presetLoadErrors.emplace_back (message != nullptr ? message : ""); },
-        [] (const clap::Host* h, std::uint32_t, const char*, const char*) { ++from (h).presetsLoaded; },
+        { called (h, "preset_load.on_error").presetLoadErrors.emplace_back (message != nullptr ? message : ""); },
+        [] (const clap::Host* h, std::uint32_t, const char*, const char*)
+        { ++called (h, "preset_load.loaded").presetsLoaded; },
     };
+
+    const auto& self = called (asking, "get_extension");
 
     if (id == nullptr)
         return nullptr;
@@ -196,9 +250,9 @@ const void* ClapTestHost::getExtension (const clap::Host*, const char* id)
     if (std::strcmp (id, clap::extGui) == 0)
         return &gui;
     if (std::strcmp (id, clap::extTimerSupport) == 0)
-        return &timerSupport;
+        return self.offered.timers ? &timerSupport : nullptr;
     if (std::strcmp (id, clap::extPosixFdSupport) == 0)
-        return &fdSupport;
+        return self.offered.fds ? &fdSupport : nullptr;
     if (std::strcmp (id, clap::extThreadCheck) == 0)
         return &threadCheck;
     if (std::strcmp (id, clap::extPresetLoad) == 0)
