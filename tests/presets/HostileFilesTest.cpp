@@ -167,7 +167,7 @@ TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
     const auto cutWide = sanitizeFilename (juce::String::repeatedString (wide, 200));
     EXPECT_EQ (cutWide.getNumBytesAsUTF8(), 250u);
     EXPECT_EQ (cutWide, juce::String::repeatedString (wide, 125));
-    // The cut comes first: characters that cleaning would turn into underscores still count.
+    // Characters that cleaning turns into underscores count as underscores.
     EXPECT_EQ (sanitizeFilename (juce::String::repeatedString ("?", 300)), juce::String::repeatedString ("_", 251));
     EXPECT_EQ (sanitizeFilename (juce::String::repeatedString (".", 100000)), "Untitled");
 
