@@ -152,7 +152,7 @@ bool selectsFormOf (juce::juce_wchar before, juce::juce_wchar c, juce::juce_wcha
         return isIdeograph (before);
     if (c == 0xfe0e || c == 0xfe0f)
         return isPictograph (before) ||
-               ((juce::CharacterFunctions::isDigit (before) || before == '#' || before == '*') && after == 0x20e3);
+               (((before >= '0' && before <= '9') || before == '#' || before == '*') && after == 0x20e3);
     return isPictograph (before) || isIdeograph (before) || (before >= 0x1000 && before < 0x10a0) ||
            (before >= 0xa840 && before < 0xa880);
 }
@@ -184,7 +184,6 @@ size_t utf8Bytes (juce::juce_wchar c)
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
-
 } // namespace
 
 std::vector<juce::juce_wchar> visibleChars (const juce::String& text)

@@ -157,7 +157,7 @@ TEST_F (HostileFilesTest, Utf16IsToldWithoutAMarkAndItsSurrogatesAreDecoded)
     }
 }
 
-TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
+TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutToFit)
 {
     // A name of 200,000 characters keeps its first 251 bytes (room for ".xml" in a 255-byte file
     // name), never half a character.
