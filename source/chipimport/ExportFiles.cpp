@@ -3,6 +3,7 @@
 #include "presets/PresetPaths.h"
 
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -50,36 +51,29 @@ bool splitsCharacter (const std::vector<juce::juce_wchar>& chars, size_t n)
 }
 
 // The name as a file-name stem of at most maxBytes of UTF-8: without the characters that
-// juce::File::createLegalFileName drops, shown as it is seen (visibleText), trimmed, cut before a
-// whole character. Empty when nothing is left.
+// juce::File::createLegalFileName drops, shown as it is seen (visibleText), without the dots and white
+// space it starts with (a leading dot would hide the file), then cut before a whole character and
+// trimmed. Cleaning comes first, so that what is dropped takes no room from what is kept. Empty when
+// nothing is left.
 juce::String legalStem (const juce::String& name, size_t maxBytes)
 {
-    const auto visible = visibleText (name.removeCharacters ("\"#@,;:<>*^|?\\/"));
-    std::vector<juce::juce_wchar> chars;
-    chars.reserve ((size_t)visible.length() + 1);
-    for (auto p = visible.getCharPointer(); !p.isEmpty();)
-        chars.push_back (p.getAndAdvance());
+    std::vector<juce::juce_wchar> legal;
+    legal.reserve ((size_t)name.length() + 1);
+    for (auto p = name.getCharPointer(); !p.isEmpty();)
+        if (const auto c = p.getAndAdvance();
+            std::u32string_view (U"\"#@,;:<>*^|?\\/").find ((char32_t)c) == std::u32string_view::npos)
+            legal.push_back (c);
+    const auto chars = visibleChars (textOf (legal, 0, legal.size()));
 
-    const auto trimmedEnd = [&chars] (size_t end)
-    {
-        while (end > 0 && juce::CharacterFunctions::isWhitespace (chars[end - 1]))
-            --end;
-        return end;
-    };
     size_t begin = 0;
-    while (begin < chars.size() && juce::CharacterFunctions::isWhitespace (chars[begin]))
+    while (begin < chars.size() && (chars[begin] == '.' || juce::CharacterFunctions::isWhitespace (chars[begin])))
         ++begin;
-    chars.erase (chars.begin(), chars.begin() + (std::ptrdiff_t)begin);
-    const auto size = trimmedEnd (chars.size());
-    chars.resize (size);
-    chars.push_back (0);
-
-    auto end = (size_t)cutToBytes (juce::String (juce::CharPointer_UTF32 (chars.data())), maxBytes).length();
-    while (end < size && splitsCharacter (chars, end))
+    auto end = bytesFitting (chars, begin, chars.size(), maxBytes);
+    while (end > begin && splitsCharacter (chars, end))
         --end;
-    chars.resize (trimmedEnd (end));
-    chars.push_back (0);
-    return juce::String (juce::CharPointer_UTF32 (chars.data()));
+    while (end > begin && juce::CharacterFunctions::isWhitespace (chars[end - 1]))
+        --end;
+    return textOf (chars, begin, end);
 }
 
 juce::File exportFileIn (const juce::File& folder, const juce::String& name, const juce::String& fallbackName,

@@ -29,10 +29,11 @@ juce::File exportDirectory();
 
 /** The file that an exporter writes: `name` made legal for a file name, plus `extension`, inside
     exportDirectory(). Legal means without the characters juce::File::createLegalFileName drops, cleaned
-    of control and invisible characters as visibleText does, trimmed, and cut before a whole character so
-    that the name with its extension fits 255 bytes; `fallbackName` stands in when nothing of `name` is
-    left. A file of that name left from an earlier export is removed first. Returns an empty File when the
-    folder is unavailable or the old file cannot be removed. */
+    of control and invisible characters as visibleText does, without leading dots and white space (the file
+    is never hidden), trimmed, and cut before a whole character so that the name with its extension fits
+    255 bytes; `fallbackName` stands in when nothing of `name` is left. A file of that name left from an
+    earlier export is removed first. Returns an empty File when the folder is unavailable or the old file
+    cannot be removed. */
 juce::File freshExportFile (const juce::String& name, const juce::String& fallbackName, const juce::String& extension);
 
 /** Where freshExportFile puts the file for these arguments, whether or not the folder can be made: for

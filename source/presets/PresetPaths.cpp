@@ -80,6 +80,28 @@ bool isInvisibleFormat (juce::juce_wchar c)
            (c >= 0xe0020 && c <= 0xe007f);
 }
 
+// Variation selectors, the Mongolian free variation selectors among them: they choose a form of the
+// character before them and draw nothing of their own.
+bool isVariationSelector (juce::juce_wchar c)
+{
+    return (c >= 0xfe00 && c <= 0xfe0f) || (c >= 0xe0100 && c <= 0xe01ef) || (c >= 0x180b && c <= 0x180d) ||
+           c == 0x180f;
+}
+
+// Everything else that draws nothing and takes no room: the combining grapheme joiner, the Hangul
+// fillers, the inherent vowels of Khmer and the code points kept free for more such characters.
+bool isBlankFiller (juce::juce_wchar c)
+{
+    return c == 0x34f || c == 0x115f || c == 0x1160 || c == 0x17b4 || c == 0x17b5 || c == 0x3164 || c == 0xffa0 ||
+           (c >= 0xfff0 && c <= 0xfff8) || c == 0xe0000 || (c >= 0xe0002 && c <= 0xe001f) ||
+           (c >= 0xe0080 && c <= 0xe00ff) || (c >= 0xe01f0 && c <= 0xe0fff);
+}
+
+bool drawsNothing (juce::juce_wchar c)
+{
+    return isInvisibleFormat (c) || isVariationSelector (c) || isBlankFiller (c);
+}
+
 bool isPictograph (juce::juce_wchar c)
 {
     return (c >= 0x2190 && c < 0x2c00) || (c >= 0x1f000 && c < 0x1fb00) || c == 0xa9 || c == 0xae || c == 0x203c ||
@@ -90,9 +112,15 @@ bool isPictograph (juce::juce_wchar c)
 // neighbours, the Indic scripts, Myanmar, Khmer and Mongolian.
 bool isJoiningLetter (juce::juce_wchar c)
 {
-    return !isInvisibleFormat (c) &&
+    return !drawsNothing (c) &&
            ((c >= 0x600 && c < 0xe00) || (c >= 0x1000 && c < 0x10a0) || (c >= 0x1780 && c < 0x18b0) ||
             (c >= 0xfb50 && c < 0xfe00) || (c >= 0xfe70 && c < 0xfeff));
+}
+
+bool isIdeograph (juce::juce_wchar c)
+{
+    return (c >= 0x3400 && c < 0x4dc0) || (c >= 0x4e00 && c < 0xa000) || (c >= 0xf900 && c < 0xfb00) ||
+           (c >= 0x20000 && c < 0x40000);
 }
 
 bool isTag (juce::juce_wchar c)
@@ -100,9 +128,9 @@ bool isTag (juce::juce_wchar c)
     return c >= 0xe0020 && c <= 0xe007f;
 }
 
-// Whether an invisible format character c, between before (already kept; emoji variation
-// selectors passed over) and after, joins what it stands between: a joiner in an emoji sequence or
-// a joining script, or a tag of a flag (the black flag, its tags, the cancel tag).
+// Whether an invisible format character c, between before (already kept; variation selectors passed
+// over) and after, joins what it stands between: a joiner in an emoji sequence or a joining script,
+// or a tag of a flag (the black flag, its tags, the cancel tag).
 bool joinsNeighbours (juce::juce_wchar before, juce::juce_wchar c, juce::juce_wchar after)
 {
     if (c == 0x200d && isPictograph (before) && isPictograph (after))
@@ -111,69 +139,129 @@ bool joinsNeighbours (juce::juce_wchar before, juce::juce_wchar c, juce::juce_wc
         return true;
     return isTag (c) && (before == 0x1f3f4 || isTag (before));
 }
+
+// Whether the variation selector c chooses a form of the character kept right before it (followed
+// by after): the emoji or text style of a pictograph or of a keycap's digit, a form of a symbol or an
+// ideograph, a Mongolian or Myanmar letter's form. Anywhere else, and after another selector, it
+// changes nothing that shows.
+bool selectsFormOf (juce::juce_wchar before, juce::juce_wchar c, juce::juce_wchar after)
+{
+    if (c >= 0x180b && c <= 0x180f)
+        return before >= 0x1820 && before < 0x18b0;
+    if (c >= 0xe0100)
+        return isIdeograph (before);
+    if (c == 0xfe0e || c == 0xfe0f)
+        return isPictograph (before) ||
+               (((before >= '0' && before <= '9') || before == '#' || before == '*') && after == 0x20e3);
+    return isPictograph (before) || isIdeograph (before) || (before >= 0x1000 && before < 0x10a0) ||
+           (before >= 0xa840 && before < 0xa880);
+}
+
+// Whether a Hangul filler stands in a syllable made of jamo, where it takes the place of a missing
+// leading consonant or vowel.
+bool fillsSyllable (juce::juce_wchar before, juce::juce_wchar c, juce::juce_wchar after)
+{
+    if (c == 0x115f)
+        return (after >= 0x1161 && after < 0x11a8) || (after >= 0xd7b0 && after < 0xd7c7);
+    if (c == 0x1160)
+        return (before >= 0x1100 && before < 0x115f) || (before >= 0xa960 && before < 0xa97d);
+    return false;
+}
+
+// Whether a character that draws nothing by itself still does something where it stands.
+bool actsWhereItStands (const std::vector<juce::juce_wchar>& kept, juce::juce_wchar lastBase, juce::juce_wchar c,
+                        juce::juce_wchar after)
+{
+    const auto before = kept.empty() ? juce::juce_wchar (0) : kept.back();
+    if (isVariationSelector (c))
+        return !isVariationSelector (before) && selectsFormOf (before, c, after);
+    if (isBlankFiller (c))
+        return fillsSyllable (before, c, after);
+    return joinsNeighbours (lastBase, c, after);
+}
+
+size_t utf8Bytes (juce::juce_wchar c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
 } // namespace
 
-juce::String visibleText (const juce::String& text)
+std::vector<juce::juce_wchar> visibleChars (const juce::String& text)
 {
     std::vector<juce::juce_wchar> out;
     out.reserve ((size_t)text.length() + 1);
+    // The last character kept that is not a variation selector: what a joiner after selectors joins.
+    // Kept here, so that no character looks back over the ones before it.
+    juce::juce_wchar lastBase = 0;
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         if (isControl (c))
         {
             if (!out.empty() && !juce::CharacterFunctions::isWhitespace (out.back()))
-                out.push_back (' ');
+                out.push_back (lastBase = ' ');
             continue;
         }
-        if (isNoCharacter (c))
+        if (isNoCharacter (c) || (drawsNothing (c) && !actsWhereItStands (out, lastBase, c, *p)))
             continue;
-        if (isInvisibleFormat (c))
-        {
-            auto before = out.rbegin();
-            while (before != out.rend() && (*before == 0xfe0e || *before == 0xfe0f))
-                ++before;
-            if (before == out.rend() || !joinsNeighbours (*before, c, *p))
-                continue;
-        }
         out.push_back (c);
+        if (!isVariationSelector (c))
+            lastBase = c;
     }
-    out.push_back (0);
-    return juce::String (juce::CharPointer_UTF32 (out.data()));
+    return out;
+}
+
+juce::String textOf (const std::vector<juce::juce_wchar>& chars, size_t begin, size_t end)
+{
+    std::vector<juce::juce_wchar> text (chars.begin() + (std::ptrdiff_t)begin, chars.begin() + (std::ptrdiff_t)end);
+    text.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (text.data()));
+}
+
+juce::String visibleText (const juce::String& text)
+{
+    const auto chars = visibleChars (text);
+    return textOf (chars, 0, chars.size());
+}
+
+size_t bytesFitting (const std::vector<juce::juce_wchar>& chars, size_t begin, size_t end, size_t maxBytes)
+{
+    size_t bytes = 0;
+    auto n = begin;
+    for (; n < end && bytes + utf8Bytes (chars[n]) <= maxBytes; ++n)
+        bytes += utf8Bytes (chars[n]);
+    return n;
 }
 
 namespace
 {
-// A name cut to maxBytes, shown as it is seen (visibleText), with the characters no file name
-// should hold replaced, white space trimmed and trailing dots dropped.
+bool isFileNameUnsafe (juce::juce_wchar c)
+{
+    return std::u32string_view (U"/\\\"*:<>?|").find ((char32_t)c) != std::u32string_view::npos;
+}
+
+// A name shown as it is seen (visibleText), with the characters no file name should hold replaced,
+// white space trimmed, then cut to maxBytes and trailing dots dropped. Cleaning comes first, so
+// that what is dropped takes no room from what is kept.
 juce::String cleanName (const juce::String& name, size_t maxBytes)
 {
-    // Built in one buffer: appending to a string one character at a time copies it each time.
-    const auto capped = visibleText (cutToBytes (name, maxBytes));
-    std::vector<juce::juce_wchar> out;
-    out.reserve ((size_t)capped.length() + 1);
-    for (auto p = capped.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        out.push_back (std::u32string_view (U"/\\\"*:<>?|").find ((char32_t)c) != std::u32string_view::npos
-                           ? (juce::juce_wchar)'_'
-                           : c);
-    }
+    auto chars = visibleChars (name);
+    for (auto& c : chars)
+        if (isFileNameUnsafe (c))
+            c = '_';
 
     // Trim white space at both ends, then drop trailing dots (white space they uncover stays).
-    size_t begin = 0, end = out.size();
-    while (begin < end && juce::CharacterFunctions::isWhitespace (out[begin]))
+    size_t begin = 0;
+    while (begin < chars.size() && juce::CharacterFunctions::isWhitespace (chars[begin]))
         ++begin;
-    while (end > begin && juce::CharacterFunctions::isWhitespace (out[end - 1]))
+    auto end = bytesFitting (chars, begin, chars.size(), maxBytes);
+    while (end > begin && juce::CharacterFunctions::isWhitespace (chars[end - 1]))
         --end;
-    while (end > begin && out[end - 1] == '.')
+    while (end > begin && chars[end - 1] == '.')
         --end;
     if (begin == end)
         return "Untitled";
-
-    out.resize (end);
-    out.push_back (0);
-    return juce::String (juce::CharPointer_UTF32 (out.data() + begin));
+    return textOf (chars, begin, end);
 }
 } // namespace
 
@@ -191,8 +279,8 @@ juce::String sanitizeGroupPath (const juce::String& path)
         const auto start = p;
         while (!p.isEmpty() && *p != '/' && *p != '\\')
             ++p;
-        // The piece is cut before it is cleaned, so a huge one costs no more than its bytes.
-        const auto piece = cutToBytes (juce::String (start, p), maxFileNameBytes).trim();
+        // Cleaned whole, then cut: what cleaning drops takes no room from what is kept.
+        const auto piece = juce::String (start, p).trim();
         if (!p.isEmpty())
             ++p;
         if (piece.isEmpty() || onlyDots (piece))

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace vesk
 {
 // The longest name a file system takes for one entry, and the longest stem that leaves room
@@ -17,13 +19,24 @@ juce::String cutToBytes (const juce::String& text, size_t maxBytes);
 
 // The text as it shows: a control character or line or paragraph separator becomes a blank (none
 // next to another white space), and what hides in a name or makes it show as another is dropped:
-// direction marks, embeddings, overrides and isolates, invisible format characters, and what UTF-8
-// cannot carry. Joiners stay where they join: inside an emoji sequence and between letters of the
-// scripts that join theirs.
+// direction marks, embeddings, overrides and isolates, invisible format characters, fillers that
+// draw nothing, and what UTF-8 cannot carry. What acts where it stands stays: joiners inside an emoji
+// sequence and between letters of the scripts that join theirs, a variation selector right after a
+// character it gives another form (an emoji, a symbol, an ideograph, a Mongolian letter), a Hangul
+// filler inside a syllable of jamo. Takes time in proportion to the text's length.
 juce::String visibleText (const juce::String& text);
 
-// The file-name stem under which a preset of this name is stored (without ".xml"); at most
-// maxStemBytes long.
+// visibleText as code points.
+std::vector<juce::juce_wchar> visibleChars (const juce::String& text);
+
+// The code points from begin up to end as text.
+juce::String textOf (const std::vector<juce::juce_wchar>& chars, size_t begin, size_t end);
+
+// Where the longest run of chars from begin (up to end) that fits maxBytes of UTF-8 ends.
+size_t bytesFitting (const std::vector<juce::juce_wchar>& chars, size_t begin, size_t end, size_t maxBytes);
+
+// The file-name stem under which a preset of this name is stored (without ".xml"): the name as it
+// shows (visibleText), then cut to maxStemBytes.
 juce::String sanitizeFilename (const juce::String& name);
 
 // "<stem> <number>", with the stem cut so that the whole stays within maxStemBytes.

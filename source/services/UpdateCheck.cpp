@@ -165,7 +165,7 @@ juce::String textField (const juce::var& object, const char* key)
 
 // Whether the manifest has the shape the check reads: "version", "download" and "notes" texts,
 // "installers" an object of entry objects, each entry's "url" and "sha256" texts and its "bytes" a
-// number. A missing field is no fault.
+// number of no less than 0. A missing field is no fault.
 bool hasManifestShape (const juce::var& manifest)
 {
     const auto isTextWhereGiven = [] (const juce::var& object, const char* key)
@@ -185,7 +185,8 @@ bool hasManifestShape (const juce::var& manifest)
         const auto bytes = entry.value.getProperty ("bytes", juce::var());
         if (entry.value.getDynamicObject() == nullptr || !isTextWhereGiven (entry.value, "url") ||
             !isTextWhereGiven (entry.value, "sha256") ||
-            (entry.value.hasProperty ("bytes") && !(bytes.isInt() || bytes.isInt64() || bytes.isDouble())))
+            (entry.value.hasProperty ("bytes") &&
+             (!(bytes.isInt() || bytes.isInt64() || bytes.isDouble()) || (double)bytes < 0.0)))
             return false;
     }
     return true;

@@ -100,6 +100,44 @@ TEST_F (ExportFiles, NamesLoseControlAndInvisibleCharacters)
         EXPECT_EQ (exportFilePath (c.name, "Fallback", ".mid").getFileName(), c.fileName) << c.name;
 }
 
+TEST_F (ExportFiles, NamesNeverMakeAHiddenFileOrALookAlike)
+{
+    const auto ch = [] (juce::juce_wchar c, int n = 1)
+    { return juce::String::repeatedString (juce::String::charToString (c), n); };
+    struct Case
+    {
+        juce::String name, fileName;
+    };
+    const Case cases[] = {
+        // No leading dot: the file would be hidden.
+        {".", "Fallback.wav"},
+        {"..", "Fallback.wav"},
+        {" . .", "Fallback.wav"},
+        {".hidden", "hidden.wav"},
+        {". Bass", "Bass.wav"},
+        {ch (0x200b) + ".Bass", "Bass.wav"},
+        {"Brennik .", "Brennik ..wav"},
+        {"Brennik ..", "Brennik ...wav"},
+        {"Bass.", "Bass..wav"},
+        // What draws nothing where it stands is dropped, so that look-alikes share a name.
+        {"Bass" + ch (0xfe0f), "Bass.wav"},
+        {"Bass" + ch (0x34f), "Bass.wav"},
+        {"Bass" + ch (0xe0100), "Bass.wav"},
+        {"Bass" + ch (0x180b) + ch (0x17b4), "Bass.wav"},
+        {ch (0x3164), "Fallback.wav"},
+        {ch (0x115f) + ch (0x1160), "Fallback.wav"},
+        {"Brennik " + ch (0x2764) + ch (0xfe0f), "Brennik " + ch (0x2764) + ch (0xfe0f) + ".wav"},
+        // Cleaned before it is cut: invisible text takes no room from the name.
+        {"Brennik " + ch (0x200b, 90) + "Bass", "Brennik Bass.wav"},
+        {"Brennik " + ch (0xfe0f, 200) + ch (0x200b, 200), "Brennik.wav"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (exportFilePath (c.name, "Fallback", ".wav").getFileName(), c.fileName) << c.name;
+
+    // The fallback is cleaned alike.
+    EXPECT_EQ (exportFilePath (".", ".Fallback", ".wav").getFileName(), juce::String ("Fallback.wav"));
+}
+
 TEST_F (ExportFiles, StreamNeverAppendsToExistingData)
 {
     const auto file = exportDirectory().getChildFile ("busy.mid");

@@ -157,7 +157,7 @@ TEST_F (HostileFilesTest, Utf16IsToldWithoutAMarkAndItsSurrogatesAreDecoded)
     }
 }
 
-TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
+TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutToFit)
 {
     // A name of 200,000 characters keeps its first 251 bytes (room for ".xml" in a 255-byte file
     // name), never half a character.
@@ -167,7 +167,7 @@ TEST_F (HostileFilesTest, LongNamesAndDeepGroupPathsAreCutBeforeCleaning)
     const auto cutWide = sanitizeFilename (juce::String::repeatedString (wide, 200));
     EXPECT_EQ (cutWide.getNumBytesAsUTF8(), 250u);
     EXPECT_EQ (cutWide, juce::String::repeatedString (wide, 125));
-    // The cut comes first: characters that cleaning would turn into underscores still count.
+    // Characters that cleaning turns into underscores count as underscores.
     EXPECT_EQ (sanitizeFilename (juce::String::repeatedString ("?", 300)), juce::String::repeatedString ("_", 251));
     EXPECT_EQ (sanitizeFilename (juce::String::repeatedString (".", 100000)), "Untitled");
 

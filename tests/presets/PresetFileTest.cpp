@@ -212,6 +212,69 @@ TEST_F (PresetFileTest, FileNamesLoseControlAndInvisibleCharacters)
         EXPECT_EQ (sanitizeFilename (name), name) << name;
 }
 
+TEST_F (PresetFileTest, FileNamesLoseWhatDrawsNothingWhereItStands)
+{
+    // Variation selectors where they select nothing, the combining grapheme joiner, the Hangul
+    // fillers, the inherent vowels of Khmer, the Mongolian free variation selectors and the code
+    // points kept free for invisible characters: each after a name, inside it, and alone.
+    for (const juce::juce_wchar c :
+         {0xfe0f, 0xfe0e, 0xfe00, 0x34f,  0x3164,  0xffa0,  0x115f, 0x1160,  0x17b4,  0x17b5,
+          0x180b, 0x180c, 0x180d, 0x180f, 0xe0100, 0xe01ef, 0xfff0, 0xe0000, 0xe0080, 0xe0fff})
+    {
+        const auto hex = juce::String::toHexString ((int)c);
+        EXPECT_EQ (sanitizeFilename ("Bass" + codePoints ({c})), juce::String ("Bass")) << hex;
+        EXPECT_EQ (sanitizeFilename ("Bass" + codePoints ({c}) + "Lead"), juce::String ("BassLead")) << hex;
+        EXPECT_EQ (sanitizeFilename (codePoints ({c, c})), juce::String ("Untitled")) << hex;
+    }
+
+    // Where a character of those gives what stands before it another form, or completes a syllable,
+    // it stays: names that were valid keep their file. A second selector selects nothing more.
+    const std::pair<juce::String, juce::String> cases[] = {
+        {codePoints ({0x2764, 0xfe0f}), codePoints ({0x2764, 0xfe0f})},
+        {codePoints ({0x263a, 0xfe0e}), codePoints ({0x263a, 0xfe0e})},
+        {codePoints ({'1', 0xfe0f, 0x20e3}), codePoints ({'1', 0xfe0f, 0x20e3})},
+        {codePoints ({'1', 0xfe0f}), "1"},
+        {codePoints ({0x2269, 0xfe00}), codePoints ({0x2269, 0xfe00})},
+        {codePoints ({0x845b, 0xe0101}), codePoints ({0x845b, 0xe0101})},
+        {codePoints ({0x845b, 0xfe00}), codePoints ({0x845b, 0xfe00})},
+        {codePoints ({0x1820, 0x180b, 0x1821}), codePoints ({0x1820, 0x180b, 0x1821})},
+        {codePoints ({0x1000, 0xfe00}), codePoints ({0x1000, 0xfe00})},
+        {codePoints ({0x115f, 0x1161}), codePoints ({0x115f, 0x1161})},
+        {codePoints ({0x1100, 0x1160}), codePoints ({0x1100, 0x1160})},
+        {codePoints ({0x115f, 0x1160}), "Untitled"},
+        {codePoints ({0x1f3b9, 0xfe0f, 0xfe0f}), codePoints ({0x1f3b9, 0xfe0f})},
+        {codePoints ({0x2764, 0xfe0f, 0xfe0f, 0x200d, 0x1f525}), codePoints ({0x2764, 0xfe0f, 0x200d, 0x1f525})},
+        {codePoints ({'a', 0xe0101}), "a"},
+        {codePoints ({0xfe0f, 0x1f3b9}), codePoints ({0x1f3b9})},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (sanitizeFilename (in), out) << in;
+}
+
+TEST_F (PresetFileTest, FileNamesAreCleanedBeforeTheyAreCut)
+{
+    // What cleaning drops takes no room from the name: two names that look different keep
+    // different files however much invisible text stands before them.
+    const auto hidden = [] (juce::juce_wchar c, int n) { return juce::String::repeatedString (codePoints ({c}), n); };
+    const auto letters = juce::String::repeatedString ("x", 251);
+    const std::pair<juce::String, juce::String> cases[] = {
+        {hidden (0x200b, 84) + "Bass", "Bass"},
+        {hidden (0x200b, 84) + "Lead", "Lead"},
+        {hidden (0x202e, 1000) + "Lead", "Lead"},
+        {hidden (0xfe0f, 100) + "Pad", "Pad"},
+        {hidden (' ', 300) + "Pad", "Pad"},
+        {hidden ('\t', 300) + "Pad", "Pad"},
+        {"Pad" + hidden (0x200b, 300) + "Lead", "PadLead"},
+        {letters + hidden (0x200b, 10) + "yz", letters},
+        {letters.dropLastCharacters (1) + hidden (0x200b, 10) + "yz", letters.dropLastCharacters (1) + "y"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (sanitizeFilename (in), out) << in.substring (0, 40);
+
+    // Group folders alike, each level at most 255 bytes.
+    EXPECT_EQ (sanitizeGroupPath (hidden (0x200b, 85) + "Bass/" + hidden (0x200b, 85) + "Lead"), "Bass/Lead");
+}
+
 TEST_F (PresetFileTest, SanitizedGroupPaths)
 {
     const std::pair<const char*, const char*> cases[] = {

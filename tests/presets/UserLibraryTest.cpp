@@ -401,6 +401,39 @@ TEST_F (UserLibraryTest, SavingOverAStemReplacesThatFile)
     EXPECT_EQ (presetDir().getChildFile ("Bass").getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
+TEST_F (UserLibraryTest, NamesShareAFileExactlyWhenTheyLookAlike)
+{
+    const auto ch = [] (juce::juce_wchar c, int n = 1)
+    { return juce::String::repeatedString (juce::String::charToString (c), n); };
+    struct Case
+    {
+        juce::String saved, asked;
+        bool sameFile;
+    };
+    const Case cases[] = {
+        {ch (0x200b, 84) + "Bass", ch (0x200b, 84) + "Lead", false},
+        {"Bass", "Bass" + ch (0xfe0f), true},
+        {"Bass", "Bass" + ch (0xe0100), true},
+        {"Bass", "Ba" + ch (0x34f) + "ss", true},
+        {"Bass " + ch (0x1f3b8), "Bass " + ch (0x1f3b8) + ch (0xfe0f), false},
+        {"Pad", "Pad" + ch (0x3164), true},
+    };
+    for (const auto& c : cases)
+    {
+        presetDir().deleteRecursively();
+        auto m = makeManager();
+        ASSERT_TRUE (m->saveUserPreset (c.saved, host.apvts, nullptr, {}, false)) << c.saved;
+        EXPECT_EQ (m->userPresetExists (c.asked, {}), c.sameFile) << c.saved << " / " << c.asked;
+    }
+
+    // A file that an older version named after its preset, invisible characters and all, still loads
+    // under that name.
+    presetDir().deleteRecursively();
+    const auto older = "Bass" + ch (0xfe0f) + ch (0x3164);
+    writePreset (older + ".xml", older);
+    EXPECT_EQ (userNames (*makeManager()), std::vector<juce::String>{older});
+}
+
 TEST_F (UserLibraryTest, SaveIntoAnUnwritablePlaceFails)
 {
     auto m = makeManager();
