@@ -4,6 +4,7 @@
 #include "presets/PresetPaths.h"
 #include "presets/XmlFileIO.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -12,14 +13,12 @@
 #include <pthread.h>
 #include <set>
 #include <unistd.h>
+#include <utility>
 
 namespace vesk
 {
 namespace
 {
-class Worker;
-Worker& worker();
-
 // One thread works through the libraries handed to it and ends when there are none left. The
 // plug-in's code may be unloaded while it runs: destroying this, on unloading, stops it between
 // two files and waits for it.
@@ -28,11 +27,13 @@ class Worker
 public:
     Worker()
     {
-        ::pthread_atfork ([] { worker().lock.lock(); }, [] { worker().lock.unlock(); }, [] { worker().forked(); });
+        living = this;
+        ::pthread_atfork (&beforeFork, &afterForkInParent, &afterForkInChild);
     }
 
     ~Worker()
     {
+        living = nullptr;
         {
             const std::lock_guard<std::mutex> guard (lock);
             stopping = true;
@@ -69,17 +70,39 @@ public:
     }
 
 private:
-    friend Worker& worker();
-
     // A process forked from this one (a host starting a helper, a test) has none of its threads:
-    // what they were doing is not done there.
-    void forked()
+    // what they were doing is not done there. The lock is held across the fork, so that the
+    // child's copy of what is written under it is whole.
+    static void beforeFork()
     {
-        new (&thread) std::thread(); // the parent's thread, which cannot be joined here, is forgotten
-        waiting.clear();
-        running = false;
-        lock.unlock();
+        if (auto* w = living.load())
+        {
+            w->lock.lock();
+            heldForFork = w;
+        }
     }
+
+    static void afterForkInParent()
+    {
+        if (auto* w = std::exchange (heldForFork, nullptr))
+            w->lock.unlock();
+    }
+
+    static void afterForkInChild()
+    {
+        auto* w = std::exchange (heldForFork, nullptr);
+        if (w == nullptr)
+            return;
+        // The parent's thread cannot be joined here, and nothing waits: both are forgotten.
+        new (&w->thread) std::thread();
+        new (&w->idle) std::condition_variable();
+        w->waiting.clear();
+        w->running = false;
+        w->lock.unlock();
+    }
+
+    static inline std::atomic<Worker*> living{nullptr};
+    static inline Worker* heldForFork = nullptr;
 
     void run()
     {
