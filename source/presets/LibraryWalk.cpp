@@ -112,7 +112,6 @@ std::vector<juce::String> candidatesIn (const juce::File& folder, bool temporari
 LibraryWalk::LibraryWalk (const juce::File& rootFolder, bool collect, int bound)
     : root (rootFolder)
     , realRoot (realPathOf (rootFolder))
-    , realHome (realPathOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)))
     , collectTemporaries (collect)
     , lookedAtBound (bound)
 {
@@ -234,6 +233,7 @@ bool LibraryWalk::mayRead (const juce::String& realFolder)
 
 bool LibraryWalk::mayFollowOut (const juce::String& target)
 {
+    readTopFolders();
     if (isAtOrBelow (realRoot, target) || (realHome.isNotEmpty() && isAtOrBelow (realHome, target)))
         return false;
     return !isSystemFolder (target) && !isHomeFolder (target);
@@ -270,6 +270,7 @@ void LibraryWalk::readTopFolders()
     if (topFoldersRead)
         return;
     topFoldersRead = true;
+    realHome = realPathOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     realHomes = realPathOf (juce::File ("/home"));
     for (const auto& path : {realHome, realPathOf (juce::File ("/run/media"))})
         if (path.isNotEmpty() && path != "/")

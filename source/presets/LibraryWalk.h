@@ -68,8 +68,10 @@ private:
     void stopIn (const juce::File& folder, std::vector<Pending>& stack, std::vector<Pending>& links);
     void skip (const juce::File& entry);
 
-    juce::String realRoot, realHome;
-    // Read when the first link out is met.
+    juce::String realRoot;
+    // Read when the first link out is met, so that a walk without one reads nothing of the
+    // environment (which a host may change meanwhile on another thread).
+    juce::String realHome;
     std::vector<TopFolder> topFolders;
     juce::String realHomes; // the folder of the users' home folders
     bool topFoldersRead = false;
