@@ -159,7 +159,8 @@ void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std
         const bool isPresetName = name.endsWith (".xml");
 
         // Files that are not listed (temporary files, whatever else lies around) cost nothing of
-        // the listing bound, so that no number of them can hide the presets beside them.
+        // the listing bound, so that they hide no presets beside them; only the bound on what is
+        // looked at counts them, and it names the folder it cuts short.
         if (!isLink && !S_ISDIR (info.st_mode) && !(S_ISREG (info.st_mode) && isPresetName))
         {
             if (collectTemporaries && S_ISREG (info.st_mode) && xmlfile::isTemporaryName (name))
