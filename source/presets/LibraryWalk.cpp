@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -40,29 +41,79 @@ bool isSystemFolderName (const juce::String& name)
     return name.startsWith ("lib"); // any other lib... folder, such as libexec
 }
 
-std::vector<juce::String> namesIn (const juce::File& folder)
+// Calls visit with each entry of the folder but "." and "..", until it returns false.
+template <typename Visit> void forEachEntry (const juce::File& folder, Visit&& visit)
 {
-    std::vector<juce::String> names;
     if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
     {
         while (const auto* entry = ::readdir (dir))
         {
-            const auto name = juce::String::fromUTF8 (entry->d_name);
-            if (name != "." && name != "..")
-                names.push_back (name);
+            if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0 && !visit (*entry))
+                break;
         }
         ::closedir (dir);
     }
-    // Sorted, so that what a bound leaves out does not depend on the order the file system keeps.
+}
+
+std::vector<juce::String> namesIn (const juce::File& folder)
+{
+    std::vector<juce::String> names;
+    forEachEntry (folder,
+                  [&names] (const dirent& entry)
+                  {
+                      names.push_back (juce::String::fromUTF8 (entry.d_name));
+                      return true;
+                  });
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+bool endsWith (const char* name, const char* ending)
+{
+    const auto length = std::strlen (name), size = std::strlen (ending);
+    return length >= size && std::memcmp (name + length - size, ending, size) == 0;
+}
+
+// The entries of a folder that the walk may list or enter: folders, links, ".xml" files, entries
+// whose kind the file system does not say and, when asked, files named as temporary files may
+// be. Every entry read counts in lookedAt; once it reaches bound, the rest of the folder is left
+// unread and cut is set.
+std::vector<juce::String> candidatesIn (const juce::File& folder, bool temporaries, int& lookedAt, int bound, bool& cut)
+{
+    std::vector<juce::String> names;
+    forEachEntry (folder,
+                  [&] (const dirent& entry)
+                  {
+                      if (lookedAt >= bound)
+                      {
+                          cut = true;
+                          return false;
+                      }
+                      ++lookedAt;
+
+                      // Most of a crowded folder is sorted out here, by name and kind, without a call per entry.
+                      const char* name = entry.d_name;
+                      const bool wanted =
+                          entry.d_type == DT_REG
+                              ? endsWith (name, ".xml") ||
+                                    (temporaries && name[0] == '.' && std::strstr (name, ".tmp-"))
+                              : entry.d_type == DT_DIR || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
+                      if (wanted)
+                          names.push_back (juce::String::fromUTF8 (name));
+                      return true;
+                  });
+    // Sorted, so that what the listing bound leaves out does not depend on the order the file
+    // system keeps.
     std::sort (names.begin(), names.end());
     return names;
 }
 } // namespace
 
-LibraryWalk::LibraryWalk (const juce::File& rootFolder)
+LibraryWalk::LibraryWalk (const juce::File& rootFolder, bool collect, int bound)
     : root (rootFolder)
     , realRoot (realPathOf (rootFolder))
-    , realHome (realPathOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)))
+    , collectTemporaries (collect)
+    , lookedAtBound (bound)
 {
     struct stat info
     {
@@ -95,7 +146,8 @@ LibraryWalk::LibraryWalk (const juce::File& rootFolder)
 
 void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std::vector<Pending>& links)
 {
-    for (const auto& name : namesIn (folder.folder))
+    bool cut = false;
+    for (const auto& name : candidatesIn (folder.folder, collectTemporaries, lookedAt, lookedAtBound, cut))
     {
         const auto entry = childFile (folder.folder, name);
         struct stat info
@@ -107,10 +159,11 @@ void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std
         const bool isPresetName = name.endsWith (".xml");
 
         // Files that are not listed (temporary files, whatever else lies around) cost nothing of
-        // the bound, so that no number of them can hide the presets beside them.
+        // the listing bound, so that they hide no presets beside them; only the bound on what is
+        // looked at counts them, and it names the folder it cuts short.
         if (!isLink && !S_ISDIR (info.st_mode) && !(S_ISREG (info.st_mode) && isPresetName))
         {
-            if (S_ISREG (info.st_mode) && xmlfile::isTemporaryName (name))
+            if (collectTemporaries && S_ISREG (info.st_mode) && xmlfile::isTemporaryName (name))
                 temporaries.push_back (entry);
             continue;
         }
@@ -121,9 +174,7 @@ void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std
 
         if (++entriesSeen > maxEntries)
         {
-            skip (folder.folder);
-            stack.clear();
-            links.clear();
+            stopIn (folder.folder, stack, links);
             return;
         }
 
@@ -156,6 +207,22 @@ void LibraryWalk::enter (const Pending& folder, std::vector<Pending>& stack, std
             stack.push_back ({entry, folder.depth + 1});
         }
     }
+
+    if (cut)
+    {
+        lookedAtAll = false;
+        stopIn (folder.folder, stack, links);
+    }
+}
+
+void LibraryWalk::stopIn (const juce::File& folder, std::vector<Pending>& stack, std::vector<Pending>& links)
+{
+    skip (folder);
+    for (const auto* waiting : {&stack, &links})
+        for (const auto& pending : *waiting)
+            skip (pending.folder);
+    stack.clear();
+    links.clear();
 }
 
 bool LibraryWalk::mayRead (const juce::String& realFolder)
@@ -167,6 +234,7 @@ bool LibraryWalk::mayRead (const juce::String& realFolder)
 
 bool LibraryWalk::mayFollowOut (const juce::String& target)
 {
+    readTopFolders();
     if (isAtOrBelow (realRoot, target) || (realHome.isNotEmpty() && isAtOrBelow (realHome, target)))
         return false;
     return !isSystemFolder (target) && !isHomeFolder (target);
@@ -203,6 +271,7 @@ void LibraryWalk::readTopFolders()
     if (topFoldersRead)
         return;
     topFoldersRead = true;
+    realHome = realPathOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     realHomes = realPathOf (juce::File ("/home"));
     for (const auto& path : {realHome, realPathOf (juce::File ("/run/media"))})
         if (path.isNotEmpty() && path != "/")

@@ -17,23 +17,31 @@ namespace vesk
 // followed only into an ordinary folder: never into one that holds the library or the home
 // folder (the file system's root, the home folder itself), nor into another user's home folder as
 // a whole, nor into the system's own folders (/etc, /usr, /var, /opt, /lib..., /proc, /dev and the
-// like, wherever they really lie). A link to a file is read only where the folder that really
-// holds the file could be followed so. The walk
-// also stops at maxDepth levels and after maxEntries entries, so no link can make it endless; only
-// what it lists or enters counts. What it leaves out for these reasons is named in skipped.
+// like, wherever they really lie). A link to a file is read only where the folder that really holds
+// the file could be followed so.
+//
+// The walk is bounded, so that no link can make it endless and no number of files can make it slow: it lists or enters
+// at most maxEntries entries and stops at maxDepth levels, and it looks at no more than maxLookedAt entries of folders
+// in all, whatever they are (the files it does not list count too). What it leaves out for these reasons is named in
+// skipped: links and folders it did not walk, the folder it stopped in and the folders it had yet to read.
 class LibraryWalk
 {
 public:
     static constexpr int maxDepth = 32;
     static constexpr int maxEntries = 100000;
+    static constexpr int maxLookedAt = 250000;
 
-    explicit LibraryWalk (const juce::File& root);
+    // collectTemporaries: also gather the files named as the library's temporary files are;
+    // lookedAtBound: maxLookedAt, or less where a caller needs it.
+    explicit LibraryWalk (const juce::File& root, bool collectTemporaries = false, int lookedAtBound = maxLookedAt);
 
     const juce::File root;
     std::vector<juce::File> folders;     // in the order found; paths as reached below root
     std::vector<juce::File> presetFiles; // files whose names end in ".xml", in the order found
     juce::StringArray skipped;           // paths relative to root of links and folders not walked
-    std::vector<juce::File> temporaries; // files named as the library's temporary files are
+    int lookedAt = 0;                    // entries read from folders, listed or not
+    bool lookedAtAll = true;             // false when the bound on them stopped the walk
+    std::vector<juce::File> temporaries; // with collectTemporaries: files named as temporary files are
 
 private:
     struct Pending
@@ -56,14 +64,20 @@ private:
     bool isHomeFolder (const juce::String& realTarget);
     void readTopFolders();
     void enter (const Pending& folder, std::vector<Pending>& stack, std::vector<Pending>& links);
+    // Ends the walk in folder: it and every folder still waiting are named in skipped.
+    void stopIn (const juce::File& folder, std::vector<Pending>& stack, std::vector<Pending>& links);
     void skip (const juce::File& entry);
 
-    juce::String realRoot, realHome;
-    // Read when the first link out is met.
+    juce::String realRoot;
+    // Read when the first link out is met, so that a walk without one reads nothing of the
+    // environment (which a host may change meanwhile on another thread).
+    juce::String realHome;
     std::vector<TopFolder> topFolders;
     juce::String realHomes; // the folder of the users' home folders
     bool topFoldersRead = false;
     std::set<std::pair<dev_t, ino_t>> entered;
+    const bool collectTemporaries;
+    const int lookedAtBound;
     int entriesSeen = 0;
 };
 } // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "presets/FactoryPresets.h"
 #include "presets/FileLock.h"
+#include "presets/LibraryCleanup.h"
 #include "presets/LibraryWalk.h"
 #include "presets/NewFileBatch.h"
 #include "presets/PresetPaths.h"
@@ -527,9 +528,11 @@ std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets()
     const auto root = getUserPresetDirectory();
     std::vector<Entry> entries;
     std::vector<juce::File> files;
-    LibraryWalk walk (root);
+    const LibraryWalk walk (root);
     skippedInLibrary = walk.skipped;
-    removeAbandonedTemporaries (walk.temporaries, root);
+    lookedAtWholeLibrary = walk.lookedAtAll;
+    // What crashed writes left behind is removed once per process, off this thread.
+    LibraryCleanup::startOnce (root);
     for (const auto& file : walk.presetFiles)
     {
         const auto parent = file.getParentDirectory();
@@ -568,17 +571,6 @@ std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets()
     }
     UserLibraryCache::store (root, std::move (stamps), loaded);
     return loaded;
-}
-
-void PresetManager::removeAbandonedTemporaries (const std::vector<juce::File>& temporaries, const juce::File& root)
-{
-    // What an import or a save left behind when its process ended early; what a running one, of
-    // this or another process, still writes is left alone. Only the library's own files are
-    // touched, not those of folders that links lead to.
-    const auto now = (juce::int64)::time (nullptr);
-    for (const auto& file : temporaries)
-        if (xmlfile::isAbandonedTemporary (file, now) && liesInside (file.getParentDirectory(), root, true))
-            ::unlink (file.getFullPathName().toRawUTF8());
 }
 
 void PresetManager::loadUserPresets()

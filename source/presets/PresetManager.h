@@ -66,6 +66,9 @@ public:
     // What the last reading of the user library left out: links it did not follow out of the
     // library and folders beyond its bounds, as paths relative to the user preset folder.
     const juce::StringArray& getSkippedLibraryPaths() const { return skippedInLibrary; }
+    // False when the last reading stopped at the bound on what one reading looks at: the folders
+    // named in getSkippedLibraryPaths() may then hold presets that are not listed.
+    bool libraryLookedAtInFull() const { return lookedAtWholeLibrary; }
     // Held while the preset list changes; take it to read the list from a thread other than the
     // message thread (a host saving the state from a worker), and keep the reading short.
     std::unique_lock<std::mutex> lockList() const { return std::unique_lock<std::mutex> (listLock.mutex); }
@@ -145,7 +148,6 @@ private:
     void buildPresets();
     // The user library's presets as the folder holds them now, read or taken from the shared cache.
     std::shared_ptr<const std::vector<Preset>> readUserPresets();
-    static void removeAbandonedTemporaries (const std::vector<juce::File>& temporaries, const juce::File& root);
     bool isUserIndex (int index) const;
     // Whether a folder or file, with every link resolved, lies in the user preset folder (or is
     // it): nothing is created, written, moved or deleted anywhere else.
@@ -168,6 +170,7 @@ private:
 
     juce::File appDataFolder;
     juce::StringArray skippedInLibrary;
+    bool lookedAtWholeLibrary = true;
     // Each copy of a manager has a lock of its own.
     struct ListLock
     {

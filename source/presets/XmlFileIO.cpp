@@ -389,6 +389,13 @@ bool writeAll (int fd, const char* data, size_t size)
     return true;
 }
 
+// The endings of the files whose temporary files are ours: preset, favourites and settings files,
+// and the single-preset and bank files of an export, named as the file chooser proposes.
+const char* const temporaryTargetEndings[] = {".xml", ".veskpreset", ".veskbank"};
+
+constexpr int randomDigits = 12;
+constexpr int timeDigits = 8; // seconds since 1970 from mid-1978 until 2106
+
 juce::File temporarySibling (const juce::File& target)
 {
     // A leading dot and a suffix after ".xml" keep a leftover from a crash out of the library.
@@ -396,9 +403,10 @@ juce::File temporarySibling (const juce::File& target)
     // The process id keeps processes forked with the same random generator apart: a batch of
     // them holds many temporary names at once. It and the time also tell a later reader whether
     // the file may still be written to (isAbandonedTemporary).
+    const auto random = juce::Random::getSystemRandom().nextInt64() & 0xffffffffffffLL;
     const auto suffix = juce::String::toHexString ((int)::getpid()) + "-" +
                         juce::String::toHexString ((juce::int64)::time (nullptr)) + "-" +
-                        juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).substring (0, 12);
+                        juce::String::toHexString (random).paddedLeft ('0', randomDigits);
     const auto kept = cutToBytes (target.getFileName(), maxFileNameBytes - 1 - 5 - (size_t)suffix.length());
     return juce::File (target.getParentDirectory().getFullPathName() + "/." + kept + temporaryMark + suffix);
 }
@@ -411,22 +419,43 @@ struct TemporaryName
     juce::int64 written;
 };
 
+// Lower-case hexadecimal digits, as toHexString writes them; without a leading zero unless padded.
+bool isHexField (const juce::String& field, int minDigits, int maxDigits, bool padded)
+{
+    return field.length() >= minDigits && field.length() <= maxDigits && field.containsOnly ("0123456789abcdef") &&
+           (padded || !field.startsWithChar ('0'));
+}
+
+// Only the names temporarySibling gives, now or in its older form without the time: anything else
+// is a user's file, however close its name comes.
 std::optional<TemporaryName> readTemporaryName (const juce::String& name)
 {
     const int mark = name.lastIndexOf (temporaryMark);
-    if (!name.startsWithChar ('.') || mark < 1)
+    if (!name.startsWithChar ('.') || mark < 2)
         return std::nullopt;
-    juce::StringArray fields;
-    fields.addTokens (name.substring (mark + (int)std::strlen (temporaryMark)), "-", "");
+
+    // The target's name in full, or cut to fill the longest name the file system takes.
+    const auto target = name.substring (1, mark);
+    const bool cut = name.getNumBytesAsUTF8() + 3 >= maxFileNameBytes;
+    if (!cut && std::none_of (std::begin (temporaryTargetEndings), std::end (temporaryTargetEndings),
+                              [&target] (const char* ending)
+                              { return target.endsWith (ending) && target.length() > (int)std::strlen (ending); }))
+        return std::nullopt;
+
+    const auto fields =
+        juce::StringArray::fromTokens (name.substring (mark + (int)std::strlen (temporaryMark)), "-", "");
     if (fields.size() != 2 && fields.size() != 3)
         return std::nullopt;
-    for (const auto& field : fields)
-        if (field.isEmpty() || field.length() > 16 || !field.containsOnly ("0123456789abcdef"))
-            return std::nullopt;
+    const bool withTime = fields.size() == 3;
+    if (!isHexField (fields[0], 1, 8, false) ||
+        !isHexField (fields[fields.size() - 1], randomDigits, randomDigits, true) ||
+        (withTime && !isHexField (fields[1], timeDigits, timeDigits, false)))
+        return std::nullopt;
+
     const auto process = fields[0].getHexValue64();
     if (process <= 0 || process > std::numeric_limits<pid_t>::max())
         return std::nullopt;
-    return TemporaryName{(pid_t)process, fields.size() == 3 ? fields[1].getHexValue64() : -1};
+    return TemporaryName{(pid_t)process, withTime ? fields[1].getHexValue64() : -1};
 }
 
 // Whether a process of that id runs on this machine (one of another user's counts).
@@ -560,8 +589,10 @@ bool isAbandonedTemporary (const juce::File& file, juce::int64 nowSeconds)
     };
     if (!name.has_value() || ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
         return false;
-    const auto written = name->written >= 0 ? name->written : (juce::int64)info.st_mtime;
-    return nowSeconds - written > maxWriteSeconds && !processRuns (name->process);
+    // The file's own time counts as well as the one its name carries: a name alone proves nothing.
+    const auto old = [nowSeconds] (juce::int64 written) { return nowSeconds - written > maxWriteSeconds; };
+    return old ((juce::int64)info.st_mtime) && (name->written < 0 || old (name->written)) &&
+           !processRuns (name->process);
 }
 
 DiskCalls& diskCalls()

@@ -80,8 +80,10 @@ juce::File writeTemporary (const juce::XmlElement& root, const juce::File& targe
 NewFile placeTemporary (const juce::File& temp, const juce::File& target, NewFileMethod method = NewFileMethod::rename);
 
 // The temporary files above are named "." + the target's name (cut to fit) + ".tmp-" + the writing
-// process's id, the time of writing (seconds since 1970) and a random part, each in hexadecimal
-// and joined by '-'. Whether a name has that form, or the older one without the time.
+// process's id, the time of writing (seconds since 1970, eight digits) and a random part of twelve
+// digits, each in lower-case hexadecimal and joined by '-'. Whether a name has exactly that form, or
+// the older one without the time, for a target named as ours are (".xml", ".veskpreset",
+// ".veskbank") or cut to the longest name the file system takes.
 bool isTemporaryName (const juce::String& name);
 
 // How long any write of the library could hold a temporary file, with a wide margin: a bank import
@@ -89,10 +91,11 @@ bool isTemporaryName (const juce::String& name);
 // this is not of a running write.
 constexpr juce::int64 maxWriteSeconds = 60 * 60;
 
-// Whether file is a temporary file that no running write owns: written more than maxWriteSeconds
-// before now (as its name says, or, in the older form, its modification time) by a process that
-// does not run on this machine. A process of another machine, or one whose id this machine cannot
-// see, is protected by the time alone.
+// Whether file is a regular file named as a temporary file that no running write owns: its own
+// modification time and, in the newer form, the time its name carries both lie more than
+// maxWriteSeconds before now, and the process its name carries does not run on this machine. A
+// process of another machine, or one whose id this machine cannot see, is protected by the times
+// alone.
 bool isAbandonedTemporary (const juce::File& file, juce::int64 nowSeconds);
 
 // The calls through which the files here reach the disk. Tests put in ones that fail as a full

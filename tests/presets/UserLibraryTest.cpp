@@ -1,11 +1,15 @@
 #include "PresetTestSupport.h"
 
+#include "presets/LibraryCleanup.h"
 #include "presets/LibraryWalk.h"
+#include "presets/PresetPaths.h"
 #include "presets/XmlFileIO.h"
 #include "support/ForkedChild.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vesk;
@@ -13,6 +17,36 @@ using vesk::test::userNames;
 
 namespace
 {
+// The id of a process that has ended, and that no process of this machine holds for now.
+pid_t endedProcess()
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit (0);
+    if (ended > 0)
+        ::waitpid (ended, nullptr, 0);
+    return ended;
+}
+
+// An empty file with that modification time (seconds since 1970).
+bool createFile (const juce::File& file, juce::int64 modified)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const timespec times[2] = {{(time_t)modified, 0}, {(time_t)modified, 0}};
+    const bool dated = ::futimens (fd, times) == 0;
+    return ::close (fd) == 0 && dated;
+}
+
+juce::String hex (juce::int64 value, int digits = 0)
+{
+    return juce::String::toHexString (value).paddedLeft ('0', digits);
+}
+
+// The clean-up of the user library runs on a thread of its own; tests wait for it to end.
+constexpr int cleanupBoundMs = 5 * 60 * 1000;
+
 class UserLibraryTest : public vesk::test::LibraryFixture
 {
 protected:
@@ -234,11 +268,8 @@ TEST_F (UserLibraryTest, TemporaryFilesThatNoWriteOwnsAreRemovedAndHideNoPresets
     const auto folder = presetDir().getChildFile ("Bank");
 
     // A process that has ended, and one that runs (another host importing meanwhile).
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit (0);
+    const pid_t ended = endedProcess();
     ASSERT_GT (ended, 0);
-    ::waitpid (ended, nullptr, 0);
     testsupport::ForkedChild running (
         []
         {
@@ -250,36 +281,27 @@ TEST_F (UserLibraryTest, TemporaryFilesThatNoWriteOwnsAreRemovedAndHideNoPresets
     const auto now = (juce::int64)::time (nullptr);
     const auto old = now - 2 * xmlfile::maxWriteSeconds;
     const auto name = [] (pid_t process, juce::int64 time, int n)
-    {
-        return ".One.xml.tmp-" + juce::String::toHexString ((int)process) + "-" + juce::String::toHexString (time) +
-               "-" + juce::String::toHexString (n);
-    };
-    const auto create = [&folder] (const juce::String& fileName)
-    {
-        const int fd = ::open (folder.getChildFile (fileName).getFullPathName().toRawUTF8(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0)
-            ::close (fd);
-        return fd >= 0;
-    };
+    { return ".One.xml.tmp-" + hex (process) + "-" + hex (time) + "-" + hex (n, 12); };
+    const auto create = [&folder] (const juce::String& fileName, juce::int64 modified)
+    { return createFile (folder.getChildFile (fileName), modified); };
 
     // As many leftovers of a crashed import as the walk lists entries, and one of an older
     // version, whose name carries no time.
     for (int i = 0; i < LibraryWalk::maxEntries; ++i)
-        ASSERT_TRUE (create (name (ended, old, i)));
-    const auto olderForm = ".Two.xml.tmp-" + juce::String::toHexString ((int)ended) + "-0123456789ab";
-    ASSERT_TRUE (create (olderForm));
-    ASSERT_TRUE (folder.getChildFile (olderForm).setLastModificationTime (juce::Time (old * 1000)));
+        ASSERT_TRUE (create (name (ended, old, i), old));
+    const auto olderForm = ".Two.xml.tmp-" + hex (ended) + "-0123456789ab";
+    ASSERT_TRUE (create (olderForm, old));
 
     // Left alone: a write of the running process, one of this process (another instance of the
     // plug-in in the same host) and a recent one of the ended process (a process of another
     // machine or sandbox may carry its id).
     juce::StringArray kept{name (running.id(), old, 1), name (::getpid(), old, 2), name (ended, now, 3)};
     for (const auto& fileName : kept)
-        ASSERT_TRUE (create (fileName));
+        ASSERT_TRUE (create (fileName, fileName == kept[2] ? now : old));
 
     const auto m = makeManager();
     EXPECT_EQ (userNames (*m), (std::vector<juce::String>{"One", "Two"}));
+    ASSERT_TRUE (LibraryCleanup::waitUntilIdle (cleanupBoundMs));
     juce::StringArray left;
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
         left.add (file.getFileName());
@@ -291,6 +313,138 @@ TEST_F (UserLibraryTest, TemporaryFilesThatNoWriteOwnsAreRemovedAndHideNoPresets
     {
         EXPECT_EQ (left, kept);
     }
+}
+
+TEST_F (UserLibraryTest, OnlyTheLibrarysOwnLeftoversAreRemoved)
+{
+    writePreset ("Pad.xml", "Pad");
+    const auto ended = endedProcess();
+    ASSERT_GT (ended, 0);
+    const auto now = (juce::int64)::time (nullptr);
+    const auto hoursAgo = now - 3 * 60 * 60;
+
+    // What the writers leave when their process ends before the rename, with the id of the ended
+    // process and a time in the name as they write it: a preset, a preset of the longest name (its
+    // temporary name cut to fit), the favourites file, and an exported bank.
+    const auto leftoverOf = [&] (const juce::String& target, juce::int64 written, bool withTime)
+    {
+        juce::XmlElement root ("BrennikPreset");
+        const auto temp = xmlfile::writeTemporary (root, presetDir().getChildFile (target), false);
+        const auto fields =
+            juce::StringArray::fromTokens (temp.getFileName().fromLastOccurrenceOf (".tmp-", false, false), "-", "");
+        temp.deleteFile();
+        EXPECT_EQ (fields.size(), 3) << temp.getFileName();
+        const auto suffix = hex (ended) + (withTime ? "-" + hex (written) : juce::String()) + "-" + fields[2];
+        // The target's name is cut so that the whole fits the longest file name.
+        return "." + cutToBytes (target, maxFileNameBytes - 6 - (size_t)suffix.length()) + ".tmp-" + suffix;
+    };
+    const auto longStem = juce::String::repeatedString ("L", (int)maxStemBytes);
+
+    struct Case
+    {
+        juce::String name;
+        juce::int64 modified;
+        bool removed;
+    };
+    const std::vector<Case> cases{
+        // Users' files whose names only resemble the library's temporary files.
+        {".notes.tmp-7ffe-beef", hoursAgo, false},
+        {".presets.tmp-2025-06-30", hoursAgo, false},
+        {".Backup.tmp-2024-1231", hoursAgo, false},
+        {".draft.tmp-7ffd-1-0", now, false},
+        {".Pad.tmp-" + hex (ended) + "-" + hex (hoursAgo) + "-0123456789ab", hoursAgo, false}, // no ".xml"
+        {".Pad.xml.tmp-" + hex (ended) + "-" + hex (hoursAgo) + "-0123456789a", hoursAgo, false},
+        {".Pad.xml.tmp-" + hex (ended) + "-" + hex (hoursAgo) + "-0123456789AB", hoursAgo, false},
+        {".Pad.xml.tmp-" + hex (ended) + "-" + hex (hoursAgo, 9) + "-0123456789ab", hoursAgo, false},
+        {".Pad.xml.tmp-" + hex (ended, 8) + "-" + hex (hoursAgo) + "-0123456789ab", hoursAgo, false},
+        {".Pad.xml.tmp-" + hex (ended) + "-0123456789ab-extra", hoursAgo, false},
+        // Real leftovers, of the form with the time and of the older one without it.
+        {leftoverOf ("Pad.xml", hoursAgo, true), hoursAgo, true},
+        {leftoverOf ("Pad.xml", 0, false), hoursAgo, true},
+        {leftoverOf (longStem + ".xml", hoursAgo, true), hoursAgo, true},
+        {leftoverOf ("Presets-favorites.xml", hoursAgo, true), hoursAgo, true},
+        {leftoverOf ("Backup.veskbank", hoursAgo, true), hoursAgo, true},
+        // Real names, but a write may still own them: the file is new, or its name says it is.
+        {leftoverOf ("Pad.xml", hoursAgo, true).replace ("Pad", "New"), now, false},
+        {leftoverOf ("Pad.xml", now, true).replace ("Pad", "Now"), hoursAgo, false},
+        {leftoverOf ("Pad.xml", 0, false).replace ("Pad", "Fresh"), now, false},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE (createFile (presetDir().getChildFile (c.name), c.modified)) << c.name;
+
+    // A link named as a leftover, and the file behind it, stay.
+    const auto outside = appData.getChildFile ("outside.txt");
+    ASSERT_TRUE (createFile (outside, hoursAgo));
+    const auto linkName = leftoverOf ("Linked.xml", hoursAgo, true);
+    ASSERT_TRUE (outside.createSymbolicLink (presetDir().getChildFile (linkName), true));
+
+    const auto m = makeManager();
+    ASSERT_TRUE (LibraryCleanup::waitUntilIdle (cleanupBoundMs));
+    for (const auto& c : cases)
+        EXPECT_EQ (presetDir().getChildFile (c.name).existsAsFile(), !c.removed) << c.name;
+    EXPECT_TRUE (presetDir().getChildFile (linkName).isSymbolicLink());
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_EQ (userNames (*m), std::vector<juce::String>{"Pad"});
+}
+
+TEST_F (UserLibraryTest, LeftoversAreRemovedOncePerProcessAndNotByTheLoad)
+{
+    const auto ended = endedProcess();
+    ASSERT_GT (ended, 0);
+    const auto old = (juce::int64)::time (nullptr) - 2 * xmlfile::maxWriteSeconds;
+    const auto leftover = [&] (const juce::String& stem)
+    { return presetDir().getChildFile ("." + stem + ".xml.tmp-" + hex (ended) + "-" + hex (old) + "-0123456789ab"); };
+
+    presetDir().createDirectory();
+    ASSERT_TRUE (createFile (leftover ("First"), old));
+    const auto before = LibraryCleanup::finished().size();
+    auto m = makeManager();
+    ASSERT_TRUE (LibraryCleanup::waitUntilIdle (cleanupBoundMs));
+    EXPECT_FALSE (leftover ("First").exists());
+
+    // Reloads after saves and imports, and further instances, leave the folder to that one clean-up.
+    ASSERT_TRUE (createFile (leftover ("Second"), old));
+    m->refreshUserPresets();
+    EXPECT_TRUE (m->saveUserPreset ("Saved", host.apvts, nullptr, {}, false));
+    const auto other = makeManager();
+    ASSERT_TRUE (LibraryCleanup::waitUntilIdle (cleanupBoundMs));
+    EXPECT_TRUE (leftover ("Second").exists());
+
+    const auto finished = LibraryCleanup::finished();
+    ASSERT_EQ (finished.size(), before + 1);
+    EXPECT_EQ (finished.back().root, presetDir());
+    EXPECT_EQ (finished.back().removed, 1);
+    EXPECT_NE (finished.back().thread, std::this_thread::get_id());
+}
+
+TEST_F (UserLibraryTest, TheWalkLooksAtNoMoreThanItsBoundAndSaysWhereItStopped)
+{
+    // Walked in this order: Z, then Bulk, where the bound is reached, so A is never read.
+    writePreset ("Top.xml", "Top");
+    writePreset ("A/a.xml", "a");
+    writePreset ("Z/z.xml", "z");
+    const auto bulk = presetDir().getChildFile ("Bulk");
+    bulk.createDirectory();
+    constexpr int bound = 200;
+    for (int i = 0; i < bound; ++i)
+        ASSERT_TRUE (createFile (bulk.getChildFile ("notes " + juce::String (i) + ".txt"), 0));
+
+    const LibraryWalk walk (presetDir(), false, bound);
+    EXPECT_LE (walk.lookedAt, bound);
+    EXPECT_FALSE (walk.lookedAtAll);
+    std::vector<juce::String> listed;
+    for (const auto& file : walk.presetFiles)
+        listed.push_back (relativePath (file, presetDir()));
+    std::sort (listed.begin(), listed.end());
+    EXPECT_EQ (listed, (std::vector<juce::String>{"Top.xml", "Z/z.xml"}));
+    EXPECT_EQ (walk.skipped, (juce::StringArray{"Bulk", "A"}));
+
+    // With room for every entry the whole folder is read, and nothing is named.
+    const LibraryWalk whole (presetDir(), false, bound + 6);
+    EXPECT_TRUE (whole.lookedAtAll);
+    EXPECT_EQ (whole.lookedAt, bound + 6);
+    EXPECT_EQ (whole.presetFiles.size(), 3u);
+    EXPECT_TRUE (whole.skipped.isEmpty());
 }
 
 TEST_F (UserLibraryTest, TheWalkStopsAtItsDepthAndSaysWhere)

@@ -1,5 +1,6 @@
 #include "ui/browser/PresetBrowser.h"
 
+#include "presets/LibraryWalk.h"
 #include "processor/BrennikProcessor.h"
 #include "ui/shell/BrennikLookAndFeel.h"
 #include "ui/shell/BrennikUi.h"
@@ -870,23 +871,28 @@ void PresetBrowser::loadPreset (int index)
     refreshPresetList();
 }
 
-juce::String PresetBrowser::hintText (const juce::StringArray& skipped)
+juce::String PresetBrowser::hintText (const juce::StringArray& skipped, bool lookedAtAll)
 {
     juce::String text ("Select a preset to rename or move it.\nDouble-click to load.");
-    if (skipped.isEmpty())
+    if (skipped.isEmpty() && lookedAtAll)
         return text;
 
     // Links the library does not follow (to the system, to the home folder) would otherwise just
-    // seem to be empty.
+    // seem to be empty, and so would the folders a reading stopped short of.
     constexpr int shown = 4;
     juce::StringArray names;
     for (int i = 0; i < juce::jmin (shown, skipped.size()); ++i)
-        names.add (ui::MessageBoxes::quoted (skipped[i]));
+        names.add (ui::MessageBoxes::quoted (skipped[i] == "." ? juce::String ("My presets") : skipped[i]));
     if (skipped.size() > shown)
         names.add ("and " + juce::String (skipped.size() - shown) + " more");
-    return text + "\n\nNot listed: " + names.joinIntoString (", ") +
-           ". Links out of your presets folder into system or home folders, and folders too deep or too many to "
-           "list, are left out.";
+    text << "\n\nNot listed: " << names.joinIntoString (", ")
+         << ". Links out of your presets folder into system or home folders, and folders too deep or too many to "
+            "list, are left out.";
+    if (!lookedAtAll)
+        text << " Reading stopped after " << LibraryWalk::maxLookedAt
+             << " files, so presets in these folders may be missing: move files that are not presets out of your "
+                "presets folder.";
+    return text;
 }
 
 void PresetBrowser::refreshDetail()
@@ -895,7 +901,8 @@ void PresetBrowser::refreshDetail()
     const bool valid = selectedPreset >= 0 && selectedPreset < presets.getNumPresets();
     const bool user = valid && selectedPreset >= (int)presets.factoryCount;
 
-    hintLabel.setText (hintText (presets.getSkippedLibraryPaths()), juce::dontSendNotification);
+    hintLabel.setText (hintText (presets.getSkippedLibraryPaths(), presets.libraryLookedAtInFull()),
+                       juce::dontSendNotification);
     hintLabel.setVisible (!valid);
     duplicateButton.setEnabled (valid);
     for (juce::Component* c :

@@ -115,8 +115,9 @@ public:
     void rebuild();
     void refreshPresetList();
     void refreshDetail();
-    // The text shown while no preset is selected, naming what the library left unlisted.
-    static juce::String hintText (const juce::StringArray& skipped);
+    // The text shown while no preset is selected, naming what the library left unlisted; lookedAtAll
+    // false says that the reading stopped at its bound.
+    static juce::String hintText (const juce::StringArray& skipped, bool lookedAtAll = true);
     bool matchesSearch (int index) const;
     void selectFolder (int index);
     void selectPreset (int index);

@@ -139,6 +139,14 @@ TEST_F (LibrarySnapshot, BrowserNamesLinksItDoesNotFollow)
             hinted += image.getPixelAt (x, y) != image.getPixelAt (hint.getX(), hint.getY() + 40) ? 1 : 0;
     EXPECT_GT (hinted, 50);
     EXPECT_EQ (vesk::PresetBrowser::hintText ({}), "Select a preset to rename or move it.\nDouble-click to load.");
+
+    // A reading that stopped at its bound on entries says that presets may be missing, naming the
+    // top folder as the folder list does.
+    const auto stopped = vesk::PresetBrowser::hintText ({".", "Bulk"}, false);
+    EXPECT_TRUE (stopped.contains ("\n\nNot listed: \"My presets\", \"Bulk\". ")) << stopped;
+    EXPECT_TRUE (stopped.endsWith (" Reading stopped after 250000 files, so presets in these folders may be missing: "
+                                   "move files that are not presets out of your presets folder."))
+        << stopped;
 }
 
 TEST_F (LibrarySnapshot, BrowserDropHighlight)
