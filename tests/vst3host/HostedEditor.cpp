@@ -188,9 +188,9 @@ bool Screen::moveTo (unsigned long window, int x, int y, const std::function<voi
     return underPointer == window && atX == rootX && atY == rootY;
 }
 
-void Screen::button (bool down, const std::function<void()>& idle)
+void Screen::button (bool down, const std::function<void()>& idle, unsigned int number)
 {
-    XTestFakeButtonEvent (impl->display, 1, down ? True : False, CurrentTime);
+    XTestFakeButtonEvent (impl->display, number, down ? True : False, CurrentTime);
     XSync (impl->display, False);
     waitFor ([] { return false; }, idle, 60);
 }
@@ -206,10 +206,19 @@ bool Screen::click (unsigned long window, int x, int y, const std::function<void
     return true;
 }
 
-void Screen::pressHere (unsigned long window, int x, int y, const std::function<void()>& idle)
+bool Screen::rightClick (unsigned long window, int x, int y, const std::function<void()>& idle)
 {
-    button (true, idle);
-    button (false, idle);
+    moveTo (window, x + 3, y + 3, idle);
+    if (!moveTo (window, x, y, idle))
+        return false;
+    pressHere (window, x, y, idle, 3);
+    return true;
+}
+
+void Screen::pressHere (unsigned long window, int x, int y, const std::function<void()>& idle, unsigned int number)
+{
+    button (true, idle, number);
+    button (false, idle, number);
     park();
     impl->clickedWindow = window;
     impl->clickedX = x;
@@ -412,6 +421,26 @@ bool Screen::keysGoTo (unsigned long window)
         focus = parent;
     }
     return false;
+}
+
+bool Screen::menuWindowShown()
+{
+    auto* d = impl->display;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    bool shown = false;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && !shown; ++i)
+        {
+            XWindowAttributes attributes{};
+            shown = XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+                    attributes.override_redirect;
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    return shown;
 }
 
 bool Screen::hasWindowTitled (const juce::String& title)

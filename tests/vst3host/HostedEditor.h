@@ -63,6 +63,9 @@ public:
     // the window's on the screen (off it, or under another program's window).
     bool click (unsigned long window, int x, int y, const std::function<void()>& idle);
 
+    // The same with the right button, which opens a control's own menu.
+    bool rightClick (unsigned long window, int x, int y, const std::function<void()>& idle);
+
     // A left click at a point of the window where a window of the editor now lies over it (an open
     // menu): nothing is raised, and the button goes down once `answers` says that what lies there
     // shows the pointer (an entry drawn highlighted). False, with nothing pressed, when it never does.
@@ -106,6 +109,9 @@ public:
     // or the focus follows the pointer and the spot last clicked is in it.
     bool keysGoTo (unsigned long window);
 
+    // Whether a window that passes by the window manager, as an open menu does, is on the screen.
+    bool menuWindowShown();
+
     // Whether a top-level window with this title is on the screen.
     bool hasWindowTitled (const juce::String& title);
 
@@ -122,9 +128,9 @@ public:
 
 private:
     bool moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
-    void button (bool down, const std::function<void()>& idle);
+    void button (bool down, const std::function<void()>& idle, unsigned int number = 1);
     // A press and release where the pointer is, at that point of the window, remembered for keys.
-    void pressHere (unsigned long window, int x, int y, const std::function<void()>& idle);
+    void pressHere (unsigned long window, int x, int y, const std::function<void()>& idle, unsigned int number = 1);
     void park();
     void key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle);
     void keyEdge (unsigned long keysym, bool down, const std::function<void()>& idle);

@@ -174,6 +174,16 @@ struct HostedNotes : testing::Test
 {
     void SetUp() override
     {
+        openEditor();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE (w->click (scopeX, scopeY));
+        ASSERT_TRUE (hosted::waitFor ([this] { return w->screen.keysGoTo (w->window()); }, w->idle))
+            << "the X keyboard focus is elsewhere";
+    }
+
+    void openEditor()
+    {
         const auto format = formatOfThisTest();
         if (!isBuilt (format))
             GTEST_SKIP() << "built without Brennik.clap";
@@ -183,9 +193,6 @@ struct HostedNotes : testing::Test
         ASSERT_TRUE (w->missing.isEmpty()) << "the editor never showed " << w->missing;
         w->renderBlock();
         ASSERT_EQ (w->peak, 0.0f) << "the editor sounded before anything was pressed";
-        ASSERT_TRUE (w->click (scopeX, scopeY));
-        ASSERT_TRUE (hosted::waitFor ([this] { return w->screen.keysGoTo (w->window()); }, w->idle))
-            << "the X keyboard focus is elsewhere";
     }
 
     // The host strikes its note and holds it; the level once it has settled.
@@ -393,4 +400,100 @@ TEST_F (HostedNotes, Vst3KeysPlayOnceAnOverlayClosedWithEscape)
         EXPECT_TRUE (w->holdA()) << "the key A plays nothing after " << c.name << " closed";
         EXPECT_TRUE (w->releaseAAndListen()) << c.name << ": the key's note sounds on after its release: " << w->peak;
     }
+}
+
+namespace
+{
+// A menu of the editor, opened by a click on its control with A held; A comes up while the menu is
+// open, and the menu closes with a click outside it or with Escape.
+struct MenuCase
+{
+    const char* name;
+    int x, y;
+    bool rightButton;
+};
+
+const MenuCase menuCases[] = {
+    {"the Help menu", helpX, helpY, false},
+    {"the preset box's menu", 242, 18, false},
+    {"the Duty box's menu", 128, 267, false},
+    {"the Master Volume knob's right-click menu", 923, 87, true},
+};
+
+// Each menu, each way of closing it: the note of a key let go while the menu was open has ended
+// 300 ms after the menu closed, and the key plays again afterwards.
+void keyLetGoInsideAMenuEndsItsNote (HostedNotes& t)
+{
+    auto& w = *t.w;
+    for (const auto& menu : menuCases)
+        for (const bool byEscape : {false, true})
+        {
+            const juce::String name =
+                juce::String (menu.name) + (byEscape ? " closed with Escape" : " closed with a click");
+            ASSERT_TRUE (w.click (scopeX, scopeY)) << name;
+            ASSERT_TRUE (w.holdA()) << name << ": the key A plays no note";
+            ASSERT_TRUE (menu.rightButton ? w.screen.rightClick (w.window(), menu.x, menu.y, w.idle)
+                                          : w.click (menu.x, menu.y))
+                << name;
+            ASSERT_TRUE (hosted::waitFor ([&] { return w.screen.menuWindowShown(); }, w.idle))
+                << name << " does not open";
+            w.screen.releaseKey (XK_a, w.idle);
+            w.renderBlocks (settleBlocks);
+            if (byEscape)
+                w.screen.pressKey (XK_Escape, w.idle);
+            else
+                ASSERT_TRUE (w.click (scopeX, scopeY)) << name;
+            ASSERT_TRUE (hosted::waitFor ([&] { return !w.screen.menuWindowShown(); }, w.idle))
+                << name << ": the menu stays open";
+            EXPECT_TRUE (w.silent300MsLater()) << name << ": the key's note sounds on: RMS " << w.level;
+            // Whatever the menu left behind, the next stroke plays and ends.
+            ASSERT_TRUE (w.click (scopeX, scopeY)) << name;
+            EXPECT_TRUE (w.holdA()) << name << ": the key A plays nothing afterwards";
+            EXPECT_TRUE (w.releaseAAndListen()) << name << ": the next note sounds on: " << w.peak;
+        }
+}
+} // namespace
+
+TEST_F (HostedNotes, Vst3KeyLetGoInsideAMenuEndsItsNote)
+{
+    keyLetGoInsideAMenuEndsItsNote (*this);
+}
+
+TEST_F (HostedNotes, ClapKeyLetGoInsideAMenuEndsItsNote)
+{
+    keyLetGoInsideAMenuEndsItsNote (*this);
+}
+
+namespace
+{
+// The editor just opened, and nothing in it has been clicked yet.
+struct HostedNotesOfAFreshEditor : HostedNotes
+{
+    void SetUp() override { openEditor(); }
+};
+
+// The first click goes to Help, whose menu Escape closes: the key A plays at once.
+void keysPlayAfterTheFirstMenuClosedWithEscape (HostedNotes& t)
+{
+    auto& w = *t.w;
+    ASSERT_TRUE (w.click (helpX, helpY));
+    ASSERT_TRUE (hosted::waitFor ([&] { return w.screen.menuWindowShown(); }, w.idle)) << "the Help menu does not open";
+    w.screen.pressKey (XK_Escape, w.idle);
+    ASSERT_TRUE (hosted::waitFor ([&] { return !w.screen.menuWindowShown(); }, w.idle))
+        << "Escape leaves the menu open";
+    w.screen.holdKey (XK_a, w.idle);
+    EXPECT_TRUE (hosted::waitFor ([&] { return w.peak > audible; }, w.idle))
+        << "the key A plays nothing until the editor is clicked";
+    EXPECT_TRUE (w.releaseAAndListen()) << "the key's note sounds on after its release: " << w.peak;
+}
+} // namespace
+
+TEST_F (HostedNotesOfAFreshEditor, Vst3KeysPlayAfterTheFirstMenuClosedWithEscape)
+{
+    keysPlayAfterTheFirstMenuClosedWithEscape (*this);
+}
+
+TEST_F (HostedNotesOfAFreshEditor, ClapKeysPlayAfterTheFirstMenuClosedWithEscape)
+{
+    keysPlayAfterTheFirstMenuClosedWithEscape (*this);
 }

@@ -66,13 +66,26 @@ bool OnScreenKeyboard::updateNotes (bool mayStart)
             used = true;
         }
     }
+    watchHeldKeys();
     return used;
+}
+
+void OnScreenKeyboard::watchHeldKeys()
+{
+    bool anySounding = false;
+    for (int key = 0; key < numKeys && !anySounding; ++key)
+        anySounding = notes.noteOf (Source::computerKey, key) >= 0;
+    if (!anySounding)
+        releaseWatch.stopTimer();
+    else if (!releaseWatch.isTimerRunning())
+        releaseWatch.startTimer (ReleaseWatch::intervalMs);
 }
 
 void OnScreenKeyboard::focusLost (FocusChangeType cause)
 {
     juce::MidiKeyboardComponent::focusLost (cause);
     notes.endAll();
+    watchHeldKeys();
 }
 
 // The framework's keyboard plays the mouse's notes itself and cannot tell them from the host's;

@@ -56,12 +56,30 @@ public:
 private:
     static constexpr int numKeys = 17;
 
+    // A key let go while a window of the editor's own has the keys (an open menu takes the release
+    // and passes it on to no one) would leave its note sounding: while a key's note sounds, the
+    // keys are looked at now and then, and each that came up ends its note.
+    struct ReleaseWatch : juce::Timer
+    {
+        static constexpr int intervalMs = 20;
+
+        explicit ReleaseWatch (OnScreenKeyboard& k)
+            : keyboard (k)
+        {
+        }
+        void timerCallback() override { keyboard.endNotesOfReleasedKeys(); }
+
+        OnScreenKeyboard& keyboard;
+    };
+
     bool updateNotes (bool mayStart);
+    void watchHeldKeys();
     void playMouseNote (int midiNoteNumber, const juce::MouseEvent&);
 
     EditorNotes& notes;
     std::array<juce::KeyPress, numKeys> keys;
     int keyOctave = 5;
     float keyVelocity = 0.8f;
+    ReleaseWatch releaseWatch{*this};
 };
 } // namespace vesk::ui

@@ -1,6 +1,7 @@
 // The computer keys of the on-screen keyboard: each key ends the note it started, on that note and
 // channel, and a key held while the keys start no notes (the typing is text) still ends its note.
 #include "ui/shell/OnScreenKeyboard.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -87,4 +88,17 @@ TEST_F (ComputerKeys, LosingTheFocusEndsTheKeysNotes)
     keyboard.focusLost (juce::Component::focusChangedDirectly);
     EXPECT_FALSE (sounding (1, 60));
     EXPECT_FALSE (sounding (1, 63));
+}
+
+// The release went to a window of the editor's own (an open menu), which passed it on to no one:
+// the note still ends, and a key still held keeps its own.
+TEST_F (ComputerKeys, AKeyLetGoUnheardEndsItsNote)
+{
+    press ('a');
+    press ('e');
+    held.erase ('a');
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return !sounding (1, 60); })) << "the note of the key let go sounds on";
+    EXPECT_TRUE (sounding (1, 63)) << "the note of the key still held ended";
+    held.erase ('e');
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return !sounding (1, 63); }));
 }
