@@ -332,8 +332,13 @@ TEST_F (HostedNotes, ClapKeyNoteEndsWhenTheEditorIsHidden)
 // inside it, Escape: nothing sounds 300 ms after the release.
 TEST_F (HostedNotes, Vst3KeyLetGoInsideTheSaveWindowEndsItsNote)
 {
+    // The menu shows before Escape, which then closes it, not the editor's unsolo under it.
+    const auto underMenu = w->screen.pixel (w->window(), openManualX, openManualY);
+    const auto menuShown = [&] { return w->screen.pixel (w->window(), openManualX, openManualY) != underMenu; };
     ASSERT_TRUE (w->click (helpX, helpY));
+    ASSERT_TRUE (hosted::waitFor (menuShown, w->idle)) << "the Help menu opens";
     w->screen.pressKey (XK_Escape, w->idle);
+    ASSERT_TRUE (hosted::waitFor ([&] { return !menuShown(); }, w->idle)) << "Escape closes the Help menu";
     ASSERT_TRUE (w->holdA()) << "the key A plays no note with the focus on the Help button";
     ASSERT_TRUE (w->click (saveX, saveY));
     ASSERT_TRUE (hosted::waitFor ([this] { return w->screen.hasWindowTitled ("Save Preset"); }, w->idle))
@@ -388,7 +393,7 @@ TEST_F (HostedNotes, Vst3KeysPlayOnceAnOverlayClosedWithEscape)
             ASSERT_TRUE (w->click (helpX, helpY));
             ASSERT_TRUE (hosted::waitFor (
                 [&] { return w->screen.pixel (w->window(), openManualX, openManualY) != underMenu; }, w->idle));
-            ASSERT_TRUE (w->click (openManualX, openManualY));
+            ASSERT_TRUE (w->screen.chooseMenuEntry (w->window(), openManualX, openManualY, w->idle)) << c.name;
             ASSERT_TRUE (hosted::waitFor (shown, w->idle)) << c.name << " does not open";
         }
         if (c.typesFirst)
