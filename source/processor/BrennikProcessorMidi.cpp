@@ -117,6 +117,7 @@ void BrennikProcessor::applyOwnChanges()
         return;
     }
 
+    bool changed = false;
     while (ccFifo.getNumReady() > 0)
     {
         const auto scope = ccFifo.read (1);
@@ -127,12 +128,24 @@ void BrennikProcessor::applyOwnChanges()
         const auto& change = ccQueue[(size_t)index];
         if (change.paramId == nullptr || !std::isfinite (change.value))
             continue;
+        // The value the parameter keeps, on its own steps, is the one the host hears of.
         if (auto* p = apvts.getParameter (change.paramId))
-            p->setValueNotifyingHost (change.normalised ? change.value : p->convertTo0to1 (change.value));
+        {
+            changed = true;
+            p->setValueNotifyingHost (p->convertTo0to1 (
+                p->convertFrom0to1 (change.normalised ? change.value : p->convertTo0to1 (change.value))));
+        }
     }
 
     if (nonFiniteRepairPending.exchange (false))
+    {
+        changed = true;
         repairNonFiniteParameters();
+    }
+
+    // From the worker the values reach the host only with the blocks; its next save tells it on its own thread.
+    if (changed && juce::Thread::getCurrentThread() != nullptr)
+        programRequest.valuesChangedUnheard();
 
     selectRequestedProgram();
 }

@@ -277,6 +277,7 @@ void RecordingVst3Host::renderBlock()
         if (queue != nullptr && queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultTrue)
             fromProcessor.push_back ({queue->getParameterId(), value});
     }
+    ++rendered;
 }
 
 void RecordingVst3Host::setParameter (Vst::ParamID id, double normalized)

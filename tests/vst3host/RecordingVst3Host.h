@@ -15,6 +15,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -61,6 +62,8 @@ public:
     void stopRendering();
     // One block on the calling thread, with what the host has queued for the processor.
     void renderBlock();
+    // Blocks rendered so far, whose reports the next pump applies.
+    long blocksRendered() const { return rendered.load(); }
 
     // A change the host makes, such as automation or its own parameter list: it sets the controller's value,
     // passes the change to the processor in the next block and holds it.
@@ -135,6 +138,7 @@ private:
     std::condition_variable turn;
     long turns = 0;
     bool stopAudio = false;
+    std::atomic<long> rendered{0};
 
     unsigned long hostWindow = 0;
     hosted::Screen* screen = nullptr;

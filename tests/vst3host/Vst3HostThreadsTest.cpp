@@ -138,6 +138,7 @@ juce::String firstLines (const juce::StringArray& lines)
 constexpr int patienceMs = 180000;
 // Turns of the host's loop after the awaited state, in which it has to stay.
 constexpr int turnsAtRest = 100;
+constexpr long blocksAtRest = 8;
 
 class Vst3HostThreads : public ::testing::Test
 {
@@ -151,8 +152,11 @@ protected:
     // Runs the host's UI thread until `done` holds, then some turns more; whether it still holds.
     bool settle (const std::function<bool()>& done)
     {
+        // Settled once the state holds after blocks rendered since the settling began were applied: a block
+        // rendered before a change may still report what came before it.
         const auto turn = [this] { host->pump(); };
-        hosted::waitFor (done, turn, patienceMs);
+        const auto from = host->blocksRendered();
+        hosted::waitFor ([&] { return host->blocksRendered() >= from + blocksAtRest && done(); }, turn, patienceMs);
         for (int i = 0; i < turnsAtRest; ++i)
             turn();
         return done();

@@ -56,8 +56,12 @@ public:
         hosted->setValueNotifyingHost (own->convertTo0to1 (plainValue));
     }
 
+    // The host's copy of the value. One the plug-in changed itself (a mapped controller) reaches the host with the
+    // blocks, which JUCE's hosting hands only to the edit controller, and its own copy at its next save.
     double get (const char* id)
     {
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
         return ranges().apvts.getParameter (id)->convertFrom0to1 (vst3test::findParameter (*instance, id)->getValue());
     }
 
