@@ -237,6 +237,7 @@ void BrennikProcessor::selectProgram (int index)
     {
         applyProgram (index);
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
+        valuesChangedOnMessageThread();
         return;
     }
 
@@ -247,7 +248,21 @@ void BrennikProcessor::selectProgram (int index)
         const auto selecting = programRequest.lock();
         applyProgram (index);
     }
+    valuesChangedOffMessageThread();
     programRequest.valuesChangedUnheard();
+}
+
+void BrennikProcessor::valuesChangedOffMessageThread() noexcept
+{
+    wrapperMayKeepValues.store (true);
+}
+
+void BrennikProcessor::valuesChangedOnMessageThread()
+{
+    if (wrapperType != wrapperType_VST3 || !wrapperMayKeepValues.load())
+        return;
+    resendFromWorker.store (true);
+    parameterWorker.wake();
 }
 
 void BrennikProcessor::applyProgram (int index)

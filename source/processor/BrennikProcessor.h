@@ -360,6 +360,15 @@ private:
     void selectRequestedProgram();
     // At a save, on the host's thread.
     void tellHostOfUnheardValues();
+
+    // The VST3 wrapper keeps each value changed off the message thread until the next block reports it. A value
+    // changed since on the message thread passes the wrapper's keeping, so the next block would report the kept
+    // one and the host would hand it back. After the plug-in changed values on the message thread while some may
+    // be kept, the worker hands the wrapper the values as they are now.
+    void valuesChangedOffMessageThread() noexcept;
+    void valuesChangedOnMessageThread();
+    std::atomic<bool> wrapperMayKeepValues{false};
+    std::atomic<bool> resendFromWorker{false};
     vesk::Vst3HostLink vst3Host;
 
     // A value that is not finite never reaches an engine or a float-to-int conversion.

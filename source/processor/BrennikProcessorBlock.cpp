@@ -65,6 +65,8 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     juce::ScopedNoDenormals noDenormals;
     vesk::ProgramRequest::noteBlockThread();
+    // The wrapper reported what it kept after the last block.
+    wrapperMayKeepValues.store (false, std::memory_order_relaxed);
     buffer.clear();
     if (buffer.getNumChannels() <= 0)
         return;
@@ -94,6 +96,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 void BrennikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     vesk::ProgramRequest::noteBlockThread();
+    wrapperMayKeepValues.store (false, std::memory_order_relaxed);
     buffer.clear();
     if (resetRequested.exchange (false))
     {

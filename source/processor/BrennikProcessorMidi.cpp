@@ -144,8 +144,15 @@ void BrennikProcessor::applyOwnChanges()
     }
 
     // From the worker the values reach the host only with the blocks; its next save tells it on its own thread.
-    if (changed && juce::Thread::getCurrentThread() != nullptr)
+    const bool ownThread = juce::Thread::getCurrentThread() != nullptr;
+    if (changed && ownThread)
+    {
+        valuesChangedOffMessageThread();
         programRequest.valuesChangedUnheard();
+    }
+    if (ownThread && resendFromWorker.exchange (false))
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
 
     selectRequestedProgram();
 }

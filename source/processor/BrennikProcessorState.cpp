@@ -55,8 +55,13 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (restoreState (data, sizeInBytes))
-        restoredValueResend.restored();
+    if (!restoreState (data, sizeInBytes))
+        return;
+    restoredValueResend.restored();
+    if (juce::MessageManager::existsAndIsCurrentThread() && juce::Thread::getCurrentThread() == nullptr)
+        valuesChangedOnMessageThread();
+    else
+        valuesChangedOffMessageThread();
 }
 
 bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)

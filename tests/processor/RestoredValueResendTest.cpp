@@ -1,5 +1,6 @@
 #include "ProgramTestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -211,5 +212,41 @@ TEST_F (RestoredValueResendTest, ABlockBeforeTheNextCallLeavesTheResendDue)
             sent = heard.heardValue (volumeIndex (*p), editedVolume);
         });
     EXPECT_TRUE (sent);
+    p->removeListener (&heard);
+}
+
+// A program picked on a host thread leaves its values with the VST3 wrapper until the next block reports them. A
+// restore on the message thread passes the wrapper's keeping, so before any block the plug-in's own worker hands
+// the wrapper the restored values: the next block reports those, not the program's, and the host hands back nothing
+// stale.
+TEST_F (RestoredValueResendTest, ARestoreOnTheMessageThreadReplacesValuesTheWrapperKeeps)
+{
+    auto p = makeOfType (juce::AudioProcessor::wrapperType_VST3);
+    p->prepareToPlay (48000.0, 256);
+    struct HeardOnOwnThread : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (juce::Thread::getCurrentThread() != nullptr)
+                own.audioProcessorParameterChanged (nullptr, index, value);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        HeardValues own;
+    } heard;
+    p->addListener (&heard);
+
+    std::thread host ([&] { p->setCurrentProgram (10); });
+    host.join();
+    ASSERT_NE (p->apvts.getParameter ("masterVolume")->getValue(), editedVolume);
+
+    restore (*p);
+    bool handedOver = false;
+    for (int wait = 0; wait < 120000 && !handedOver; wait += 10)
+    {
+        handedOver = heard.own.heardValue (volumeIndex (*p), editedVolume);
+        if (!handedOver)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    EXPECT_TRUE (handedOver) << "the wrapper keeps the program's master volume";
     p->removeListener (&heard);
 }
