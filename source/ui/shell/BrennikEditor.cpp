@@ -428,6 +428,22 @@ void BrennikEditor::childrenChanged()
             if (self != nullptr)
                 self->takeBackLostFocus();
         });
+
+    // Where an overlay was removed the window must show the editor again. On a busy X server the
+    // first picture of the uncovered area, painted and sent, has been seen to stay unshown, the
+    // overlay's last picture left there for good: the area is drawn once more a moment later.
+    if (!redrawAfterChildrenChangedPending)
+    {
+        redrawAfterChildrenChangedPending = true;
+        juce::Timer::callAfterDelay (redrawAfterChildrenChangedMs,
+                                     [self = SafePointer<BrennikEditor> (this)]
+                                     {
+                                         if (self == nullptr)
+                                             return;
+                                         self->redrawAfterChildrenChangedPending = false;
+                                         self->repaint();
+                                     });
+    }
 }
 
 void BrennikEditor::takeBackLostFocus()

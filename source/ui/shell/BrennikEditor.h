@@ -165,6 +165,9 @@ public:
     std::unique_ptr<vesk::ui::TourOverlay> tourOverlay;
 
 private:
+    static constexpr int redrawAfterChildrenChangedMs = 300;
+    bool redrawAfterChildrenChangedPending = false;
+
     void takeBackLostFocus();
     void scheduleLaunchSteps();
     void openPrompt (juce::Component& prompt);
