@@ -7,29 +7,22 @@
 
 #include <cmath>
 
-namespace
-{
 // True also without a message loop at all.
-bool onMessageThread() noexcept
+bool BrennikProcessor::onMessageThread() noexcept
 {
     const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     return messages == nullptr || messages->isThisTheMessageThread();
 }
 
-// A thread the plug-in started: the framework's message thread while a Linux VST3 host has not taken it over, the
-// timer thread, the parameter worker. The host does not own these, so nothing here calls it from them.
-bool onOwnThread() noexcept
+bool BrennikProcessor::onOwnThread() noexcept
 {
     return juce::Thread::getCurrentThread() != nullptr;
 }
 
-// Where the format wrapper passes each changed value on to the host right away.
-bool wrapperTellsHostHere() noexcept
+bool BrennikProcessor::wrapperTellsHostHere() noexcept
 {
     return onMessageThread() && !onOwnThread();
 }
-
-} // namespace
 
 //==============================================================================
 BrennikProcessor::BrennikProcessor()

@@ -361,6 +361,13 @@ private:
     // At a save, on the host's thread.
     void tellHostOfUnheardValues();
 
+    // Threads, as the format wrappers see them. A thread the plug-in started (the framework's message thread while a
+    // Linux VST3 host has not taken it over, the timer thread, the worker) is not the host's, so nothing calls the
+    // host from it. Where the wrapper tells the host right away of a changed value: the message thread, the host's.
+    static bool onMessageThread() noexcept;
+    static bool onOwnThread() noexcept;
+    static bool wrapperTellsHostHere() noexcept;
+
     // The VST3 wrapper keeps each value changed off the message thread until the next block reports it. A value
     // changed since on the message thread passes the wrapper's keeping, so the next block would report the kept
     // one and the host would hand it back. After the plug-in changed values on the message thread while some may

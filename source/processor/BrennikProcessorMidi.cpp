@@ -97,7 +97,7 @@ void BrennikProcessor::handleAsyncUpdate()
 {
     // On a message thread of the plug-in's own the wrapper would call the host from there with each value: the
     // worker makes the changes instead, and the wrapper reports them with the next block.
-    if (juce::Thread::getCurrentThread() != nullptr)
+    if (onOwnThread())
     {
         parameterWorker.wake();
         return;
@@ -109,7 +109,7 @@ void BrennikProcessor::applyOwnChanges()
 {
     // The host's message thread never waits for the worker: what the worker is at, it finishes.
     std::unique_lock<std::mutex> guard (ownChangesLock, std::defer_lock);
-    if (juce::Thread::getCurrentThread() != nullptr)
+    if (onOwnThread())
         guard.lock();
     else if (!guard.try_lock())
     {
@@ -144,7 +144,7 @@ void BrennikProcessor::applyOwnChanges()
     }
 
     // From the worker the values reach the host only with the blocks; its next save tells it on its own thread.
-    const bool ownThread = juce::Thread::getCurrentThread() != nullptr;
+    const bool ownThread = onOwnThread();
     if (changed && ownThread)
     {
         valuesChangedOffMessageThread();

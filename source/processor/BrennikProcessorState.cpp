@@ -58,7 +58,7 @@ void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (!restoreState (data, sizeInBytes))
         return;
     restoredValueResend.restored();
-    if (juce::MessageManager::existsAndIsCurrentThread() && juce::Thread::getCurrentThread() == nullptr)
+    if (wrapperTellsHostHere())
         valuesChangedOnMessageThread();
     else
         valuesChangedOffMessageThread();
