@@ -288,8 +288,7 @@ void BrennikProcessor::tellHostOfUnheardValues()
     if (vst3Host.tellValuesChanged (*this))
         return;
     if (onMessageThread())
-        for (auto* parameter : getParameters())
-            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+        vesk::Vst3HostLink::tellProcessorListeners (*this);
 }
 
 void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown* handler)

@@ -151,8 +151,7 @@ void BrennikProcessor::applyOwnChanges()
         programRequest.valuesChangedUnheard();
     }
     if (ownThread && resendFromWorker.exchange (false))
-        for (auto* parameter : getParameters())
-            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+        vesk::Vst3HostLink::tellProcessorListeners (*this);
 
     selectRequestedProgram();
 }

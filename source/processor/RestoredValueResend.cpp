@@ -1,5 +1,7 @@
 #include "processor/RestoredValueResend.h"
 
+#include "processor/Vst3HostLink.h"
+
 namespace vesk
 {
 RestoredValueResend::RestoredValueResend (juce::AudioProcessor& owner)
@@ -29,7 +31,6 @@ void RestoredValueResend::resendIfDue()
     if (!due.exchange (false))
         return;
 
-    for (auto* parameter : processor.getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    Vst3HostLink::tellProcessorListeners (processor);
 }
 } // namespace vesk

@@ -72,6 +72,30 @@ bool Vst3HostLink::tellValuesChanged (juce::AudioProcessor& processor) const
     return true;
 }
 
+void Vst3HostLink::tellProcessorListeners (juce::AudioProcessor& processor)
+{
+    auto& lock = processor.*reach (ListenerLock{});
+    const auto& listeners = processor.*reach (Listeners{});
+    // As the framework does it: each listener is looked up under the lock and called outside it.
+    const auto listenerAt = [&] (int i) -> juce::AudioProcessorListener*
+    {
+        const juce::ScopedLock guard (lock);
+        return listeners[i];
+    };
+    const auto count = [&]
+    {
+        const juce::ScopedLock guard (lock);
+        return listeners.size();
+    };
+    for (auto* parameter : processor.getParameters())
+    {
+        const float value = parameter->getValue();
+        for (int i = count(); --i >= 0;)
+            if (auto* listener = listenerAt (i))
+                listener->audioProcessorParameterChanged (&processor, parameter->getParameterIndex(), value);
+    }
+}
+
 juce::uint32 Vst3HostLink::idOf (const juce::AudioProcessorParameter& parameter)
 {
     const auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);

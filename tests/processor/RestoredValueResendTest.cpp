@@ -1,5 +1,6 @@
 #include "ProgramTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -8,6 +9,11 @@
 #include <vector>
 
 using programtest::TempLibraryFixture;
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -249,4 +255,64 @@ TEST_F (RestoredValueResendTest, ARestoreOnTheMessageThreadReplacesValuesTheWrap
     }
     EXPECT_TRUE (handedOver) << "the wrapper keeps the program's master volume";
     p->removeListener (&heard);
+}
+
+// While the worker hands the wrapper the values, the host may change one on another thread, between the worker's
+// reading it and the wrapper's hearing it. What the editor's controls hear must still end on the value the parameter
+// holds: the hand-over is for the wrapper alone.
+TEST_F (RestoredValueResendTest, AHostEditDuringTheWorkersHandOverLeavesTheEditorOnTheEditedValue)
+{
+    auto p = makeOfType (juce::AudioProcessor::wrapperType_VST3);
+    p->prepareToPlay (48000.0, 256);
+    auto* volume = p->apvts.getParameter ("masterVolume");
+    constexpr float hostEdit = 0.9f;
+
+    std::atomic<float> shown{-1.0f};
+    juce::ParameterAttachment control (*volume, [&] (float value) { shown = volume->convertTo0to1 (value); });
+
+    // The host's edit lands the first time the worker is heard announcing the volume, wherever it announces it.
+    std::atomic<bool> edited{false};
+    const auto editOnce = [&]
+    {
+        if (juce::Thread::getCurrentThread() != nullptr && !edited.exchange (true))
+            volume->setValueNotifyingHost (hostEdit);
+    };
+    struct ParameterHearing : juce::AudioProcessorParameter::Listener
+    {
+        std::function<void()> heard;
+        void parameterValueChanged (int, float) override { heard(); }
+        void parameterGestureChanged (int, bool) override {}
+    } parameterHearing;
+    parameterHearing.heard = editOnce;
+    struct WrapperHearing : juce::AudioProcessorListener
+    {
+        std::function<void (int)> heard;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { heard (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } wrapperHearing;
+    std::atomic<bool> handedOver{false};
+    wrapperHearing.heard = [&] (int index)
+    {
+        if (juce::Thread::getCurrentThread() == nullptr || index != volume->getParameterIndex())
+            return;
+        editOnce();
+        handedOver = true;
+    };
+
+    std::thread host ([&] { p->setCurrentProgram (10); });
+    host.join();
+    volume->addListener (&parameterHearing);
+    p->addListener (&wrapperHearing);
+    restore (*p); // on the message thread, while the wrapper may keep the program's values: the worker hands over
+    for (int wait = 0; wait < 120000 && !handedOver; wait += 10)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    p->removeListener (&wrapperHearing);
+    volume->removeListener (&parameterHearing);
+    ASSERT_TRUE (handedOver) << "the worker never handed the wrapper the values";
+    ASSERT_FLOAT_EQ (volume->getValue(), hostEdit);
+
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+    EXPECT_FLOAT_EQ (shown.load(), hostEdit) << "the editor shows a value the parameter no longer holds";
 }

@@ -212,13 +212,14 @@ struct HostedNotes : testing::Test
         {
             const char* name;
             std::function<bool()> act;
+            bool opensMenu = false;
         };
         unsigned long hostsOwnWindow = 0;
         const Case cases[] = {
             {"a click on the Master Volume knob", [&] { return w->click (923, 87); }},
             {"a click on the Pulse 1 mix bar", [&] { return w->click (131, 556); }},
-            {"a click on the Duty box", [&] { return w->click (128, 267); }},
-            {"a click on the Help button", [&] { return w->click (helpX, helpY); }},
+            {"a click on the Duty box", [&] { return w->click (128, 267); }, true},
+            {"a click on the Help button", [&] { return w->click (helpX, helpY); }, true},
             {"a click into a strip", [&] { return w->click (200, 490); }},
             {"the host's own window taking the focus",
              [&]
@@ -239,8 +240,15 @@ struct HostedNotes : testing::Test
             // A click on a mix bar sets the mix where it lands, and the level follows it.
             EXPECT_GT (w->level, before * 0.25f)
                 << c.name << " ended the host's note (RMS " << before << " before, " << w->level << " after)";
-            // A menu or list the click opened closes.
-            w->screen.pressKey (XK_Escape, w->idle);
+            // The menu the click opened closes: Escape goes to it only once it is on the screen.
+            if (c.opensMenu)
+            {
+                ASSERT_TRUE (hosted::waitFor ([this] { return w->screen.menuWindowShown(); }, w->idle))
+                    << c.name << " opened no menu";
+                w->screen.pressKey (XK_Escape, w->idle);
+                ASSERT_TRUE (hosted::waitFor ([this] { return !w->screen.menuWindowShown(); }, w->idle))
+                    << "Escape left the menu of " << c.name << " open";
+            }
         }
         if (hostsOwnWindow != 0)
             w->screen.destroyWindow (hostsOwnWindow);
