@@ -231,6 +231,11 @@ void BrennikProcessor::selectProgram (int index)
         applyProgram (index);
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
         valuesChangedOnMessageThread();
+        // A VST3 host may still have values of its own on the way. JUCE's hosting, for one, sets them in its own copy
+        // at once and hands them over later: the program's values told meanwhile replace them in its copy, while the
+        // plug-in ends up holding the host's. Its next save has it read every value again.
+        if (vst3Host.connected())
+            programRequest.valuesChangedUnheard();
         return;
     }
 

@@ -21,6 +21,9 @@ public:
     // The wrapper's hand-over of the host's component handler; null when the host had set none yet.
     void setHandler (Steinberg::FUnknown* handler);
 
+    // Whether the host has handed over its component handler.
+    bool connected() const noexcept { return handler.load() != nullptr; }
+
     // On a host thread only, never under a lock of the plug-in's. False where there is no handler, or no edit
     // controller among the processor's listeners.
     bool tellValuesChanged (juce::AudioProcessor& processor) const;

@@ -472,3 +472,32 @@ TEST_F (ProgramSelectionTest, AProgramPickedOnAHostThreadIsToldToTheHostThere)
     p->removeListener (&heard);
     p->removeListener (&controller);
 }
+
+// A VST3 host picks a program on the message thread, where the wrapper tells it each value, while a value of its own
+// is still on the way: it set that value in its copy before the pick and hands it over after it. Its copy then holds
+// the program's value and the plug-in the host's. The host's next save has it read every value again, once.
+TEST_F (ProgramSelectionTest, AProgramPickedOnTheMessageThreadIsReadAgainAtTheHostsNextSave)
+{
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 256);
+    RecordingHost host;
+    RecordingController controller;
+    p->setIComponentHandler (&host);
+    p->addListener (&controller);
+
+    p->setCurrentProgram (10);
+    auto* volume = p->apvts.getParameter ("masterVolume");
+    volume->setValueNotifyingHost (0.65f); // the host's own value, handed over after the pick
+    EXPECT_TRUE (host.restarts.empty());
+
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    ASSERT_EQ (host.restarts.size(), 1u) << "the host keeps the program's master volume";
+    EXPECT_EQ (host.restarts[0].flags, Steinberg::Vst::kParamValuesChanged);
+    EXPECT_DOUBLE_EQ (controller.getParamNormalized (vesk::Vst3HostLink::idOf (*volume)), volume->getValue());
+
+    p->getStateInformation (state);
+    EXPECT_EQ (host.restarts.size(), 1u);
+    p->setIComponentHandler (nullptr);
+    p->removeListener (&controller);
+}
