@@ -222,34 +222,51 @@ TEST_F (TopBarFixture, MenuChoiceSelectsThePresetOrOpensTheBrowser)
     topbartest::tolerateXErrors();
     int browsed = 0;
     bar->presetBox.onBrowse = [&] { ++browsed; };
-    auto choose = [] (std::initializer_list<int> keys)
+    // Each key goes to the newest menu once the menus on the screen are the ones the last step left: a key sent
+    // while a closed menu is still going, or before a submenu is there, would land in another menu.
+    auto menusShowing = []
     {
-        for (int key : keys)
-            topbartest::newestMenuWindow()->keyPressed (juce::KeyPress (key));
-        uitest::pumpMessages();
+        int count = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && c->getName() == "menu")
+                ++count;
+        return count;
     };
+    auto menusAre = [&] (int count) { return uitest::pumpUntil ([&] { return menusShowing() == count; }); };
+    auto press = [] (int key) { topbartest::newestMenuWindow()->keyPressed (juce::KeyPress (key)); };
+    ASSERT_TRUE (menusAre (0)) << "a menu of an earlier test is still open";
 
     // The last entry opens the browser and selects nothing.
     bar->presetBox.showPopup();
-    choose ({juce::KeyPress::upKey, juce::KeyPress::returnKey});
+    ASSERT_TRUE (menusAre (1)) << "the preset menu does not open";
+    press (juce::KeyPress::upKey);
+    press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (menusAre (0)) << "the preset menu stays open";
     EXPECT_EQ (browsed, 1);
     EXPECT_EQ (presetChangedCalls, 0);
 
-    // The first entry of "All" makes that preset current.
+    // The first entry of "All" makes that preset current; choosing it again does not apply it again.
     const int first = itemIds (subMenu (bar->presetBox.buildMenu(), "All")).front() - 1;
     ASSERT_NE (processor->getCurrentProgram(), first);
-    bar->presetBox.showPopup();
-    choose ({juce::KeyPress::downKey, juce::KeyPress::rightKey, juce::KeyPress::returnKey});
-    EXPECT_EQ (processor->getCurrentProgram(), first);
-    EXPECT_EQ (bar->presetBox.getSelectedId(), first + 1);
-    EXPECT_EQ (presetChangedCalls, 1);
-
-    // Choosing it again does not apply it again.
-    tick();
-    setPlain ("masterTune", 21.0f);
-    bar->presetBox.showPopup();
-    choose ({juce::KeyPress::downKey, juce::KeyPress::rightKey, juce::KeyPress::returnKey});
+    for (int round = 0; round < 2; ++round)
+    {
+        if (round == 1)
+        {
+            tick();
+            setPlain ("masterTune", 21.0f);
+        }
+        bar->presetBox.showPopup();
+        ASSERT_TRUE (menusAre (1)) << "the preset menu does not open";
+        press (juce::KeyPress::downKey);
+        press (juce::KeyPress::rightKey);
+        ASSERT_TRUE (menusAre (2)) << "\"All\" does not open";
+        press (juce::KeyPress::returnKey);
+        ASSERT_TRUE (menusAre (0)) << "the preset menu stays open";
+        EXPECT_EQ (processor->getCurrentProgram(), first);
+        EXPECT_EQ (bar->presetBox.getSelectedId(), first + 1);
+        EXPECT_EQ (presetChangedCalls, 1);
+    }
     EXPECT_FLOAT_EQ (plain ("masterTune"), 21.0f);
-    EXPECT_EQ (presetChangedCalls, 1);
     EXPECT_EQ (browsed, 1);
 }
