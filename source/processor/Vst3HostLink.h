@@ -29,9 +29,8 @@ public:
     bool tellValuesChanged (juce::AudioProcessor& processor) const;
 
     // Every value to the processor's listeners, the format wrapper among them, and not to the parameters' own: those
-    // (the value tree, the editor) hold each value already, and a value read here and overtaken by a change on another
-    // thread before they heard it would leave them believing the old one, so a restore bringing it back would be
-    // taken for no change at all.
+    // (the editor's controls) hold each value already, and a value read here and overtaken by a change on another
+    // thread before they heard it would leave them showing the old one.
     static void tellProcessorListeners (juce::AudioProcessor& processor);
 
     // The id the VST3 wrapper gives a parameter: its id string's hash, without the top bit.
