@@ -132,8 +132,8 @@ void BrennikProcessor::applyOwnChanges()
         if (auto* p = apvts.getParameter (change.paramId))
         {
             changed = true;
-            p->setValueNotifyingHost (p->convertTo0to1 (
-                p->convertFrom0to1 (change.normalised ? change.value : p->convertTo0to1 (change.value))));
+            const float normalised = change.normalised ? change.value : p->convertTo0to1 (change.value);
+            p->setValueNotifyingHost (p->convertTo0to1 (p->convertFrom0to1 (normalised)));
         }
     }
 
