@@ -21,11 +21,11 @@ void storeShared (SharedSteps& shared, const SharedSteps& steps) noexcept
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     restoredValueResend.resendIfDue();
-    tellHostOfUnheardValues();
 
-    // A host that asked for a program on its audio thread and then saves gets that program; one being
-    // selected elsewhere is saved whole.
+    // A host that asked for a program on its audio thread and then saves gets that program, and hears of its values
+    // in this save: its copy must hold what the state holds. One being selected elsewhere is saved whole.
     selectRequestedProgram();
+    tellHostOfUnheardValues();
     const auto selecting = programRequest.lock();
 
     // Some hosts save from a worker thread while the message thread changes programs, edits steps

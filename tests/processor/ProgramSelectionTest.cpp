@@ -205,6 +205,20 @@ TEST_F (ProgramSelectionTest, CurrentUserPresetIsFoundAgainAfterTheLibraryReload
 
 namespace
 {
+// Runs then on a thread of the host's that has just rendered a block, as its audio thread.
+void onAudioThread (BrennikProcessor& p, const std::function<void()>& then)
+{
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            then();
+        });
+    audio.join();
+}
+
 // Records the values the host hears of through the processor's listeners, and on which threads.
 class HeardValues : public juce::AudioProcessorListener
 {
@@ -380,21 +394,17 @@ TEST_F (ProgramSelectionTest, AProgramAskedForOnTheAudioThreadIsSelectedOffIt)
 
         int reported = -1;
         juce::String savedPreset;
-        std::thread audio (
-            [&]
-            {
-                juce::AudioBuffer<float> buffer (2, 256);
-                juce::MidiBuffer midi;
-                p->processBlock (buffer, midi);
-                p->setCurrentProgram (program);
-                reported = p->getCurrentProgram();
-                if (c.then == Then::restore)
-                    p->setStateInformation (saved.getData(), (int)saved.getSize());
-                const auto xml = c.then == Then::save ? savedXml (*p) : nullptr;
-                if (xml != nullptr && xml->getChildByName ("CurrentPreset") != nullptr)
-                    savedPreset = xml->getChildByName ("CurrentPreset")->getStringAttribute ("name");
-            });
-        audio.join();
+        onAudioThread (*p,
+                       [&]
+                       {
+                           p->setCurrentProgram (program);
+                           reported = p->getCurrentProgram();
+                           if (c.then == Then::restore)
+                               p->setStateInformation (saved.getData(), (int)saved.getSize());
+                           const auto xml = c.then == Then::save ? savedXml (*p) : nullptr;
+                           if (xml != nullptr && xml->getChildByName ("CurrentPreset") != nullptr)
+                               savedPreset = xml->getChildByName ("CurrentPreset")->getStringAttribute ("name");
+                       });
         EXPECT_EQ (reported, program);
         EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), c.then == Then::save ? programVolume : edited);
         if (c.then == Then::save)
@@ -470,6 +480,55 @@ TEST_F (ProgramSelectionTest, AProgramPickedOnAHostThreadIsToldToTheHostThere)
     EXPECT_EQ (host.restarts.size(), 1u);
     p->setIComponentHandler (nullptr);
     p->removeListener (&heard);
+    p->removeListener (&controller);
+}
+
+// A VST3 host asks for a program on its audio thread and saves on its UI thread, which is not the framework's message
+// thread, before the message thread selected it: the save selects the program and tells the host of its values right
+// there, so the host's copy holds what the saved state holds.
+TEST_F (ProgramSelectionTest, AProgramStillAskedForAtASaveIsToldToTheHostInThatSave)
+{
+    constexpr int program = 10;
+    auto reference = makeProcessor();
+    reference->setCurrentProgram (program);
+    const float programVolume = plainOf (*reference, "masterVolume");
+
+    auto p = makeProcessor();
+    p->prepareToPlay (48000.0, 256);
+    setPlainOf (*p, "masterVolume", programVolume == 0.25f ? 0.5f : 0.25f);
+    Access::drainControllerQueue (*p);
+    RecordingHost host;
+    RecordingController controller;
+    p->setIComponentHandler (&host);
+    p->addListener (&controller);
+
+    onAudioThread (*p, [&] { p->setCurrentProgram (program); });
+
+    std::thread::id hostThread;
+    std::unique_ptr<juce::XmlElement> saved;
+    std::thread hostUi (
+        [&]
+        {
+            hostThread = std::this_thread::get_id();
+            saved = savedXml (*p);
+        });
+    hostUi.join();
+
+    ASSERT_NE (saved, nullptr);
+    ASSERT_NE (saved->getChildByName ("CurrentPreset"), nullptr);
+    EXPECT_EQ (saved->getChildByName ("CurrentPreset")->getStringAttribute ("name"), p->getProgramName (program));
+    EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), programVolume);
+    ASSERT_EQ (host.restarts.size(), 1u) << "the host keeps the master volume it had before the program";
+    EXPECT_EQ (host.restarts[0].flags, Steinberg::Vst::kParamValuesChanged);
+    EXPECT_EQ (host.restarts[0].thread, hostThread);
+    auto* volume = p->apvts.getParameter ("masterVolume");
+    EXPECT_DOUBLE_EQ (controller.getParamNormalized (vesk::Vst3HostLink::idOf (*volume)), volume->getValue());
+
+    Access::drainControllerQueue (*p);
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    EXPECT_EQ (host.restarts.size(), 1u);
+    p->setIComponentHandler (nullptr);
     p->removeListener (&controller);
 }
 
