@@ -224,16 +224,7 @@ TEST_F (TopBarFixture, MenuChoiceSelectsThePresetOrOpensTheBrowser)
     bar->presetBox.onBrowse = [&] { ++browsed; };
     // Each key goes to the newest menu once the menus on the screen are the ones the last step left: a key sent
     // while a closed menu is still going, or before a submenu is there, would land in another menu.
-    auto menusShowing = []
-    {
-        int count = 0;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && c->getName() == "menu")
-                ++count;
-        return count;
-    };
-    auto menusAre = [&] (int count) { return uitest::pumpUntil ([&] { return menusShowing() == count; }); };
+    auto menusAre = [] (int count) { return uitest::pumpUntil ([&] { return topbartest::menusShowing() == count; }); };
     auto press = [] (int key) { topbartest::newestMenuWindow()->keyPressed (juce::KeyPress (key)); };
     ASSERT_TRUE (menusAre (0)) << "a menu of an earlier test is still open";
 

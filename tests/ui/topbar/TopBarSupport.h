@@ -33,6 +33,17 @@ inline juce::Component* newestMenuWindow()
     return nullptr;
 }
 
+// How many menu windows are on the screen.
+inline int menusShowing()
+{
+    int count = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && c->getName() == "menu")
+            ++count;
+    return count;
+}
+
 // A top bar at its full size on a processor with an empty user library of its own.
 class TopBarFixture : public programtest::TempLibraryFixture
 {
