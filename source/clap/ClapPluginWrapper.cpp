@@ -546,7 +546,8 @@ void ClapPluginWrapper::markPending (int index, std::uint8_t bits) noexcept
     if (!juce::isPositiveAndBelow (index, (int)parameters.size()))
         return;
 
-    if (hostChangeThread.load() == juce::Thread::getCurrentThreadId())
+    // The host's own change is not echoed back; a program or a state, the host rescans as a whole when it is in.
+    if (hostChangeThread.load() == juce::Thread::getCurrentThreadId() || BrennikProcessor::changingProgramOnThisThread())
         return;
 
     pendingParameters[(std::size_t)index].fetch_or (bits);
@@ -729,8 +730,14 @@ void ClapPluginWrapper::audioProcessorChanged (juce::AudioProcessor*, const Chan
     if (details.nonParameterStateChanged || details.programChanged)
         stateDirty.store (true);
 
-    if (details.latencyChanged || details.parameterInfoChanged || details.programChanged ||
-        details.nonParameterStateChanged)
+    if (!(details.latencyChanged || details.parameterInfoChanged || details.programChanged ||
+          details.nonParameterStateChanged))
+        return;
+
+    // A program picked on the main thread is told right there: the host reads every value again.
+    if (onMainThread())
+        tellHostWhatChanged();
+    else
         requestMainThreadTurn();
 }
 
@@ -865,11 +872,21 @@ bool ClapPluginWrapper::loadState (const clap::InputStream& stream)
     if (state.getDataSize() == 0 || state.getDataSize() > (std::size_t)std::numeric_limits<int>::max())
         return false;
 
+    bool restored = true;
     if (auto* brennik = dynamic_cast<BrennikProcessor*> (processor.get()))
-        return brennik->restoreState (state.getData(), (int)state.getDataSize());
+        restored = brennik->restoreState (state.getData(), (int)state.getDataSize());
+    else
+        processor->setStateInformation (state.getData(), (int)state.getDataSize());
 
-    processor->setStateInformation (state.getData(), (int)state.getDataSize());
-    return true;
+    // The host reads the restored values itself, and records none of them as an edit of its project.
+    if (restored)
+    {
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            pendingParameters[i].fetch_and ((std::uint8_t) ~pendingValue);
+        if (hostParams != nullptr && hostParams->rescan != nullptr)
+            hostParams->rescan (&host, clap::paramRescanValues);
+    }
+    return restored;
 }
 
 //============================================================================== message loop

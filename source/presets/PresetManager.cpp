@@ -365,6 +365,12 @@ bool PresetManager::applyPreset (int index, juce::AudioProcessorValueTreeState& 
     return preset->hasSplitMap;
 }
 
+std::shared_ptr<const PresetList> PresetManager::programs() const
+{
+    const auto guard = lockList();
+    return std::make_shared<const PresetList> (presets);
+}
+
 const juce::String& PresetManager::getPresetName (int index) const
 {
     const auto* preset = getPreset (index);
@@ -454,12 +460,18 @@ int PresetManager::firstUserIndexOfFile (const juce::File& file) const
 
 int PresetManager::indexOfPreset (const juce::String& name, const juce::String& group) const
 {
+    return indexOfPreset (presets, factoryCount, name, group);
+}
+
+int PresetManager::indexOfPreset (const PresetList& list, std::size_t factoryCount, const juce::String& name,
+                                  const juce::String& group)
+{
     const auto matches = [&] (const Preset& p) { return p.name == name && p.group == group; };
-    for (size_t i = factoryCount; i < presets.size(); ++i)
-        if (matches (presets[i]))
+    for (size_t i = factoryCount; i < list.size(); ++i)
+        if (matches (list[i]))
             return (int)i;
-    for (size_t i = 0; i < factoryCount && i < presets.size(); ++i)
-        if (matches (presets[i]))
+    for (size_t i = 0; i < factoryCount && i < list.size(); ++i)
+        if (matches (list[i]))
             return (int)i;
     return -1;
 }
@@ -577,7 +589,8 @@ void PresetManager::loadUserPresets()
 {
     const auto user = readUserPresets();
     const auto guard = lockList();
-    presets.append (user->begin(), user->end());
+    presets.append (user);
+    published.publish (std::make_shared<const PresetList> (presets));
 }
 
 void PresetManager::refreshUserPresets()
@@ -590,7 +603,8 @@ void PresetManager::refreshUserPresets()
     const auto user = readUserPresets();
     const auto guard = lockList();
     presets.truncate (std::min (factoryCount, presets.size()));
-    presets.append (user->begin(), user->end());
+    presets.append (user);
+    published.publish (std::make_shared<const PresetList> (presets));
 }
 
 juce::File PresetManager::userPresetFile (const juce::String& name, const juce::String& group) const

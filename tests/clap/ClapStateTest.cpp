@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ClapEventList.h"
 #include "ClapMemoryStream.h"
+#include "ClapPlayer.h"
 #include "ClapTestHost.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -148,4 +152,55 @@ TEST_F (ClapState, BytesThatAreNoStateOfOursAreReportedAndChangeNothing)
 
     // Its own state still loads.
     EXPECT_TRUE (load (plugin, before));
+}
+
+// A project opens: the host loads a saved state that differs from the defaults. It reads every value again itself
+// (a rescan of the values), and the plug-in reports none of the loaded values back as changes of its own: the host
+// would take them as edits and mark the project changed. Nor does the plug-in mark it changed.
+TEST_F (ClapState, ALoadedStateIsRescannedAndNeverReportedBackAsEdits)
+{
+    auto text = textOf (saved (plugin));
+    replace (text, "<CurrentPreset name=\"Init\"", "<CurrentPreset name=\"Square 50\"");
+    const auto setValue = [&text] (const std::string& id, const std::string& value)
+    {
+        const auto at = text.find ("<PARAM id=\"" + id + "\" value=\"");
+        ASSERT_NE (at, std::string::npos) << id;
+        const auto from = text.find ("value=\"", at) + 7;
+        text.replace (from, text.find ('"', from) - from, value);
+    };
+    setValue ("dlEnabled", "1.0");
+    setValue ("masterVolume", "0.42");
+    setValue ("p1Duty", "2.0");
+
+    const auto* params = host.extension<vesk::clap::PluginParams> (plugin, vesk::clap::extParams);
+    ASSERT_NE (params, nullptr);
+    for (const bool active : {false, true})
+    {
+        SCOPED_TRACE (active ? "active" : "inactive");
+        const auto* opened = host.createPlugin();
+        ASSERT_NE (opened, nullptr);
+        if (active)
+            ASSERT_TRUE (opened->activate (opened, 48000.0, 1, 512));
+        const auto rescans = host.rescans.size();
+        const auto dirty = host.dirtyMarks;
+
+        ASSERT_TRUE (load (opened, bytesOf (text)));
+        host.runTimers (opened, 20);
+        vesk::test::ClapEventList in, out;
+        params->flush (opened, &in.input, &out.output);
+        host.runTimers (opened, 20);
+
+        EXPECT_EQ (out.paramValues().size(), 0u) << "values reported back after the load";
+        EXPECT_TRUE (std::any_of (host.rescans.begin() + (std::ptrdiff_t)rescans, host.rescans.end(),
+                                  [] (std::uint32_t flags) { return (flags & vesk::clap::paramRescanValues) != 0; }));
+        EXPECT_EQ (host.dirtyMarks, dirty);
+        double delay = 0.0;
+        params->getValue (opened, vesk::test::ClapPlayer::idFor ("dlEnabled"), &delay);
+        EXPECT_EQ (delay, 1.0);
+        EXPECT_EQ (textOf (saved (opened)), text);
+        if (active)
+            opened->deactivate (opened);
+        opened->destroy (opened);
+    }
+    EXPECT_EQ (host.offMainThreadCalls(), std::vector<std::string>{});
 }

@@ -329,3 +329,185 @@ TEST_F (Vst3HostThreadsEditor, EditsInTheEmbeddedEditorAndAfterItClosedReachTheH
     expectEveryCallOnTheUiThread ("after the editor closed", closed);
     expectTheHostHoldingEveryValue();
 }
+
+namespace
+{
+// The values the host holds as the plug-in saves them, without a save in between: the parameters the host holds
+// differently from the state the plug-in saves right afterwards, one line each.
+juce::StringArray heldValuesThatDifferFromTheNextSave (RecordingVst3Host& host)
+{
+    std::map<ParamID, double> held;
+    for (auto* p : ranges().getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            held[vst3Id (withId->paramID)] = host.heldValue (vst3Id (withId->paramID));
+    const auto state = pluginState (host);
+    juce::StringArray wrong;
+    if (state == nullptr)
+        return {"no state"};
+    for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        auto* own = ranges().apvts.getParameter (id);
+        const auto value = own != nullptr ? own->convertTo0to1 ((float)param->getDoubleAttribute ("value")) : -1.0f;
+        if (own == nullptr || std::abs (held[vst3Id (id)] - value) > 1.0e-4)
+            wrong.add (id + ": host " + juce::String (held[vst3Id (id)], 6) + ", plug-in " + juce::String (value, 6));
+    }
+    return wrong;
+}
+
+size_t restartsSince (const RecordingVst3Host& host, size_t first)
+{
+    size_t restarts = 0;
+    const auto calls = host.calls();
+    for (size_t i = first; i < calls.size(); ++i)
+        restarts += calls[i].function == "restartComponent" &&
+                    ((int)calls[i].value & Steinberg::Vst::kParamValuesChanged) != 0;
+    return restarts;
+}
+} // namespace
+
+// A program the host picks on its UI thread, which is not the plug-in's message thread, is told to the host right
+// there: the host reads every value again before the pick returns, whether it handed the controller its handler
+// before connecting the two halves or after, and whether it renders blocks or not.
+TEST (Vst3HostPicks, APickOnTheUiThreadIsToldThereWithTheHandlerSetBeforeOrAfterConnecting)
+{
+    for (const bool handlerAfterConnecting : {false, true})
+        for (const bool rendering : {false, true})
+        {
+            SCOPED_TRACE (juce::String ("handler set ") + (handlerAfterConnecting ? "after" : "before") +
+                          " connecting, " + (rendering ? "rendering" : "not rendering"));
+            RecordingVst3Host host ({handlerAfterConnecting, true});
+            ASSERT_TRUE (host.isOpen()) << host.error();
+            if (rendering)
+            {
+                host.startRendering();
+                for (int i = 0; i < 4; ++i)
+                    host.pump();
+            }
+
+            for (const char* program : {"Full Band", "Echo Lead"})
+            {
+                const auto before = host.calls().size();
+                const auto value = host.programValue (program);
+                ASSERT_GE (value, 0.0) << program;
+                host.setParameter (host.programParameter(), value);
+                EXPECT_EQ (restartsSince (host, before), 1u) << program << ": the host was not asked to read again";
+                const auto wrong = heldValuesThatDifferFromTheNextSave (host);
+                EXPECT_TRUE (wrong.isEmpty()) << program << ": " << wrong.size() << " values differ:\n"
+                                              << firstLines (wrong);
+                EXPECT_EQ (currentPresetName (host), program);
+            }
+            const auto off = callsOffTheUiThread (host);
+            EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+            host.close();
+        }
+}
+
+// The host picks a program and sets two values right away, as Ardour does from its preset list: the pick reaches the
+// controller on the UI thread and the processor in the next block, the two values after it in the same block. Or the
+// host turns a MIDI program change and two automated values into parameters on its audio thread, right before a
+// block. The values the host set are the ones that sound, are saved and that the host holds; everything else is the
+// program's.
+TEST (Vst3HostPicks, ValuesSetRightAfterAPickKeepTheHostsValues)
+{
+    constexpr double volume = 0.3, reverb = 0.6;
+    for (const bool onAudioThread : {false, true})
+        for (const bool playing : {true, false})
+        {
+            SCOPED_TRACE (juce::String ("picked on the ") + (onAudioThread ? "audio" : "UI") + " thread, transport " +
+                          (playing ? "playing" : "stopped"));
+            RecordingVst3Host host ({false, playing});
+            ASSERT_TRUE (host.isOpen()) << host.error();
+            host.startRendering();
+            host.sendNote (0, 60, true);
+            for (int i = 0; i < 4; ++i)
+                host.pump();
+
+            for (const char* program : {"Full Band", "Modern Pulse Pad"})
+            {
+                const auto value = host.programValue (program);
+                ASSERT_GE (value, 0.0) << program;
+                if (onAudioThread)
+                    host.setParametersOnAudioThread ({{host.programParameter(), value},
+                                                      {vst3Id ("masterVolume"), volume},
+                                                      {vst3Id ("rvMix"), reverb}});
+                else
+                {
+                    host.setParameter (host.programParameter(), value);
+                    host.setParameter (vst3Id ("masterVolume"), volume);
+                    host.setParameter (vst3Id ("rvMix"), reverb);
+                }
+
+                const auto settled = [&]
+                {
+                    return currentPresetName (host) == program && valuesTheHostHasWrong (host).isEmpty() &&
+                           std::abs (savedValue (host, "masterVolume") - volume) < 1.0e-4 &&
+                           std::abs (savedValue (host, "rvMix") - reverb) < 1.0e-4;
+                };
+                const auto from = host.blocksRendered();
+                hosted::waitFor ([&] { return host.blocksRendered() >= from + blocksAtRest && settled(); },
+                                 [&] { host.pump(); }, patienceMs);
+                for (int i = 0; i < turnsAtRest; ++i)
+                    host.pump();
+                EXPECT_EQ (currentPresetName (host), program);
+                EXPECT_NEAR (savedValue (host, "masterVolume"), volume, 1.0e-4) << program;
+                EXPECT_NEAR (savedValue (host, "rvMix"), reverb, 1.0e-4) << program;
+                EXPECT_NEAR (host.heldValue (vst3Id ("masterVolume")), volume, 1.0e-4) << program;
+                const auto wrong = valuesTheHostHasWrong (host);
+                EXPECT_TRUE (wrong.isEmpty()) << program << ": " << wrong.size() << " values differ:\n"
+                                              << firstLines (wrong);
+            }
+            const auto off = callsOffTheUiThread (host);
+            EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+            host.close();
+        }
+}
+
+// A save never calls the host: not on a background thread of the host's after a pick, and not on its UI thread. A host
+// that holds a lock of its own around a save and hands what reaches it to its UI thread would wait for itself.
+TEST (Vst3HostPicks, SavesCallTheHostNever)
+{
+    RecordingVst3Host host;
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    host.startRendering();
+    for (const char* program : {"Full Band", "Echo Lead"})
+    {
+        host.setParameter (host.programParameter(), host.programValue (program));
+        const auto saved = host.componentStateOnAnotherThread();
+        EXPECT_GT (saved.getSize(), 0u);
+        host.pump();
+        host.componentState();
+    }
+    juce::StringArray duringSaves;
+    for (const auto& call : host.calls())
+        if (call.duringSave)
+            duringSaves.add (describe (call, host));
+    EXPECT_TRUE (duringSaves.isEmpty()) << duringSaves.size() << " calls came from inside a save:\n"
+                                        << firstLines (duringSaves);
+    const auto off = callsOffTheUiThread (host);
+    EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+}
+
+// The host removes the plug-in right after a block that carried two mapped controllers (through the controller's MIDI
+// mapping) and a program change: processing off, inactive, disconnected, both halves terminated and released. Nothing
+// of the plug-in's runs on afterwards, round after round.
+TEST (Vst3HostPicks, APluginRemovedRightAfterABlockOfControllersAndAPickEndsQuietly)
+{
+    constexpr int rounds = 150;
+    for (int round = 0; round < rounds; ++round)
+    {
+        RecordingVst3Host host;
+        ASSERT_TRUE (host.isOpen()) << host.error();
+        ASSERT_TRUE (host.sendController (0, 74, (double)(round % 128) / 127.0));
+        ASSERT_TRUE (host.sendController (0, 11, 0.5));
+        host.setParameter (host.programParameter(), host.programValue (round % 2 == 0 ? "Full Band" : "Echo Lead"));
+        host.renderBlock();
+        host.close();
+
+        juce::StringArray late;
+        for (const auto& call : host.calls())
+            if (call.afterTerminate)
+                late.add (describe (call, host));
+        ASSERT_TRUE (late.isEmpty()) << "round " << round << ": " << firstLines (late);
+    }
+}

@@ -1,0 +1,235 @@
+#include "processor/BrennikProcessor.h"
+
+#include "processor/ProgramChangeScope.h"
+#include "processor/FrameworkListeners.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
+                                     "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
+                                     "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic")
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <cmath>
+
+//==============================================================================
+// Programs: the host's program list and the selection of a program, from the host or the editor.
+//
+//   host UI thread ──pick──► selected here, under programLock, ──► the host is told here, of every value at once
+//   (CLAP main thread,        without a word to the format        (VST3: the controller takes every value and the
+//    VST3 UI thread)          wrapper per value                    host reads them all again; CLAP: a rescan)
+//
+//   other host thread ─pick─► selected here, under programLock ──► each value reaches the host with the next block
+//
+//   host audio thread ─pick─► recorded (DeferredPick) ──► next block's start, on the audio thread: applied under
+//                              programLock if no one else holds it (else the block after), leaving alone each value
+//                              set since the pick; each value reaches the host with that block. Its name, the
+//                              editor's step data and the A/B slots follow at the next call from another thread.
+//
+// A VST3 wrapper keeps each value changed off the framework's message thread for the next block, which reports it to
+// the host; a host that hands such a report to its UI thread would apply it after values it set there since. So a
+// program the host is told of at once leaves the wrapper nothing to report.
+//
+//   our own threads (the framework's message thread in a VST3 host without an open editor, timers) never pick a
+//   program and never change a parameter.
+//
+// programLock: one selection, restore or save at a time, so that a save never holds half of a program and two picks
+// never mix. The audio thread only tries it. No call of ours into the host happens while it is held.
+
+int BrennikProcessor::getNumPrograms()
+{
+    const auto guard = presetManager.lockList();
+    return juce::jmax (1, presetManager.getNumPresets());
+}
+
+const juce::String BrennikProcessor::getProgramName (int index)
+{
+    const auto list = presetManager.programs();
+    return index >= 0 && (size_t)index < list->size() ? (*list)[(size_t)index].name : vesk::emptyName;
+}
+
+void BrennikProcessor::changeProgramName (int, const juce::String&) {}
+
+int BrennikProcessor::getCurrentProgram()
+{
+    // A program picked on the audio thread is the host's current one already.
+    if (const int pending = deferredPick.pending(); pending != vesk::DeferredPick::none)
+        return pending;
+    if (threads.onAudioThread())
+        return currentIndex.load();
+
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    finishUnfinishedPick();
+    const auto list = presetManager.programs();
+    const int index = currentProgram.indexForHost (*list, presetManager.factoryCount);
+    currentIndex.store (index);
+    return index;
+}
+
+int BrennikProcessor::findCurrentProgram()
+{
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    finishUnfinishedPick();
+    const auto list = presetManager.programs();
+    const int index = currentProgram.find (*list, presetManager.factoryCount);
+    if (index >= 0)
+        currentIndex.store (index);
+    return index;
+}
+
+void BrennikProcessor::pointCurrentProgramAt (int index)
+{
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    const auto list = presetManager.programs();
+    if (index < 0 || (size_t)index >= list->size())
+        return;
+    currentProgram.select (*list, presetManager.factoryCount, index);
+    currentIndex.store (index);
+}
+
+void BrennikProcessor::setCurrentProgram (int index)
+{
+    if (threads.onAudioThread())
+    {
+        deferredPick.ask (index);
+        return;
+    }
+
+    const auto telling = tellingHere();
+    bool selected = false;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (programLock);
+        // This pick comes after one the audio thread may still hold.
+        deferredPick.take();
+        selected = selectProgram (index, telling, false);
+    }
+    if (selected && telling == Telling::atOnce)
+        tellHostOfProgram();
+}
+
+BrennikProcessor::Telling BrennikProcessor::tellingHere() const noexcept
+{
+    const bool hostsThread =
+        wrapperType == wrapperType_VST3 ? threads.onUiThread() : vesk::HostThreads::onMessageThread();
+    return hostsThread ? Telling::atOnce : Telling::withTheBlocks;
+}
+
+bool BrennikProcessor::selectProgram (int index, Telling telling, bool keepValuesSetSincePick)
+{
+    const auto list = presetManager.programs();
+    if (index < 0 || (size_t)index >= list->size())
+        return false;
+
+    const auto& preset = (*list)[(size_t)index];
+    unfinishedPick.store (vesk::DeferredPick::none);
+    currentProgram.select (*list, presetManager.factoryCount, index);
+    currentIndex.store (index);
+    applyProgramValues (preset, telling, keepValuesSetSincePick);
+    {
+        const vesk::ProgramChangeScope scope;
+        repairNonFiniteParameters();
+    }
+
+    const auto steps = stepsOf (preset);
+    publishStepData (steps);
+    abCompare.storeInBoth (apvts.copyState(), steps);
+    return true;
+}
+
+void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, Telling telling,
+                                           bool keepValuesSetSincePick) noexcept
+{
+    const vesk::ProgramChangeScope scope;
+    std::array<int, numChannels> routing;
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        routing[ch] = routingDefault[ch].load();
+
+    forEachProgramValue (
+        preset, routing,
+        [telling] (juce::RangedAudioParameter& parameter, float normalised)
+        {
+            if (telling == Telling::atOnce)
+                vesk::FrameworkListeners::setQuietly (parameter, normalised);
+            else
+                parameter.setValueNotifyingHost (normalised);
+        },
+        keepValuesSetSincePick);
+    resetRequested.store (true);
+}
+
+std::array<vesk::StepSequenceData, BrennikProcessor::numChannels> BrennikProcessor::stepsOf (const vesk::Preset& preset)
+{
+    std::array<vesk::StepSequenceData, numChannels> steps{};
+    if (preset.hasStepSeq)
+        steps = preset.stepSeq;
+    return steps;
+}
+
+// At the start of a block, on the audio thread.
+void BrennikProcessor::applyDeferredPick() noexcept
+{
+    if (deferredPick.pending() == vesk::DeferredPick::none)
+        return;
+    const std::unique_lock<std::recursive_mutex> guard (programLock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return;
+
+    const int index = deferredPick.take();
+    auto& published = presetManager.publishedPrograms();
+    const auto* list = published.beginRead();
+    if (list != nullptr && index >= 0 && (size_t)index < list->size())
+    {
+        const auto& preset = (*list)[(size_t)index];
+        applyProgramValues (preset, Telling::withTheBlocks, true);
+        // The block plays the program's steps at once; the editor's copy follows, and the newer generation it
+        // brings holds the same steps.
+        audioStepData = stepsOf (preset);
+        lastStepSeqGeneration = stepSeqGeneration.load();
+        currentIndex.store (index);
+        unfinishedPick.store (index);
+    }
+    published.endRead();
+}
+
+// Under programLock, off the audio thread.
+void BrennikProcessor::finishUnfinishedPick()
+{
+    const int index = unfinishedPick.exchange (vesk::DeferredPick::none);
+    if (index == vesk::DeferredPick::none)
+        return;
+    const auto list = presetManager.programs();
+    if (index < 0 || (size_t)index >= list->size())
+        return;
+
+    currentProgram.select (*list, presetManager.factoryCount, index);
+    const auto steps = stepsOf ((*list)[(size_t)index]);
+    publishStepData (steps);
+    abCompare.storeInBoth (apvts.copyState(), steps);
+}
+
+void BrennikProcessor::tellHostOfProgram()
+{
+    if (wrapperType != wrapperType_VST3)
+    {
+        // The CLAP wrapper has the host rescan every value and marks the project changed.
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+        return;
+    }
+
+    // The wrapper's answer to a restored state: the controller takes every value, and the program, as the processor
+    // holds them now, and asks the host to read them all again. The stream itself is not read.
+    if (auto* controller = vesk::FrameworkListeners::vst3Controller (*this))
+        controller->setComponentState (nullptr);
+    // Where the wrapper calls the host right away, it also marks the project changed, as after an edit.
+    if (vesk::HostThreads::onMessageThread())
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown*)
+{
+    threads.uiThreadIsThisOne();
+}
+
+bool BrennikProcessor::changingProgramOnThisThread() noexcept
+{
+    return vesk::ProgramChangeScope::activeOnThisThread();
+}
