@@ -75,6 +75,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     // The VST3 wrapper connects the edit controller on the host's UI thread.
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
+    void setIHostApplication (Steinberg::FUnknown* host) override;
 
     // The current program's index in the list as it is now, or -1 once it was deleted; the host
     // is still given a valid index (getCurrentProgram).
@@ -372,6 +373,13 @@ private:
     // may allocate.
     std::atomic<int> unfinishedPick{vesk::DeferredPick::none};
     vesk::HostThreads threads;
+    // Ardour takes a lock of its own around the program change it hands the edit controller, and takes it again when
+    // asked to read the values again: told right there, it would wait for itself. It hears of a program it picked
+    // from the audio blocks, as it takes each value they report.
+    std::atomic<bool> hostTellsNothingInsideItsPick{false};
+    // Set where a VST3 wrapper keeps values to report with the next block: before it reports them, it takes every
+    // value again as it is then, so that the host gets none that a value it set since replaced.
+    std::atomic<bool> reportEveryValueAgain{false};
 
     // How a program's values reach the host: all at once, told right where the program was picked, or one by one
     // through the format wrapper, which reports them with the next audio block.
@@ -442,7 +450,8 @@ private:
 
     // MIDI and controllers (BrennikProcessorMidi.cpp): controller mapping and learn, the queue that the block's end
     // applies, and note routing with sustain, hold and the arpeggiator.
-    // At the end of each block: the mapped controllers and values to repair.
+    // At the end of each block: the mapped controllers, values to repair and every value again for a VST3 wrapper
+    // that keeps some of a program picked off the audio thread.
     void applyOwnChanges() noexcept;
     void handleCC (int cc, float value);
     void pushCC (const char* paramId, float value, bool normalised);

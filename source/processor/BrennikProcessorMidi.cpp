@@ -1,5 +1,7 @@
 #include "processor/BrennikProcessor.h"
 
+#include "processor/FrameworkListeners.h"
+
 #include <cmath>
 
 namespace
@@ -114,6 +116,9 @@ void BrennikProcessor::applyOwnChanges() noexcept
 
     if (nonFiniteRepairPending.exchange (false))
         repairNonFiniteParameters();
+
+    if (reportEveryValueAgain.exchange (false))
+        vesk::FrameworkListeners::reportEveryValueToVst3 (*this);
 }
 
 //==============================================================================

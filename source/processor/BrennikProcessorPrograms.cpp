@@ -7,6 +7,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-a
                                      "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
                                      "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic")
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cmath>
@@ -27,7 +28,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 //
 // A VST3 wrapper keeps each value changed off the framework's message thread for the next block, which reports it to
 // the host; a host that hands such a report to its UI thread would apply it after values it set there since. So a
-// program the host is told of at once leaves the wrapper nothing to report.
+// program the host is told of at once leaves the wrapper nothing to report, and where the wrapper does keep a
+// program's values, the next block has it take every value again as it is then. (Ardour is told of no program it
+// picked itself at once, see hostTellsNothingInsideItsPick.)
 //
 //   our own threads (the framework's message thread in a VST3 host without an open editor, timers) never pick a
 //   program and never change a parameter.
@@ -108,9 +111,9 @@ void BrennikProcessor::setCurrentProgram (int index)
 
 BrennikProcessor::Telling BrennikProcessor::tellingHere() const noexcept
 {
-    const bool hostsThread =
-        wrapperType == wrapperType_VST3 ? threads.onUiThread() : vesk::HostThreads::onMessageThread();
-    return hostsThread ? Telling::atOnce : Telling::withTheBlocks;
+    if (wrapperType != wrapperType_VST3)
+        return vesk::HostThreads::onMessageThread() ? Telling::atOnce : Telling::withTheBlocks;
+    return threads.onUiThread() && !hostTellsNothingInsideItsPick.load() ? Telling::atOnce : Telling::withTheBlocks;
 }
 
 bool BrennikProcessor::selectProgram (int index, Telling telling, bool keepValuesSetSincePick)
@@ -154,6 +157,8 @@ void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, Telling t
         },
         keepValuesSetSincePick);
     resetRequested.store (true);
+    if (telling == Telling::withTheBlocks && !threads.onAudioThread() && !vesk::HostThreads::onMessageThread())
+        reportEveryValueAgain.store (true);
 }
 
 std::array<vesk::StepSequenceData, BrennikProcessor::numChannels> BrennikProcessor::stepsOf (const vesk::Preset& preset)
@@ -227,6 +232,24 @@ void BrennikProcessor::tellHostOfProgram()
 void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown*)
 {
     threads.uiThreadIsThisOne();
+}
+
+void BrennikProcessor::setIHostApplication (Steinberg::FUnknown* host)
+{
+    Steinberg::Vst::IHostApplication* application = nullptr;
+    if (host == nullptr ||
+        host->queryInterface (Steinberg::Vst::IHostApplication_iid, reinterpret_cast<void**> (&application)) !=
+            Steinberg::kResultOk ||
+        application == nullptr)
+        return;
+
+    Steinberg::Vst::String128 name{};
+    if (application->getName (name) == Steinberg::kResultOk)
+    {
+        const juce::String text (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+        hostTellsNothingInsideItsPick.store (text.containsIgnoreCase ("Ardour") || text.containsIgnoreCase ("Mixbus"));
+    }
+    application->release();
 }
 
 bool BrennikProcessor::changingProgramOnThisThread() noexcept

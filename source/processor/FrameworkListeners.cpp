@@ -51,6 +51,15 @@ Steinberg::Vst::IEditController* FrameworkListeners::vst3Controller (juce::Audio
     return nullptr;
 }
 
+void FrameworkListeners::reportEveryValueToVst3 (juce::AudioProcessor& processor)
+{
+    auto* listener = dynamic_cast<juce::AudioProcessorListener*> (vst3Controller (processor));
+    if (listener == nullptr)
+        return;
+    for (auto* parameter : processor.getParameters())
+        listener->audioProcessorParameterChanged (&processor, parameter->getParameterIndex(), parameter->getValue());
+}
+
 void FrameworkListeners::setQuietly (juce::AudioProcessorParameter& parameter, float normalised)
 {
     parameter.setValue (normalised);
