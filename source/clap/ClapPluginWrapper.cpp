@@ -878,14 +878,12 @@ bool ClapPluginWrapper::loadState (const clap::InputStream& stream)
     else
         processor->setStateInformation (state.getData(), (int)state.getDataSize());
 
-    // The host reads the restored values itself, and records none of them as an edit of its project.
+    // The host that loads a state reads its values itself. Told of them as changes, or asked to read them again, it
+    // takes them for edits of its project (Qtractor then opens every project as changed); changes that were on their
+    // way before the load are gone with the values they had.
     if (restored)
-    {
         for (std::size_t i = 0; i < parameters.size(); ++i)
             pendingParameters[i].fetch_and ((std::uint8_t) ~pendingValue);
-        if (hostParams != nullptr && hostParams->rescan != nullptr)
-            hostParams->rescan (&host, clap::paramRescanValues);
-    }
     return restored;
 }
 

@@ -587,10 +587,10 @@ TEST_F (ClapHost, HostParameterChangesApplyAndAreNotEchoed)
     }
 }
 
-// A restored state changes every parameter from inside the plug-in. The host reads them all again at once (a rescan
-// of the values) and gets none of them as value events, which it would take for edits of its own: not at the next
-// flush, and not from the next block while it processes.
-TEST_F (ClapHost, ARestoredStateReachesTheHostAsOneRescan)
+// A restored state changes every parameter from inside the plug-in. The host that loaded it reads the values itself:
+// it gets none of them as value events, nor a request to read them again, either of which it would take for edits of
+// its own: not at the next flush, and not from the next block while it processes.
+TEST_F (ClapHost, ARestoredStateIsNotReportedBackToTheHost)
 {
     const auto summaries = allParams (plugin, params);
     const auto atDefaults = save();
@@ -606,8 +606,7 @@ TEST_F (ClapHost, ARestoredStateReachesTheHostAsOneRescan)
         stream.readPosition = 0;
         const auto rescans = host.rescans.size();
         ASSERT_TRUE (state->load (plugin, &stream.input));
-        ASSERT_EQ (host.rescans.size(), rescans + 1);
-        EXPECT_NE (host.rescans.back() & clap::paramRescanValues, 0u);
+        EXPECT_EQ (host.rescans.size(), rescans);
         for (const auto& p : summaries)
             EXPECT_DOUBLE_EQ (valueOf (p.info.id), p.info.defaultValue) << p.info.name;
     };

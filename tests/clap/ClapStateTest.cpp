@@ -154,10 +154,10 @@ TEST_F (ClapState, BytesThatAreNoStateOfOursAreReportedAndChangeNothing)
     EXPECT_TRUE (load (plugin, before));
 }
 
-// A project opens: the host loads a saved state that differs from the defaults. It reads every value again itself
-// (a rescan of the values), and the plug-in reports none of the loaded values back as changes of its own: the host
-// would take them as edits and mark the project changed. Nor does the plug-in mark it changed.
-TEST_F (ClapState, ALoadedStateIsRescannedAndNeverReportedBackAsEdits)
+// A project opens: the host loads a saved state that differs from the defaults and reads the values itself. The
+// plug-in reports none of them back, as changes or as a request to read them again: the host would take either for
+// edits and mark the project changed. Nor does the plug-in mark it changed.
+TEST_F (ClapState, ALoadedStateIsNeverReportedBackAsEdits)
 {
     auto text = textOf (saved (plugin));
     replace (text, "<CurrentPreset name=\"Init\"", "<CurrentPreset name=\"Square 50\"");
@@ -186,8 +186,7 @@ TEST_F (ClapState, ALoadedStateIsRescannedAndNeverReportedBackAsEdits)
     host.runTimers (opened, 20);
 
     EXPECT_EQ (out.paramValues().size(), 0u) << "values reported back after the load";
-    EXPECT_TRUE (std::any_of (host.rescans.begin() + (std::ptrdiff_t)rescans, host.rescans.end(),
-                              [] (std::uint32_t flags) { return (flags & vesk::clap::paramRescanValues) != 0; }));
+    EXPECT_EQ (host.rescans.size(), rescans);
     EXPECT_EQ (host.dirtyMarks, dirty);
     double delay = 0.0;
     params->getValue (opened, vesk::test::ClapPlayer::idFor ("dlEnabled"), &delay);
