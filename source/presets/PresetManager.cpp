@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <numeric>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vesk
 {
@@ -998,12 +1000,28 @@ void PresetManager::rekeyFavoritePrefix (const juce::String& oldGroup, const juc
         false);
 }
 
+std::vector<bool> PresetManager::favoriteMarks (const std::vector<int>& indices) const
+{
+    const std::unordered_set<juce::String> marked (favorites.begin(), favorites.end());
+    std::vector<bool> marks;
+    marks.reserve (indices.size());
+    for (const int index : indices)
+    {
+        const auto key = favoriteKey (index);
+        marks.push_back (key.isNotEmpty() && marked.count (key) > 0);
+    }
+    return marks;
+}
+
 std::vector<int> PresetManager::getFavoriteIndices() const
 {
+    std::vector<int> all (presets.size());
+    std::iota (all.begin(), all.end(), 0);
+    const auto marks = favoriteMarks (all);
     std::vector<int> indices;
-    for (int i = 0; i < (int)presets.size(); ++i)
-        if (isFavorite (i))
-            indices.push_back (i);
+    for (size_t i = 0; i < marks.size(); ++i)
+        if (marks[i])
+            indices.push_back ((int)i);
     return indices;
 }
 

@@ -106,6 +106,8 @@ public:
     void loadFavorites();
     void saveFavorites() const;
     bool isFavorite (int index) const;
+    // isFavorite of each of the indices, in their order, with one look-up of the favourites for all.
+    std::vector<bool> favoriteMarks (const std::vector<int>& indices) const;
     void setFavorite (int index, bool favourite);
     void rekeyFavorite (const juce::String& oldKey, const juce::String& newKey);
     void rekeyFavoritePrefix (const juce::String& oldGroup, const juce::String& newGroup);
