@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -401,8 +402,6 @@ private:
                               bool keepValuesSetSincePick = true) noexcept;
     void applyDeferredPick() noexcept;
     void finishUnfinishedPick();
-    // With programLock released, after a selection told at once.
-    void tellHostOfProgram();
     static std::array<vesk::StepSequenceData, numChannels> stepsOf (const vesk::Preset& preset);
 
     // A value that is not finite never reaches an engine or a float-to-int conversion.

@@ -2,11 +2,11 @@
 
 #include "processor/ProgramChangeScope.h"
 #include "processor/FrameworkListeners.h"
+#include "processor/Vst3Controller.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
                                      "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
                                      "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic")
-#include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
@@ -98,15 +98,34 @@ void BrennikProcessor::setCurrentProgram (int index)
     }
 
     const auto telling = tellingHere();
+    std::optional<vesk::Vst3Controller> controller;
+    if (wrapperType == wrapperType_VST3 && threads.onUiThread())
+        controller.emplace (*this);
     bool selected = false;
     {
         const std::lock_guard<std::recursive_mutex> guard (programLock);
         // This pick comes after one the audio thread may still hold.
         deferredPick.take();
         selected = selectProgram (index, telling, false);
+        // The VST3 controller, which the host reads, takes the program before another pick can come between.
+        if (selected && controller.has_value())
+            controller->takeEveryValue (index);
     }
-    if (selected && telling == Telling::atOnce)
-        tellHostOfProgram();
+    if (!selected || telling != Telling::atOnce)
+        return;
+
+    if (controller.has_value())
+    {
+        controller->askHostToReadEveryValue();
+        // Where the wrapper calls the host right away, it also marks the project changed, as after an edit.
+        if (vesk::HostThreads::onMessageThread())
+            updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    }
+    else
+    {
+        // The CLAP wrapper has the host rescan every value and marks the project changed.
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
 }
 
 BrennikProcessor::Telling BrennikProcessor::tellingHere() const noexcept
@@ -209,24 +228,6 @@ void BrennikProcessor::finishUnfinishedPick()
     const auto steps = stepsOf ((*list)[(size_t)index]);
     publishStepData (steps);
     abCompare.storeInBoth (apvts.copyState(), steps);
-}
-
-void BrennikProcessor::tellHostOfProgram()
-{
-    if (wrapperType != wrapperType_VST3)
-    {
-        // The CLAP wrapper has the host rescan every value and marks the project changed.
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
-        return;
-    }
-
-    // The wrapper's answer to a restored state: the controller takes every value, and the program, as the processor
-    // holds them now, and asks the host to read them all again. The stream itself is not read.
-    if (auto* controller = vesk::FrameworkListeners::vst3Controller (*this))
-        controller->setComponentState (nullptr);
-    // Where the wrapper calls the host right away, it also marks the project changed, as after an edit.
-    if (vesk::HostThreads::onMessageThread())
-        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown*)

@@ -194,7 +194,8 @@ void RecordingVst3Host::pump()
     }
     for (const auto& change : reported)
     {
-        controller->setParamNormalized (change.id, change.value);
+        if (settings.reportsToController)
+            controller->setParamNormalized (change.id, change.value);
         held[change.id] = change.value;
     }
 

@@ -48,6 +48,9 @@ public:
         bool handlerAfterConnecting = false;
         // Whether the blocks say the transport plays.
         bool transportPlaying = true;
+        // Whether the values the processor reports go on to the edit controller, as the SDK asks of a host; a host
+        // may keep them only in its own copy.
+        bool reportsToController = true;
     };
 
     static constexpr double sampleRate = 48000.0;

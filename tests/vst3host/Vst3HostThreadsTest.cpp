@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "support/ParameterTreeHost.h"
 
@@ -510,4 +512,64 @@ TEST (Vst3HostPicks, APluginRemovedRightAfterABlockOfControllersAndAPickEndsQuie
                 late.add (describe (call, host));
         ASSERT_TRUE (late.isEmpty()) << "round " << round << ": " << firstLines (late);
     }
+}
+
+// The host's UI thread and its audio thread pick two programs in turn while a thread of the host's saves, its
+// transport stopped (the edit controller then hands each value it takes to the processor): every save holds one
+// program whole, its name and every value of it. (The host keeps the values the blocks report to itself: handed back
+// to the controller, a report from before a pick would put values of the program before it into the processor.)
+TEST (Vst3HostPicks, SavesNeverMixTwoPrograms)
+{
+    const juce::String programs[] = {"Full Band", "Modern Pulse Pad"};
+    std::map<juce::String, std::map<juce::String, double>> expected;
+    const auto valuesIn = [] (const juce::XmlElement& state)
+    {
+        std::map<juce::String, double> values;
+        for (auto* param : state.getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+        return values;
+    };
+    for (const auto& program : programs)
+    {
+        RecordingVst3Host reference;
+        ASSERT_TRUE (reference.isOpen()) << reference.error();
+        reference.setParameter (reference.programParameter(), reference.programValue (program));
+        expected[program] = valuesIn (*pluginState (reference));
+    }
+
+    RecordingVst3Host host ({false, false, false});
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    const auto onUiThread = host.programValue (programs[0]);
+    const auto onAudioThread = host.programValue (programs[1]);
+    host.startRendering();
+
+    std::atomic<bool> stop{false};
+    int saves = 0, mixed = 0;
+    juce::String firstMix;
+    std::thread saver (
+        [&]
+        {
+            for (; saves < 1000; ++saves)
+            {
+                const auto bytes = host.componentState();
+                const auto state = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int)bytes.getSize());
+                const auto* current = state != nullptr ? state->getChildByName ("CurrentPreset") : nullptr;
+                const auto name = current != nullptr ? current->getStringAttribute ("name") : juce::String();
+                const auto found = expected.find (name);
+                if (found == expected.end() || valuesIn (*state) != found->second)
+                    if (mixed++ == 0)
+                        firstMix = name;
+            }
+            stop = true;
+        });
+    while (!stop.load())
+    {
+        host.setParameter (host.programParameter(), onUiThread);
+        host.setParametersOnAudioThread ({{host.programParameter(), onAudioThread}});
+        host.pump();
+    }
+    saver.join();
+    host.close();
+    EXPECT_EQ (mixed, 0) << mixed << " of " << saves << " saves held values of another program, the first named \""
+                         << firstMix << "\"";
 }
