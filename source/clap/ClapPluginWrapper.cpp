@@ -547,7 +547,8 @@ void ClapPluginWrapper::markPending (int index, std::uint8_t bits) noexcept
         return;
 
     // The host's own change is not echoed back; a program or a state, the host rescans as a whole when it is in.
-    if (hostChangeThread.load() == juce::Thread::getCurrentThreadId() || BrennikProcessor::changingProgramOnThisThread())
+    if (hostChangeThread.load() == juce::Thread::getCurrentThreadId() ||
+        BrennikProcessor::changingProgramOnThisThread())
         return;
 
     pendingParameters[(std::size_t)index].fetch_or (bits);
@@ -883,7 +884,7 @@ bool ClapPluginWrapper::loadState (const clap::InputStream& stream)
     // way before the load are gone with the values they had.
     if (restored)
         for (std::size_t i = 0; i < parameters.size(); ++i)
-            pendingParameters[i].fetch_and ((std::uint8_t) ~pendingValue);
+            pendingParameters[i].fetch_and ((std::uint8_t)~pendingValue);
     return restored;
 }
 

@@ -396,7 +396,8 @@ private:
     // The values, routing and engine reset of a program; any thread, the audio thread included.
     void applyProgramValues (const vesk::Preset& preset, Telling telling, bool keepValuesSetSincePick) noexcept;
     // Each parameter value a program sets, normalised: the preset's own values and its routing, or the routing default
-    // when it has no split map of its own. Without those set since a pick on the audio thread when keepValuesSetSincePick.
+    // when it has no split map of its own. Without those set since a pick on the audio thread when
+    // keepValuesSetSincePick.
     template <typename Set>
     void forEachProgramValue (const vesk::Preset& preset, const std::array<int, numChannels>& routing, Set&& set,
                               bool keepValuesSetSincePick = true) noexcept;

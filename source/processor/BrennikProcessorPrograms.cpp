@@ -1,7 +1,7 @@
 #include "processor/BrennikProcessor.h"
 
-#include "processor/ProgramChangeScope.h"
 #include "processor/FrameworkListeners.h"
+#include "processor/ProgramChangeScope.h"
 #include "processor/Vst3Controller.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
@@ -15,28 +15,29 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 //==============================================================================
 // Programs: the host's program list and the selection of a program, from the host or the editor.
 //
-//   host UI thread ──pick──► selected here, under programLock, ──► the host is told here, of every value at once
-//   (CLAP main thread,        without a word to the format        (VST3: the controller takes every value and the
-//    VST3 UI thread)          wrapper per value                    host reads them all again; CLAP: a rescan)
+//   host UI thread ───pick──► selected right there, under programLock, ──► the host is told right there, of every value
+//   (VST3: the thread that     telling no format wrapper of any value;      at once, with the lock released (VST3: it
+//    connected the controller; the VST3 controller takes them all           reads them all again from the controller;
+//    CLAP: the main thread)                                                 CLAP: it rescans them)
 //
-//   other host thread ─pick─► selected here, under programLock ──► each value reaches the host with the next block
-//
-//   host audio thread ─pick─► recorded (DeferredPick) ──► next block's start, on the audio thread: applied under
-//                              programLock if no one else holds it (else the block after), leaving alone each value
-//                              set since the pick; each value reaches the host with that block. Its name, the
-//                              editor's step data and the A/B slots follow at the next call from another thread.
-//
-// A VST3 wrapper keeps each value changed off the framework's message thread for the next block, which reports it to
-// the host; a host that hands such a report to its UI thread would apply it after values it set there since. So a
-// program the host is told of at once leaves the wrapper nothing to report, and where the wrapper does keep a
-// program's values, the next block has it take every value again as it is then. (Ardour is told of no program it
-// picked itself at once, see hostTellsNothingInsideItsPick.)
-//
-//   our own threads (the framework's message thread in a VST3 host without an open editor, timers) never pick a
-//   program and never change a parameter.
+//   any other thread ──pick─► recorded (DeferredPick) ──► at the start of the next block, on the audio thread, under
+//   (the audio thread, or                                  programLock if no one else holds it (else the block after):
+//    one that may be it)                                   applied, leaving alone each value set since the pick; the
+//                                                          wrapper reports each value to the host with that block.
+//                                                          Its name, the editor's step data and the A/B slots follow
+//                                                          at the next call from another thread; a save before that
+//                                                          block holds what the block will give the parameters.
 //
 // programLock: one selection, restore or save at a time, so that a save never holds half of a program and two picks
 // never mix. The audio thread only tries it. No call of ours into the host happens while it is held.
+//
+// Ardour takes a lock of its own around a program change it hands the VST3 controller, and again when asked to read
+// every value: a program it picks is told to it as to the audio thread's, value by value with the next block, and
+// that block first has the wrapper take every value again as it is then, so that the host is never handed a
+// program's value after one it set since (hostTellsNothingInsideItsPick).
+//
+// Our own threads (the framework's message thread in a VST3 host without an open editor, timers) never pick a program
+// and never change a parameter.
 
 int BrennikProcessor::getNumPrograms()
 {
@@ -247,7 +248,8 @@ void BrennikProcessor::setIHostApplication (Steinberg::FUnknown* host)
     Steinberg::Vst::String128 name{};
     if (application->getName (name) == Steinberg::kResultOk)
     {
-        const juce::String text (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+        const juce::String text (
+            juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
         hostTellsNothingInsideItsPick.store (text.containsIgnoreCase ("Ardour") || text.containsIgnoreCase ("Mixbus"));
     }
     application->release();

@@ -104,7 +104,8 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     if (const auto preset = vesk::PluginState::readCurrentPreset (*xml))
     {
         const auto list = presetManager.programs();
-        const int index = vesk::PresetManager::indexOfPreset (*list, presetManager.factoryCount, preset->name, preset->group);
+        const int index =
+            vesk::PresetManager::indexOfPreset (*list, presetManager.factoryCount, preset->name, preset->group);
         currentProgram.select (*list, presetManager.factoryCount, index);
         currentIndex.store (currentProgram.indexForHost (*list, presetManager.factoryCount));
     }

@@ -350,7 +350,8 @@ TEST_F (ProgramSelectionTest, AProgramPickedOnTheAudioThreadTakesEffectAtTheNext
         if (c.then == Then::pickOnTheUiThread)
         {
             EXPECT_EQ (p->getCurrentProgram(), otherProgram);
-            EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), programValues (*makeProcessor(), otherProgram).at ("masterVolume"));
+            EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"),
+                             programValues (*makeProcessor(), otherProgram).at ("masterVolume"));
             continue;
         }
 

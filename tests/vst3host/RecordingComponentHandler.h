@@ -26,8 +26,8 @@ public:
         bool onUiThread = false;
         bool afterTerminate = false;
         bool duringSave = false; // while the host was inside the component's getState
-        std::string thread; // the calling thread's name
-        long threadId = 0;  // and its kernel id
+        std::string thread;      // the calling thread's name
+        long threadId = 0;       // and its kernel id
     };
 
     explicit RecordingComponentHandler (std::function<void (const Call&)> handle);

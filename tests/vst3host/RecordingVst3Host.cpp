@@ -145,7 +145,8 @@ bool RecordingVst3Host::load()
     processor->setProcessing (true);
     processing = true;
 
-    transport.state = (settings.transportPlaying ? Vst::ProcessContext::kPlaying : 0u) | Vst::ProcessContext::kTempoValid;
+    transport.state =
+        (settings.transportPlaying ? Vst::ProcessContext::kPlaying : 0u) | Vst::ProcessContext::kTempoValid;
     transport.sampleRate = sampleRate;
     transport.tempo = 120.0;
     return true;

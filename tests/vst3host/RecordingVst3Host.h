@@ -58,7 +58,10 @@ public:
     // The name of the host's audio thread.
     static constexpr const char* audioThreadName = "host audio";
 
-    RecordingVst3Host() : RecordingVst3Host (Options{}) {}
+    RecordingVst3Host()
+        : RecordingVst3Host (Options{})
+    {
+    }
     explicit RecordingVst3Host (Options);
     ~RecordingVst3Host();
 

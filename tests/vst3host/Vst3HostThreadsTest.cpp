@@ -105,6 +105,16 @@ juce::String describe (const vst3test::RecordingComponentHandler::Call& call, co
     return text << " on a thread of the plug-in's (id " << juce::String (call.threadId) << ")";
 }
 
+// The calls the plug-in made into the host that match, one line each.
+template <typename Matches> juce::StringArray callsWhere (const RecordingVst3Host& host, Matches&& matches)
+{
+    juce::StringArray lines;
+    for (const auto& call : host.calls())
+        if (matches (call))
+            lines.add (describe (call, host));
+    return lines;
+}
+
 // The calls from `first` on that came on another thread than the host's UI thread, one line each.
 juce::StringArray callsOffTheUiThread (const RecordingVst3Host& host, size_t first = 0)
 {
@@ -362,8 +372,8 @@ size_t restartsSince (const RecordingVst3Host& host, size_t first)
     size_t restarts = 0;
     const auto calls = host.calls();
     for (size_t i = first; i < calls.size(); ++i)
-        restarts += calls[i].function == "restartComponent" &&
-                    ((int)calls[i].value & Steinberg::Vst::kParamValuesChanged) != 0;
+        restarts +=
+            calls[i].function == "restartComponent" && ((int)calls[i].value & Steinberg::Vst::kParamValuesChanged) != 0;
     return restarts;
 }
 } // namespace
@@ -480,10 +490,7 @@ TEST (Vst3HostPicks, SavesCallTheHostNever)
         host.pump();
         host.componentState();
     }
-    juce::StringArray duringSaves;
-    for (const auto& call : host.calls())
-        if (call.duringSave)
-            duringSaves.add (describe (call, host));
+    const auto duringSaves = callsWhere (host, [] (const auto& call) { return call.duringSave; });
     EXPECT_TRUE (duringSaves.isEmpty()) << duringSaves.size() << " calls came from inside a save:\n"
                                         << firstLines (duringSaves);
     const auto off = callsOffTheUiThread (host);
@@ -506,10 +513,7 @@ TEST (Vst3HostPicks, APluginRemovedRightAfterABlockOfControllersAndAPickEndsQuie
         host.renderBlock();
         host.close();
 
-        juce::StringArray late;
-        for (const auto& call : host.calls())
-            if (call.afterTerminate)
-                late.add (describe (call, host));
+        const auto late = callsWhere (host, [] (const auto& call) { return call.afterTerminate; });
         ASSERT_TRUE (late.isEmpty()) << "round " << round << ": " << firstLines (late);
     }
 }
