@@ -86,6 +86,9 @@ public:
     // when it ends.
     static bool changingProgramOnThisThread() noexcept;
 
+    // The editor, on the host's UI thread, as it closes.
+    void editorClosing();
+
     // Makes the preset at index the current program without applying it, for a preset renamed or
     // moved in the library while it was current.
     void pointCurrentProgramAt (int index);
@@ -383,12 +386,15 @@ private:
     std::atomic<bool> reportEveryValueAgain{false};
 
     // How a program's values reach the host: all at once, told right where the program was picked, or one by one
-    // through the format wrapper, which reports them with the next audio block.
+    // through the format wrapper, which tells the host of each right away on the framework's message thread and
+    // elsewhere reports them with the next audio block.
     enum class Telling
     {
         atOnce,
-        withTheBlocks
+        valueByValue
     };
+    // A program was picked while the editor was open, in a VST3 host (see editorClosing).
+    std::atomic<bool> pickedWithTheEditorOpen{false};
     // Whether the host can be told right here: its UI thread for a VST3 host, the main thread for a CLAP host.
     Telling tellingHere() const noexcept;
     // Under programLock, off the audio thread. False for an index outside the list, which changes nothing.

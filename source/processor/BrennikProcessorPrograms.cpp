@@ -15,10 +15,15 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 //==============================================================================
 // Programs: the host's program list and the selection of a program, from the host or the editor.
 //
-//   host UI thread ───pick──► selected right there, under programLock, ──► the host is told right there, of every value
-//   (VST3: the thread that     telling no format wrapper of any value;      at once, with the lock released (VST3: it
-//    connected the controller; the VST3 controller takes them all           reads them all again from the controller;
-//    CLAP: the main thread)                                                 CLAP: it rescans them)
+//   host UI thread ───pick──► selected right there, under programLock, ──► the host is told right there, with the lock
+//   (VST3: the thread that     telling no format wrapper of any value;      released (VST3: of each value that changed,
+//   as
+//    connected the controller; the VST3 controller takes them all           of an edit; CLAP: it rescans every value)
+//    CLAP: the main thread)
+//
+//   the VST3 UI thread while ─► selected right there, under programLock: the wrapper tells the host of each value as
+//   an editor is open (the       of an edit, as of any change there (and see editorClosing)
+//   framework's message thread)
 //
 //   any other thread ──pick─► recorded (DeferredPick) ──► at the start of the next block, on the audio thread, under
 //   (the audio thread, or                                  programLock if no one else holds it (else the block after):
@@ -31,10 +36,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 // programLock: one selection, restore or save at a time, so that a save never holds half of a program and two picks
 // never mix. The audio thread only tries it. No call of ours into the host happens while it is held.
 //
-// Ardour takes a lock of its own around a program change it hands the VST3 controller, and again when asked to read
-// every value: a program it picks is told to it as to the audio thread's, value by value with the next block, and
-// that block first has the wrapper take every value again as it is then, so that the host is never handed a
-// program's value after one it set since (hostTellsNothingInsideItsPick).
+// Ardour takes a lock of its own around a program change it hands the VST3 controller, and takes it again for any
+// call back: a program it picks on its UI thread without an editor open is told to it as to the audio thread's,
+// value by value with the next block, and that block first has the wrapper take every value again as it is then, so
+// that the host is never handed a program's value after one it set since (hostTellsNothingInsideItsPick).
 //
 // Our own threads (the framework's message thread in a VST3 host without an open editor, timers) never pick a program
 // and never change a parameter.
@@ -112,28 +117,48 @@ void BrennikProcessor::setCurrentProgram (int index)
         if (selected && controller.has_value())
             controller->takeEveryValue (index);
     }
-    if (!selected || telling != Telling::atOnce)
+    if (!selected)
         return;
 
-    if (controller.has_value())
+    if (wrapperType == wrapperType_VST3 && getActiveEditor() != nullptr)
+        pickedWithTheEditorOpen.store (true);
+    if (telling == Telling::atOnce)
     {
-        controller->askHostToReadEveryValue();
-        // Where the wrapper calls the host right away, it also marks the project changed, as after an edit.
-        if (vesk::HostThreads::onMessageThread())
-            updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+        if (controller.has_value())
+            controller->tellHostOfChangedValues();
+        else
+            // The CLAP wrapper has the host rescan every value and marks the project changed.
+            updateHostDisplay (ChangeDetails().withProgramChanged (true));
     }
-    else
+}
+
+// While an editor is open in a VST3 host, its message loop runs the framework's messages, and a program picked there
+// reaches the host value by value as edits, as any change there does. A host built on this version of the framework
+// may then hand the controller values of its own that it set before the pick, after the pick: it keeps the
+// program's in its copy, while the processor gets its own. As the editor closes, once such a storm is over, the host
+// reads every value again as the processor holds it.
+void BrennikProcessor::editorClosing()
+{
+    if (!pickedWithTheEditorOpen.exchange (false) || wrapperType != wrapperType_VST3 || !threads.onUiThread())
+        return;
+
+    vesk::Vst3Controller controller (*this);
     {
-        // The CLAP wrapper has the host rescan every value and marks the project changed.
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+        const std::lock_guard<std::recursive_mutex> guard (programLock);
+        controller.takeEveryValue (currentIndex.load());
     }
+    controller.askHostToReadEveryValue();
 }
 
 BrennikProcessor::Telling BrennikProcessor::tellingHere() const noexcept
 {
     if (wrapperType != wrapperType_VST3)
-        return vesk::HostThreads::onMessageThread() ? Telling::atOnce : Telling::withTheBlocks;
-    return threads.onUiThread() && !hostTellsNothingInsideItsPick.load() ? Telling::atOnce : Telling::withTheBlocks;
+        return vesk::HostThreads::onMessageThread() ? Telling::atOnce : Telling::valueByValue;
+    // The framework's message thread is the host's UI thread while an editor has joined the host's run loop: there the
+    // wrapper tells the host of each value right away.
+    if (!threads.onUiThread() || vesk::HostThreads::onMessageThread() || hostTellsNothingInsideItsPick.load())
+        return Telling::valueByValue;
+    return Telling::atOnce;
 }
 
 bool BrennikProcessor::selectProgram (int index, Telling telling, bool keepValuesSetSincePick)
@@ -170,14 +195,14 @@ void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, Telling t
         preset, routing,
         [telling] (juce::RangedAudioParameter& parameter, float normalised)
         {
-            if (telling == Telling::atOnce)
-                vesk::FrameworkListeners::setQuietly (parameter, normalised);
-            else
+            if (telling == Telling::valueByValue)
                 parameter.setValueNotifyingHost (normalised);
+            else
+                vesk::FrameworkListeners::setQuietly (parameter, normalised);
         },
         keepValuesSetSincePick);
     resetRequested.store (true);
-    if (telling == Telling::withTheBlocks && !threads.onAudioThread() && !vesk::HostThreads::onMessageThread())
+    if (telling == Telling::valueByValue && !threads.onAudioThread() && !vesk::HostThreads::onMessageThread())
         reportEveryValueAgain.store (true);
 }
 
@@ -204,7 +229,7 @@ void BrennikProcessor::applyDeferredPick() noexcept
     if (list != nullptr && index >= 0 && (size_t)index < list->size())
     {
         const auto& preset = (*list)[(size_t)index];
-        applyProgramValues (preset, Telling::withTheBlocks, true);
+        applyProgramValues (preset, Telling::valueByValue, true);
         // The block plays the program's steps at once; the editor's copy follows, and the newer generation it
         // brings holds the same steps.
         audioStepData = stepsOf (preset);

@@ -31,18 +31,47 @@ void Vst3Controller::takeEveryValue (int currentProgram)
         if (controller->getParameterInfo (i, info) != Steinberg::kResultOk)
             continue;
         if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
+        {
             controller->setParamNormalized (info.id, controller->plainParamToNormalized (info.id, currentProgram));
+        }
         else if (i < parameters.size())
-            controller->setParamNormalized (info.id, parameters.getUnchecked (i)->getValue());
+        {
+            const double value = parameters.getUnchecked (i)->getValue();
+            if (controller->getParamNormalized (info.id) == value)
+                continue;
+            controller->setParamNormalized (info.id, value);
+            changed.emplace_back (info.id, (int)i);
+        }
     }
+}
+
+// The SDK's EditController has its type information only where the VST3 wrapper is built: the sanitizer's check of a
+// cast to it would name it in builds without one.
+#if defined(__clang__)
+__attribute__ ((no_sanitize ("vptr")))
+#endif
+Steinberg::Vst::IComponentHandler*
+Vst3Controller::handler() const
+{
+    // The wrapper's controller is the SDK's EditController, which holds the handler the host gave it last.
+    return controller != nullptr ? static_cast<Steinberg::Vst::EditController*> (controller)->getComponentHandler()
+                                 : nullptr;
 }
 
 void Vst3Controller::askHostToReadEveryValue()
 {
-    if (controller == nullptr)
+    if (auto* host = handler())
+        host->restartComponent (Steinberg::Vst::kParamValuesChanged);
+}
+
+void Vst3Controller::tellHostOfChangedValues()
+{
+    auto* host = handler();
+    if (host == nullptr)
         return;
-    // The wrapper's controller is the SDK's EditController, which holds the handler the host gave it last.
-    if (auto* handler = static_cast<Steinberg::Vst::EditController*> (controller)->getComponentHandler())
-        handler->restartComponent (Steinberg::Vst::kParamValuesChanged);
+    const auto& parameters = processor.getParameters();
+    for (const auto& [id, index] : changed)
+        host->performEdit (id, parameters.getUnchecked (index)->getValue());
+    changed.clear();
 }
 } // namespace vesk

@@ -4,6 +4,8 @@
 
 #include "support/AllocationCounter.h"
 
+#include <thread>
+
 namespace
 {
 // Counts the allocations made by one processBlock (or processBlockBypassed) call on this thread.
@@ -264,6 +266,30 @@ TEST (RealtimeSafety, ControllerBurstAllocatesNothing)
         h.controller (74, i, 1, i);
     EXPECT_EQ (allocationsDuring (h), 0);
     EXPECT_NEAR (h.get ("fltCutoff"), 20.0f * std::pow (1000.0f, 39.0f / 127.0f), 1.0f);
+}
+
+// A program the host picks on its audio thread, with step data or without, is applied at the
+// start of the next block there without a single allocation.
+TEST (RealtimeSafety, AProgramPickedOnTheAudioThreadAllocatesNothing)
+{
+    ProcessorHarness h;
+    std::thread audio (
+        [&h]
+        {
+            allocationsDuring (h);
+            for (const int program : {67, 89, 1, 124, 0})
+            {
+                const long count = testsupport::AllocationCounter::during (
+                    [&]
+                    {
+                        h->setCurrentProgram (program);
+                        h->processBlock (h.buffer, h.midi);
+                    });
+                EXPECT_EQ (count, 0) << program;
+                EXPECT_EQ (h->getCurrentProgram(), program);
+            }
+        });
+    audio.join();
 }
 
 TEST (RealtimeSafety, OutputIsFiniteAndBoundedForRandomSettingsAndMidi)
