@@ -56,13 +56,19 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
         seqPlayback[ch].data = &audioStepData[ch];
 
     for (auto* parameter : getParameters())
+    {
         parameter->addListener (&deferredPick);
+        parameter->addListener (&hostResync);
+    }
 }
 
 BrennikProcessor::~BrennikProcessor()
 {
     for (auto* parameter : getParameters())
+    {
+        parameter->removeListener (&hostResync);
         parameter->removeListener (&deferredPick);
+    }
 }
 
 const juce::String BrennikProcessor::getName() const

@@ -12,6 +12,7 @@
 #include "processor/CcChange.h"
 #include "processor/CurrentProgram.h"
 #include "processor/DeferredPick.h"
+#include "processor/HostResync.h"
 #include "processor/HostThreads.h"
 #include "processor/LfoState.h"
 #include "processor/SeqPlaybackState.h"
@@ -85,9 +86,6 @@ public:
     // Whether this thread is inside a program selection or a state restore, whose values the host hears of at once
     // when it ends.
     static bool changingProgramOnThisThread() noexcept;
-
-    // The editor, on the host's UI thread, as it closes.
-    void editorClosing();
 
     // Makes the preset at index the current program without applying it, for a preset renamed or
     // moved in the library while it was current.
@@ -377,6 +375,7 @@ private:
     // may allocate.
     std::atomic<int> unfinishedPick{vesk::DeferredPick::none};
     vesk::HostThreads threads;
+    vesk::HostResync hostResync{*this, threads};
     // Ardour takes a lock of its own around the program change it hands the edit controller, and takes it again when
     // asked to read the values again: told right there, it would wait for itself. It hears of a program it picked
     // from the audio blocks, as it takes each value they report.
@@ -393,8 +392,6 @@ private:
         atOnce,
         valueByValue
     };
-    // A program was picked while the editor was open, in a VST3 host (see editorClosing).
-    std::atomic<bool> pickedWithTheEditorOpen{false};
     // Whether the host can be told right here: its UI thread for a VST3 host, the main thread for a CLAP host.
     Telling tellingHere() const noexcept;
     // Under programLock, off the audio thread. False for an index outside the list, which changes nothing.

@@ -69,6 +69,7 @@ struct BrennikProcessor::BlockOnThisThread
         : processor (p)
     {
         vesk::HostThreads::blockBegins();
+        processor.hostResync.close();
         processor.applyDeferredPick();
     }
     ~BlockOnThisThread()

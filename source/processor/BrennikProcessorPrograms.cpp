@@ -17,12 +17,11 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 //
 //   host UI thread ───pick──► selected right there, under programLock, ──► the host is told right there, with the lock
 //   (VST3: the thread that     telling no format wrapper of any value;      released (VST3: of each value that changed,
-//   as
-//    connected the controller; the VST3 controller takes them all           of an edit; CLAP: it rescans every value)
-//    CLAP: the main thread)
+//    connected the controller; the VST3 controller takes them all           as of an edit; CLAP: it rescans every
+//    CLAP: the main thread)                                                 value)
 //
 //   the VST3 UI thread while ─► selected right there, under programLock: the wrapper tells the host of each value as
-//   an editor is open (the       of an edit, as of any change there (and see editorClosing)
+//   an editor is open (the       of an edit, as of any change there
 //   framework's message thread)
 //
 //   any other thread ──pick─► recorded (DeferredPick) ──► at the start of the next block, on the audio thread, under
@@ -32,6 +31,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 //                                                          Its name, the editor's step data and the A/B slots follow
 //                                                          at the next call from another thread; a save before that
 //                                                          block holds what the block will give the parameters.
+//
+// After a pick told to a VST3 host on its UI thread, until the next block, a value the host hands the controller there
+// has it read every value again (HostResync): a host may hand over late a value it set before the pick.
 //
 // programLock: one selection, restore or save at a time, so that a save never holds half of a program and two picks
 // never mix. The audio thread only tries it. No call of ours into the host happens while it is held.
@@ -120,8 +122,6 @@ void BrennikProcessor::setCurrentProgram (int index)
     if (!selected)
         return;
 
-    if (wrapperType == wrapperType_VST3 && getActiveEditor() != nullptr)
-        pickedWithTheEditorOpen.store (true);
     if (telling == Telling::atOnce)
     {
         if (controller.has_value())
@@ -130,24 +130,8 @@ void BrennikProcessor::setCurrentProgram (int index)
             // The CLAP wrapper has the host rescan every value and marks the project changed.
             updateHostDisplay (ChangeDetails().withProgramChanged (true));
     }
-}
-
-// While an editor is open in a VST3 host, its message loop runs the framework's messages, and a program picked there
-// reaches the host value by value as edits, as any change there does. A host built on this version of the framework
-// may then hand the controller values of its own that it set before the pick, after the pick: it keeps the
-// program's in its copy, while the processor gets its own. As the editor closes, once such a storm is over, the host
-// reads every value again as the processor holds it.
-void BrennikProcessor::editorClosing()
-{
-    if (!pickedWithTheEditorOpen.exchange (false) || wrapperType != wrapperType_VST3 || !threads.onUiThread())
-        return;
-
-    vesk::Vst3Controller controller (*this);
-    {
-        const std::lock_guard<std::recursive_mutex> guard (programLock);
-        controller.takeEveryValue (currentIndex.load());
-    }
-    controller.askHostToReadEveryValue();
+    if (wrapperType == wrapperType_VST3 && threads.onUiThread() && !hostTellsNothingInsideItsPick.load())
+        hostResync.open();
 }
 
 BrennikProcessor::Telling BrennikProcessor::tellingHere() const noexcept

@@ -34,7 +34,7 @@ public:
     // its own value.) Never under a lock a host thread may wait for.
     void tellHostOfChangedValues();
 
-    // The host is asked to read every value again from the controller. Never under a lock a host thread may wait for.
+    // The host reads every value again from the controller. Never under a lock a host thread may wait for.
     void askHostToReadEveryValue();
 
 private:

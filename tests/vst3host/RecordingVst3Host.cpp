@@ -302,6 +302,11 @@ void RecordingVst3Host::setParameter (Vst::ParamID id, double normalized)
     queueForProcessor (id, normalized);
 }
 
+void RecordingVst3Host::handControllerLate (Vst::ParamID id, double normalized)
+{
+    controller->setParamNormalized (id, normalized);
+}
+
 void RecordingVst3Host::setParametersOnAudioThread (const std::vector<std::pair<Vst::ParamID, double>>& changes)
 {
     for (const auto& [id, value] : changes)

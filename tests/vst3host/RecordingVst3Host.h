@@ -87,6 +87,10 @@ public:
     // change and its automation into parameters there: it sets the controller's values on that thread and passes
     // them on in that block.
     void setParametersOnAudioThread (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes);
+    // A value the host set earlier on another thread and queued for the controller, handed over only now, on the UI
+    // thread, while its own copy keeps what it took meanwhile: what a host built on JUCE 7.0.5 does at the next turn
+    // of its UI thread.
+    void handControllerLate (Steinberg::Vst::ParamID id, double normalized);
     // A MIDI note on or off, or a controller through the controller's MIDI mapping, in the next block.
     void sendNote (int channel, int key, bool on);
     bool sendController (int channel, int number, double normalized);

@@ -464,6 +464,30 @@ TEST (Vst3HostPicks, ValuesSetRightAfterAPickKeepTheHostsValues)
         }
 }
 
+// A host built on JUCE 7.0.5 hands the controller the values it set on another thread only at its UI thread's next
+// turn. One it set right before a pick on its UI thread then reaches the plug-in after the program's, while the host's
+// own copy keeps the program's value, which the pick told it. The host reads every value again there and holds what
+// the plug-in plays and saves.
+TEST (Vst3HostPicks, AValueTheHostHandsOverLateAfterAPickIsTheOneItHolds)
+{
+    RecordingVst3Host host;
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    for (const char* program : {"Full Band", "Echo Lead"})
+    {
+        const auto value = host.programValue (program);
+        ASSERT_GE (value, 0.0) << program;
+        host.setParameter (host.programParameter(), value);
+        host.handControllerLate (vst3Id ("masterVolume"), 0.3);
+        host.pump();
+        EXPECT_NEAR (savedValue (host, "masterVolume"), 0.3, 1.0e-4) << program;
+        const auto wrong = heldValuesThatDifferFromTheNextSave (host);
+        EXPECT_TRUE (wrong.isEmpty()) << program << ": " << wrong.size() << " values differ:\n" << firstLines (wrong);
+    }
+    const auto off = callsOffTheUiThread (host);
+    EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+    host.close();
+}
+
 // A save never calls the host: not on a background thread of the host's after a pick, and not on its UI thread. A host
 // that holds a lock of its own around a save and hands what reaches it to its UI thread would wait for itself.
 TEST (Vst3HostPicks, SavesCallTheHostNever)
