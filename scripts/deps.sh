@@ -15,6 +15,7 @@ packages=(
     python3 openssl
     nlohmann-json3-dev
     ardour
+    qtractor jackd2 xdotool
 )
 
 missing=()

@@ -18,6 +18,7 @@ cmake --build "$build" --parallel "$jobs"
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_TSAN=ON -DBRENNIK_TESTS=OFF >/dev/null
 cmake --build "$tsan" --parallel "$jobs" --target brennik_tsan_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$tsan/tests/brennik_tsan_tests"
+# Through ctest, which gives it the options and the display name it is registered with.
+ctest --test-dir "$tsan" --output-on-failure
 
 bash "$root/scripts/fuzz.sh"

@@ -546,7 +546,9 @@ void ClapPluginWrapper::markPending (int index, std::uint8_t bits) noexcept
     if (!juce::isPositiveAndBelow (index, (int)parameters.size()))
         return;
 
-    if (hostChangeThread.load() == juce::Thread::getCurrentThreadId())
+    // The host's own change is not echoed back; a program or a state, the host rescans as a whole when it is in.
+    if (hostChangeThread.load() == juce::Thread::getCurrentThreadId() ||
+        BrennikProcessor::changingProgramOnThisThread())
         return;
 
     pendingParameters[(std::size_t)index].fetch_or (bits);
@@ -729,8 +731,14 @@ void ClapPluginWrapper::audioProcessorChanged (juce::AudioProcessor*, const Chan
     if (details.nonParameterStateChanged || details.programChanged)
         stateDirty.store (true);
 
-    if (details.latencyChanged || details.parameterInfoChanged || details.programChanged ||
-        details.nonParameterStateChanged)
+    if (!(details.latencyChanged || details.parameterInfoChanged || details.programChanged ||
+          details.nonParameterStateChanged))
+        return;
+
+    // A program picked on the main thread is told right there: the host reads every value again.
+    if (onMainThread())
+        tellHostWhatChanged();
+    else
         requestMainThreadTurn();
 }
 
@@ -865,11 +873,19 @@ bool ClapPluginWrapper::loadState (const clap::InputStream& stream)
     if (state.getDataSize() == 0 || state.getDataSize() > (std::size_t)std::numeric_limits<int>::max())
         return false;
 
+    bool restored = true;
     if (auto* brennik = dynamic_cast<BrennikProcessor*> (processor.get()))
-        return brennik->restoreState (state.getData(), (int)state.getDataSize());
+        restored = brennik->restoreState (state.getData(), (int)state.getDataSize());
+    else
+        processor->setStateInformation (state.getData(), (int)state.getDataSize());
 
-    processor->setStateInformation (state.getData(), (int)state.getDataSize());
-    return true;
+    // The host that loads a state reads its values itself. Told of them as changes, or asked to read them again, it
+    // takes them for edits of its project (Qtractor then opens every project as changed); changes that were on their
+    // way before the load are gone with the values they had.
+    if (restored)
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            pendingParameters[i].fetch_and ((std::uint8_t)~pendingValue);
+    return restored;
 }
 
 //============================================================================== message loop

@@ -12,21 +12,32 @@ PresetList::PresetList (Shared leading) noexcept
 const Preset& PresetList::operator[] (std::size_t index) const noexcept
 {
     const std::size_t count = sharedCount();
-    return index < count ? (*shared)[index] : own[index - count];
+    return index < count ? (*shared)[index] : (*tail)[index - count];
 }
 
 Preset& PresetList::operator[] (std::size_t index)
 {
     if (index < sharedCount())
         makePrivate();
-    return own[index - sharedCount()];
+    return writableTail()[index - sharedCount()];
 }
 
 void PresetList::insert (iterator position, std::initializer_list<Preset> list)
 {
     if (position.position() < sharedCount())
         makePrivate();
+    auto& own = writableTail();
     own.insert (own.begin() + (std::ptrdiff_t) (position.position() - sharedCount()), list);
+}
+
+void PresetList::append (const Shared& more)
+{
+    if (more == nullptr || more->empty())
+        return;
+    if (tailCount() == 0)
+        tail = more;
+    else
+        append (more->begin(), more->end());
 }
 
 void PresetList::truncate (std::size_t count)
@@ -34,23 +45,38 @@ void PresetList::truncate (std::size_t count)
     if (count < sharedCount())
         makePrivate();
     const std::size_t keep = count - sharedCount();
-    if (keep < own.size())
+    if (keep == 0)
+        tail.reset();
+    else if (keep < tailCount())
+    {
+        auto& own = writableTail();
         own.erase (own.begin() + (std::ptrdiff_t)keep, own.end());
+    }
 }
 
 void PresetList::reserve (std::size_t count)
 {
     if (count > sharedCount())
-        own.reserve (count - sharedCount());
+        writableTail().reserve (count - sharedCount());
 }
 
 void PresetList::makePrivate()
 {
-    std::vector<Preset> all;
-    all.reserve (size());
-    all.insert (all.end(), shared->begin(), shared->end());
-    all.insert (all.end(), std::make_move_iterator (own.begin()), std::make_move_iterator (own.end()));
-    own = std::move (all);
+    auto all = std::make_shared<std::vector<Preset>>();
+    all->reserve (size());
+    all->insert (all->end(), shared->begin(), shared->end());
+    if (tail != nullptr)
+        all->insert (all->end(), tail->begin(), tail->end());
+    tail = std::move (all);
     shared.reset();
+}
+
+std::vector<Preset>& PresetList::writableTail()
+{
+    // Only the owner writes, and a run it holds alone can be held by nobody else before it lets go of it.
+    if (tail == nullptr || tail.use_count() > 1)
+        tail = std::make_shared<std::vector<Preset>> (tail != nullptr ? *tail : std::vector<Preset>());
+    // Every tail held alone was made here or handed over as a vector nobody else writes.
+    return const_cast<std::vector<Preset>&> (*tail);
 }
 } // namespace vesk

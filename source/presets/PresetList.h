@@ -11,9 +11,11 @@
 namespace vesk
 {
 // The preset list of one preset manager: a leading run of presets that several lists may
-// share (the factory library, read-only), then presets of this list's own (the user
-// library). Writing to a shared preset first gives this list a private copy of them all,
-// so no other list ever sees the change.
+// share (the factory library, read-only), then the rest (the user library). Both runs are
+// immutable vectors held by shared pointers, so a copy of the list is two pointers: a
+// snapshot that another thread reads while the owner goes on changing its list. Writing to
+// a run that anything else holds first gives this list a private copy of it, so no other
+// list or snapshot ever sees the change.
 class PresetList
 {
 public:
@@ -68,7 +70,7 @@ public:
     PresetList() = default;
     explicit PresetList (Shared leading) noexcept;
 
-    std::size_t size() const noexcept { return sharedCount() + own.size(); }
+    std::size_t size() const noexcept { return sharedCount() + tailCount(); }
     bool empty() const noexcept { return size() == 0; }
 
     const Preset& operator[] (std::size_t index) const noexcept;
@@ -81,9 +83,15 @@ public:
     const_iterator begin() const noexcept { return const_iterator (*this, 0); }
     const_iterator end() const noexcept { return const_iterator (*this, size()); }
 
-    void push_back (Preset preset) { own.push_back (std::move (preset)); }
+    void push_back (Preset preset) { writableTail().push_back (std::move (preset)); }
     void insert (iterator position, std::initializer_list<Preset> list);
-    template <typename Iterator> void append (Iterator first, Iterator last) { own.insert (own.end(), first, last); }
+    template <typename Iterator> void append (Iterator first, Iterator last)
+    {
+        auto& own = writableTail();
+        own.insert (own.end(), first, last);
+    }
+    // Appends a shared run without copying it when nothing follows the leading run.
+    void append (const Shared& more);
     // Keeps the first `count` presets.
     void truncate (std::size_t count);
     void reserve (std::size_t count);
@@ -93,9 +101,12 @@ public:
 
 private:
     std::size_t sharedCount() const noexcept { return shared != nullptr ? shared->size() : 0; }
+    std::size_t tailCount() const noexcept { return tail != nullptr ? tail->size() : 0; }
     void makePrivate();
+    // The tail, held by this list alone from here on.
+    std::vector<Preset>& writableTail();
 
     Shared shared;
-    std::vector<Preset> own;
+    Shared tail;
 };
 } // namespace vesk

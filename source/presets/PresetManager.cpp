@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <numeric>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vesk
 {
@@ -365,6 +367,12 @@ bool PresetManager::applyPreset (int index, juce::AudioProcessorValueTreeState& 
     return preset->hasSplitMap;
 }
 
+std::shared_ptr<const PresetList> PresetManager::programs() const
+{
+    const auto guard = lockList();
+    return std::make_shared<const PresetList> (presets);
+}
+
 const juce::String& PresetManager::getPresetName (int index) const
 {
     const auto* preset = getPreset (index);
@@ -454,12 +462,18 @@ int PresetManager::firstUserIndexOfFile (const juce::File& file) const
 
 int PresetManager::indexOfPreset (const juce::String& name, const juce::String& group) const
 {
+    return indexOfPreset (presets, factoryCount, name, group);
+}
+
+int PresetManager::indexOfPreset (const PresetList& list, std::size_t factoryCount, const juce::String& name,
+                                  const juce::String& group)
+{
     const auto matches = [&] (const Preset& p) { return p.name == name && p.group == group; };
-    for (size_t i = factoryCount; i < presets.size(); ++i)
-        if (matches (presets[i]))
+    for (size_t i = factoryCount; i < list.size(); ++i)
+        if (matches (list[i]))
             return (int)i;
-    for (size_t i = 0; i < factoryCount && i < presets.size(); ++i)
-        if (matches (presets[i]))
+    for (size_t i = 0; i < factoryCount && i < list.size(); ++i)
+        if (matches (list[i]))
             return (int)i;
     return -1;
 }
@@ -577,7 +591,8 @@ void PresetManager::loadUserPresets()
 {
     const auto user = readUserPresets();
     const auto guard = lockList();
-    presets.append (user->begin(), user->end());
+    presets.append (user);
+    published.publish (std::make_shared<const PresetList> (presets));
 }
 
 void PresetManager::refreshUserPresets()
@@ -590,7 +605,8 @@ void PresetManager::refreshUserPresets()
     const auto user = readUserPresets();
     const auto guard = lockList();
     presets.truncate (std::min (factoryCount, presets.size()));
-    presets.append (user->begin(), user->end());
+    presets.append (user);
+    published.publish (std::make_shared<const PresetList> (presets));
 }
 
 juce::File PresetManager::userPresetFile (const juce::String& name, const juce::String& group) const
@@ -984,12 +1000,28 @@ void PresetManager::rekeyFavoritePrefix (const juce::String& oldGroup, const juc
         false);
 }
 
+std::vector<bool> PresetManager::favoriteMarks (const std::vector<int>& indices) const
+{
+    const std::unordered_set<juce::String> marked (favorites.begin(), favorites.end());
+    std::vector<bool> marks;
+    marks.reserve (indices.size());
+    for (const int index : indices)
+    {
+        const auto key = favoriteKey (index);
+        marks.push_back (key.isNotEmpty() && marked.count (key) > 0);
+    }
+    return marks;
+}
+
 std::vector<int> PresetManager::getFavoriteIndices() const
 {
+    std::vector<int> all (presets.size());
+    std::iota (all.begin(), all.end(), 0);
+    const auto marks = favoriteMarks (all);
     std::vector<int> indices;
-    for (int i = 0; i < (int)presets.size(); ++i)
-        if (isFavorite (i))
-            indices.push_back (i);
+    for (size_t i = 0; i < marks.size(); ++i)
+        if (marks[i])
+            indices.push_back ((int)i);
     return indices;
 }
 

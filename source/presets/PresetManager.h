@@ -2,6 +2,7 @@
 
 #include "presets/Preset.h"
 #include "presets/PresetList.h"
+#include "presets/PublishedPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -51,6 +52,9 @@ public:
     juce::File getPresetFile (int index) const;
     int indexOfPresetFile (const juce::File& file) const;
     int indexOfPreset (const juce::String& name, const juce::String& group) const;
+    // The same in a list whose first factoryCount presets are the factory library.
+    static int indexOfPreset (const PresetList& list, std::size_t factoryCount, const juce::String& name,
+                              const juce::String& group);
     int getNumPresets() const { return (int)presets.size(); }
 
     // Preset files
@@ -72,6 +76,11 @@ public:
     // Held while the preset list changes; take it to read the list from a thread other than the
     // message thread (a host saving the state from a worker), and keep the reading short.
     std::unique_lock<std::mutex> lockList() const { return std::unique_lock<std::mutex> (listLock.mutex); }
+    // The preset list as it is now, for any thread but the audio thread: an immutable copy that later changes
+    // to the library leave alone.
+    std::shared_ptr<const PresetList> programs() const;
+    // The list as the library last changed it, for the audio thread (PublishedPresets).
+    PublishedPresets& publishedPrograms() noexcept { return published; }
     // The file that saving name into group writes.
     juce::File userPresetFile (const juce::String& name, const juce::String& group) const;
     bool userPresetExists (const juce::String& name, const juce::String& group) const;
@@ -97,6 +106,8 @@ public:
     void loadFavorites();
     void saveFavorites() const;
     bool isFavorite (int index) const;
+    // isFavorite of each of the indices, in their order, with one look-up of the favourites for all.
+    std::vector<bool> favoriteMarks (const std::vector<int>& indices) const;
     void setFavorite (int index, bool favourite);
     void rekeyFavorite (const juce::String& oldKey, const juce::String& newKey);
     void rekeyFavoritePrefix (const juce::String& oldGroup, const juce::String& newGroup);
@@ -180,6 +191,7 @@ private:
         std::mutex mutex;
     };
     mutable ListLock listLock;
+    PublishedPresets published;
 };
 
 // The name shown for an index outside the list.

@@ -7,23 +7,6 @@
 
 #include <cmath>
 
-// True also without a message loop at all.
-bool BrennikProcessor::onMessageThread() noexcept
-{
-    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    return messages == nullptr || messages->isThisTheMessageThread();
-}
-
-bool BrennikProcessor::onOwnThread() noexcept
-{
-    return juce::Thread::getCurrentThread() != nullptr;
-}
-
-bool BrennikProcessor::wrapperTellsHostHere() noexcept
-{
-    return onMessageThread() && !onOwnThread();
-}
-
 //==============================================================================
 BrennikProcessor::BrennikProcessor()
     : BrennikProcessor (juce::File())
@@ -36,6 +19,7 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
     , presetManager (appDataFolder)
     , midiVoiceManager (&apu)
     , modernVoiceManager (modernEngine)
+    , deferredPick (getParameters().size())
 {
     for (int n = 0; n < 128; ++n)
         noteFrequencies[(size_t)n] = 440.0f * std::pow (2.0f, (float)(n - 69) / 12.0f);
@@ -70,12 +54,21 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
 
     for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         seqPlayback[ch].data = &audioStepData[ch];
+
+    for (auto* parameter : getParameters())
+    {
+        parameter->addListener (&deferredPick);
+        parameter->addListener (&hostResync);
+    }
 }
 
 BrennikProcessor::~BrennikProcessor()
 {
-    cancelPendingUpdate();
-    parameterWorker.stop();
+    for (auto* parameter : getParameters())
+    {
+        parameter->removeListener (&hostResync);
+        parameter->removeListener (&deferredPick);
+    }
 }
 
 const juce::String BrennikProcessor::getName() const
@@ -86,8 +79,6 @@ const juce::String BrennikProcessor::getName() const
 //==============================================================================
 void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    restoredValueResend.resendIfDue();
-
     // A rate that is not finite and positive would reach divisions in every part: keep the last valid one.
     if (std::isfinite (sampleRate) && sampleRate > 0.0)
         currentSampleRate = sampleRate;
@@ -135,7 +126,6 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 void BrennikProcessor::releaseResources()
 {
-    restoredValueResend.resendIfDue();
     effectsChain.reset();
 }
 
@@ -170,142 +160,6 @@ bool BrennikProcessor::hasEditor() const
 {
     return true;
 }
-
-int BrennikProcessor::getNumPrograms()
-{
-    return juce::jmax (1, presetManager.getNumPresets());
-}
-// The current program is read and changed under the preset list's lock, as a host may save the
-// state from a thread of its own.
-int BrennikProcessor::getCurrentProgram()
-{
-    restoredValueResend.resendIfDue();
-    const auto guard = presetManager.lockList();
-    // A program asked for and not selected yet is already the host's current one.
-    const int requested = programRequest.pending();
-    if (presetManager.getPreset (requested) != nullptr)
-        return requested;
-    return currentProgram.indexForHost (presetManager);
-}
-
-int BrennikProcessor::findCurrentProgram()
-{
-    const auto guard = presetManager.lockList();
-    return currentProgram.find (presetManager);
-}
-
-void BrennikProcessor::pointCurrentProgramAt (int index)
-{
-    const auto guard = presetManager.lockList();
-    currentProgram.select (presetManager, index);
-}
-
-void BrennikProcessor::setCurrentProgram (int index)
-{
-    restoredValueResend.resendIfDue();
-
-    // A thread that renders blocks must not allocate: the choice is only recorded there. The message thread, which
-    // may render offline, selects right away.
-    if (vesk::ProgramRequest::onBlockThread() && !onMessageThread())
-    {
-        programRequest.ask (index);
-        triggerAsyncUpdate();
-        return;
-    }
-
-    // A choice made here replaces one asked for earlier on the audio thread.
-    programRequest.take();
-    selectProgram (index);
-}
-
-void BrennikProcessor::selectProgram (int index)
-{
-    // An index outside the list changes nothing at all.
-    if (presetManager.getPreset (index) == nullptr)
-        return;
-
-    // On the host's message thread the wrapper passes every value on as it is set, and then the program and the
-    // state changed as well; no lock of ours is held meanwhile.
-    if (wrapperTellsHostHere())
-    {
-        applyProgram (index);
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
-        valuesChangedOnMessageThread();
-        // A VST3 host may still have values of its own on the way. JUCE's hosting, for one, sets them in its own copy
-        // at once and hands them over later: the program's values told meanwhile replace them in its copy, while the
-        // plug-in ends up holding the host's. Its next save has it read every value again.
-        if (vst3Host.connected())
-            programRequest.valuesChangedUnheard();
-        return;
-    }
-
-    // Elsewhere the wrapper keeps the values for the next block, and the host already knows the program it picked.
-    // The host is not called back from inside its own call: one that holds its processing lock around the pick
-    // would wait for itself. Its next save tells it.
-    {
-        const auto selecting = programRequest.lock();
-        applyProgram (index);
-    }
-    valuesChangedOffMessageThread();
-    programRequest.valuesChangedUnheard();
-}
-
-void BrennikProcessor::valuesChangedOffMessageThread() noexcept
-{
-    wrapperMayKeepValues.store (true);
-}
-
-void BrennikProcessor::valuesChangedOnMessageThread()
-{
-    if (wrapperType != wrapperType_VST3 || !wrapperMayKeepValues.load())
-        return;
-    resendFromWorker.store (true);
-    parameterWorker.wake();
-}
-
-void BrennikProcessor::applyProgram (int index)
-{
-    pointCurrentProgramAt (index);
-    if (!presetManager.applyPreset (index, apvts))
-        applyRoutingDefault();
-    repairNonFiniteParameters();
-
-    std::array<vesk::StepSequenceData, numChannels> steps{};
-    presetManager.getPresetStepSeqData (index, steps);
-    publishStepData (steps);
-    abCompare.storeInBoth (apvts.copyState(), steps);
-    resetRequested.exchange (true);
-}
-
-void BrennikProcessor::selectRequestedProgram()
-{
-    if (const int index = programRequest.take(); index != vesk::ProgramRequest::none)
-        selectProgram (index);
-}
-
-// A program selected off the message thread reached the host only through the blocks, which a host may keep from its
-// own copy of the values. It hears of them here, on its own thread, as after a restored state.
-void BrennikProcessor::tellHostOfUnheardValues()
-{
-    if (onOwnThread() || !programRequest.takeUnheardValues())
-        return;
-
-    if (vst3Host.tellValuesChanged (*this))
-        return;
-    if (onMessageThread())
-        vesk::Vst3HostLink::tellProcessorListeners (*this);
-}
-
-void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
-{
-    vst3Host.setHandler (handler);
-}
-
-const juce::String BrennikProcessor::getProgramName (int index)
-{
-    return presetManager.getPresetName (index);
-}
-void BrennikProcessor::changeProgramName (int, const juce::String&) {}
 
 bool BrennikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

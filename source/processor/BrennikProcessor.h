@@ -11,13 +11,12 @@
 #include "processor/ABCompare.h"
 #include "processor/CcChange.h"
 #include "processor/CurrentProgram.h"
+#include "processor/DeferredPick.h"
+#include "processor/HostResync.h"
+#include "processor/HostThreads.h"
 #include "processor/LfoState.h"
-#include "processor/ParameterWorker.h"
-#include "processor/ProgramRequest.h"
-#include "processor/RestoredValueResend.h"
 #include "processor/SeqPlaybackState.h"
 #include "processor/StepSequenceData.h"
-#include "processor/Vst3HostLink.h"
 #include "processor/WaveformBuffer.h"
 
 #include <array>
@@ -25,16 +24,21 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-class BrennikProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions, private juce::AsyncUpdater
+class BrennikProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions
 {
 public:
     static constexpr int numChannels = 8;
     static constexpr int numGatedParams = 64;
     static constexpr int fadeInLength = 1024;
+    // The routing parameters, one per Classic channel.
+    static constexpr const char* splitRoutingIds[numChannels] = {"splitChP1",     "splitChP2",     "splitChTri",
+                                                                 "splitChNoise",  "splitChDpcm",   "splitChVrc6P1",
+                                                                 "splitChVrc6P2", "splitChVrc6Saw"};
 
     BrennikProcessor();
     // A processor whose user preset library lives in appDataFolder (the user's own when empty).
@@ -71,12 +75,17 @@ public:
     // of this plug-in, for a format that can tell its host.
     bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    // The VST3 wrapper hands over the host's component handler when the edit controller connects.
+    // The VST3 wrapper connects the edit controller on the host's UI thread.
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
+    void setIHostApplication (Steinberg::FUnknown* host) override;
 
     // The current program's index in the list as it is now, or -1 once it was deleted; the host
     // is still given a valid index (getCurrentProgram).
     int findCurrentProgram();
+
+    // Whether this thread is inside a program selection or a state restore, whose values the host hears of at once
+    // when it ends.
+    static bool changingProgramOnThisThread() noexcept;
 
     // Makes the preset at index the current program without applying it, for a preset renamed or
     // moved in the library while it was current.
@@ -107,8 +116,6 @@ public:
 private:
     friend struct BrennikProcessorTestAccess;
 
-    vesk::CurrentProgram currentProgram;
-    vesk::ProgramRequest programRequest;
     vesk::Apu apu;
     vesk::MidiVoiceManager midiVoiceManager;
     vesk::ModernEngine modernEngine;
@@ -334,7 +341,8 @@ private:
     std::array<float, numCachedParams> paramDefaults{};
     std::array<float, numChannels> splitDefaults{};
     std::atomic<float> missingParameter{0.0f};
-    std::array<int, numChannels> routingDefault{1, 2, 3, 10, 4, 5, 6, 7};
+    // Written under stepDataWriteLock; the audio thread reads it for a program it applies.
+    std::array<std::atomic<int>, numChannels> routingDefault{1, 2, 3, 10, 4, 5, 6, 7};
     std::array<float, numGatedParams> lastParamValues{};
 
     // Every host parameter with its raw value and default, for replacing values that are not finite.
@@ -349,34 +357,56 @@ private:
 
     double currentSampleRate = 44100.0;
     int lastDpcmGeneration = 0;
-    vesk::RestoredValueResend restoredValueResend{*this};
 
-    // Program selection (BrennikProcessor.cpp). A program is selected on the thread that asks for it. On the
-    // framework's message thread the format wrapper tells the host of every value right there; elsewhere the values
-    // reach the host with the next blocks, and its next save tells it on its own thread. One asked for on a thread
-    // that renders blocks is selected off the audio path by applyOwnChanges, or first by a save.
-    void selectProgram (int index);
-    void applyProgram (int index);
-    void selectRequestedProgram();
-    // At a save, on the host's thread.
-    void tellHostOfUnheardValues();
+    // Programs and the saved state (BrennikProcessorPrograms.cpp and BrennikProcessorState.cpp).
+    //
+    // A program picked on any thread but the audio thread is selected on that thread, and the host is told there
+    // when it is the host's UI thread. One picked on the audio thread is applied at the start of the next block,
+    // after the host's values of the block before it, and leaves alone every value set since the pick.
+    //
+    // programLock makes selections, restores and saves happen one at a time, so a save never holds half of a
+    // program. The audio thread only ever tries it. Nothing of ours calls the host while it is held.
+    std::recursive_mutex programLock;
+    vesk::CurrentProgram currentProgram;
+    // The current program's index as last resolved, for the audio thread.
+    std::atomic<int> currentIndex{0};
+    vesk::DeferredPick deferredPick;
+    // A program the audio thread applied, whose name, step data for the editor and A/B slots wait for a thread that
+    // may allocate.
+    std::atomic<int> unfinishedPick{vesk::DeferredPick::none};
+    vesk::HostThreads threads;
+    vesk::HostResync hostResync{*this, threads};
+    // Ardour takes a lock of its own around the program change it hands the edit controller, and takes it again when
+    // asked to read the values again: told right there, it would wait for itself. It hears of a program it picked
+    // from the audio blocks, as it takes each value they report.
+    std::atomic<bool> hostTellsNothingInsideItsPick{false};
+    // Set where a VST3 wrapper keeps values to report with the next block: before it reports them, it takes every
+    // value again as it is then, so that the host gets none that a value it set since replaced.
+    std::atomic<bool> reportEveryValueAgain{false};
 
-    // Threads, as the format wrappers see them. A thread the plug-in started (the framework's message thread while a
-    // Linux VST3 host has not taken it over, the timer thread, the worker) is not the host's, so nothing calls the
-    // host from it. Where the wrapper tells the host right away of a changed value: the message thread, the host's.
-    static bool onMessageThread() noexcept;
-    static bool onOwnThread() noexcept;
-    static bool wrapperTellsHostHere() noexcept;
-
-    // The VST3 wrapper keeps each value changed off the message thread until the next block reports it. A value
-    // changed since on the message thread passes the wrapper's keeping, so the next block would report the kept
-    // one and the host would hand it back. After the plug-in changed values on the message thread while some may
-    // be kept, the worker hands the wrapper the values as they are now.
-    void valuesChangedOffMessageThread() noexcept;
-    void valuesChangedOnMessageThread();
-    std::atomic<bool> wrapperMayKeepValues{false};
-    std::atomic<bool> resendFromWorker{false};
-    vesk::Vst3HostLink vst3Host;
+    // How a program's values reach the host: all at once, told right where the program was picked, or one by one
+    // through the format wrapper, which tells the host of each right away on the framework's message thread and
+    // elsewhere reports them with the next audio block.
+    enum class Telling
+    {
+        atOnce,
+        valueByValue
+    };
+    // Whether the host can be told right here: its UI thread for a VST3 host, the main thread for a CLAP host.
+    Telling tellingHere() const noexcept;
+    // Under programLock, off the audio thread. False for an index outside the list, which changes nothing.
+    bool selectProgram (int index, Telling telling, bool keepValuesSetSincePick);
+    // The values, routing and engine reset of a program; any thread, the audio thread included.
+    void applyProgramValues (const vesk::Preset& preset, Telling telling, bool keepValuesSetSincePick) noexcept;
+    // Each parameter value a program sets, normalised: the preset's own values and its routing, or the routing default
+    // when it has no split map of its own. Without those set since a pick on the audio thread when
+    // keepValuesSetSincePick.
+    template <typename Set>
+    void forEachProgramValue (const vesk::Preset& preset, const std::array<int, numChannels>& routing, Set&& set,
+                              bool keepValuesSetSincePick = true) noexcept;
+    void applyDeferredPick() noexcept;
+    void finishUnfinishedPick();
+    static std::array<vesk::StepSequenceData, numChannels> stepsOf (const vesk::Preset& preset);
 
     // A value that is not finite never reaches an engine or a float-to-int conversion.
     float raw (CachedParam p) const noexcept
@@ -395,7 +425,6 @@ private:
     // Parameters (BrennikProcessorParameters.cpp): the cached values, the repair of values that are not finite,
     // and the sync into the engines once per block, by concern.
     void cacheParameters();
-    void applyRoutingDefault();
     void invalidateParamCache() noexcept;
     bool gatedChanged (int slot, float value) noexcept;
     bool changed (CachedParam p) noexcept { return gatedChanged ((int)p, raw (p)); }
@@ -422,12 +451,11 @@ private:
     // State (BrennikProcessorState.cpp): the audio thread's copy of the edited step data.
     void takeStepDataSnapshot() noexcept;
 
-    // MIDI and controllers (BrennikProcessorMidi.cpp): controller mapping and learn, the queue to the message
-    // thread, and note routing with sustain, hold and the arpeggiator.
-    void handleAsyncUpdate() override;
-    // The controller queue, values to repair and a program asked for on the audio thread; one thread at a time.
-    void applyOwnChanges();
-    std::mutex ownChangesLock;
+    // MIDI and controllers (BrennikProcessorMidi.cpp): controller mapping and learn, the queue that the block's end
+    // applies, and note routing with sustain, hold and the arpeggiator.
+    // At the end of each block: the mapped controllers, values to repair and every value again for a VST3 wrapper
+    // that keeps some of a program picked off the audio thread.
+    void applyOwnChanges() noexcept;
     void handleCC (int cc, float value);
     void pushCC (const char* paramId, float value, bool normalised);
     void updateHold() noexcept;
@@ -441,6 +469,7 @@ private:
     // The block loop (BrennikProcessorBlock.cpp): the block's steps, and the per-sample steps, which are inline and
     // used only there.
     struct BlockState;
+    struct BlockOnThisThread;
     void prepareBlock (juce::MidiBuffer& midiMessages, int numSamples) noexcept;
     void startBlock (BlockState& block, juce::AudioBuffer<float>& buffer,
                      const juce::MidiBuffer& midiMessages) noexcept;
@@ -482,8 +511,27 @@ private:
     float runModernStep() noexcept;
     void restoreModernWaveform() noexcept;
 
-    // Last, so that it stops before anything it changes goes.
-    vesk::ParameterWorker parameterWorker{[this] { applyOwnChanges(); }};
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrennikProcessor)
 };
+
+template <typename Set>
+void BrennikProcessor::forEachProgramValue (const vesk::Preset& preset, const std::array<int, numChannels>& routing,
+                                            Set&& set, bool keepValuesSetSincePick) noexcept
+{
+    const auto each = [&] (juce::RangedAudioParameter& parameter, float plain)
+    {
+        if (!keepValuesSetSincePick || !deferredPick.setSinceAsked (parameter.getParameterIndex()))
+            set (parameter, parameter.convertTo0to1 (plain));
+    };
+
+    for (const auto& [id, value] : preset.params)
+        // A value that is not a number would reach the engines unchecked.
+        if (std::isfinite (value))
+            if (auto* parameter = apvts.getParameter (id))
+                each (*parameter, value);
+
+    // A preset without a split map of its own gets the routing default.
+    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        if (auto* parameter = apvts.getParameter (splitRoutingIds[ch]))
+            each (*parameter, (float)((preset.hasSplitMap ? preset.splitMap[ch] : routing[ch]) - 1));
+}

@@ -61,12 +61,29 @@ struct BrennikProcessor::BlockState
 //==============================================================================
 // The audio block: a short list of steps around one sample loop per engine.
 
+// Every block, bypassed or not, starts with a program the host picked on the audio thread, before anything reads the
+// parameters, and ends with the plug-in's own changes, which the wrappers report with it.
+struct BrennikProcessor::BlockOnThisThread
+{
+    explicit BlockOnThisThread (BrennikProcessor& p) noexcept
+        : processor (p)
+    {
+        vesk::HostThreads::blockBegins();
+        processor.hostResync.close();
+        processor.applyDeferredPick();
+    }
+    ~BlockOnThisThread()
+    {
+        processor.applyOwnChanges();
+        vesk::HostThreads::blockEnds();
+    }
+    BrennikProcessor& processor;
+};
+
 void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
-    vesk::ProgramRequest::noteBlockThread();
-    // The wrapper reported what it kept after the last block.
-    wrapperMayKeepValues.store (false, std::memory_order_relaxed);
+    const BlockOnThisThread onThisThread (*this);
     buffer.clear();
     if (buffer.getNumChannels() <= 0)
         return;
@@ -95,8 +112,7 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 // changed meanwhile is right afterwards.
 void BrennikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    vesk::ProgramRequest::noteBlockThread();
-    wrapperMayKeepValues.store (false, std::memory_order_relaxed);
+    const BlockOnThisThread onThisThread (*this);
     buffer.clear();
     if (resetRequested.exchange (false))
     {

@@ -1,5 +1,7 @@
 #include "processor/BrennikProcessor.h"
 
+#include "processor/FrameworkListeners.h"
+
 #include <cmath>
 
 namespace
@@ -83,41 +85,17 @@ void BrennikProcessor::handleCC (int cc, float value)
 
 void BrennikProcessor::pushCC (const char* paramId, float value, bool normalised)
 {
-    {
-        const auto scope = ccFifo.write (1);
-        if (scope.blockSize1 > 0)
-            ccQueue[(size_t)scope.startIndex1] = {paramId, value, normalised};
-        else if (scope.blockSize2 > 0)
-            ccQueue[(size_t)scope.startIndex2] = {paramId, value, normalised};
-    }
-    triggerAsyncUpdate();
+    const auto scope = ccFifo.write (1);
+    if (scope.blockSize1 > 0)
+        ccQueue[(size_t)scope.startIndex1] = {paramId, value, normalised};
+    else if (scope.blockSize2 > 0)
+        ccQueue[(size_t)scope.startIndex2] = {paramId, value, normalised};
 }
 
-void BrennikProcessor::handleAsyncUpdate()
+// At the end of each block, on the audio thread. The parameters tell the format wrapper, which reports the changes to
+// the host with this block.
+void BrennikProcessor::applyOwnChanges() noexcept
 {
-    // On a message thread of the plug-in's own the wrapper would call the host from there with each value: the
-    // worker makes the changes instead, and the wrapper reports them with the next block.
-    if (onOwnThread())
-    {
-        parameterWorker.wake();
-        return;
-    }
-    applyOwnChanges();
-}
-
-void BrennikProcessor::applyOwnChanges()
-{
-    // The host's message thread never waits for the worker: what the worker is at, it finishes.
-    std::unique_lock<std::mutex> guard (ownChangesLock, std::defer_lock);
-    if (onOwnThread())
-        guard.lock();
-    else if (!guard.try_lock())
-    {
-        parameterWorker.wake();
-        return;
-    }
-
-    bool changed = false;
     while (ccFifo.getNumReady() > 0)
     {
         const auto scope = ccFifo.read (1);
@@ -131,29 +109,16 @@ void BrennikProcessor::applyOwnChanges()
         // The value the parameter keeps, on its own steps, is the one the host hears of.
         if (auto* p = apvts.getParameter (change.paramId))
         {
-            changed = true;
             const float normalised = change.normalised ? change.value : p->convertTo0to1 (change.value);
             p->setValueNotifyingHost (p->convertTo0to1 (p->convertFrom0to1 (normalised)));
         }
     }
 
     if (nonFiniteRepairPending.exchange (false))
-    {
-        changed = true;
         repairNonFiniteParameters();
-    }
 
-    // From the worker the values reach the host only with the blocks; its next save tells it on its own thread.
-    const bool ownThread = onOwnThread();
-    if (changed && ownThread)
-    {
-        valuesChangedOffMessageThread();
-        programRequest.valuesChangedUnheard();
-    }
-    if (ownThread && resendFromWorker.exchange (false))
-        vesk::Vst3HostLink::tellProcessorListeners (*this);
-
-    selectRequestedProgram();
+    if (reportEveryValueAgain.exchange (false))
+        vesk::FrameworkListeners::reportEveryValueToVst3 (*this);
 }
 
 //==============================================================================

@@ -139,9 +139,6 @@ const char* const kCachedParamIds[] = {
     "vrc6SawPan",
 };
 
-const char* const kSplitRoutingIds[] = {"splitChP1",   "splitChP2",     "splitChTri",    "splitChNoise",
-                                        "splitChDpcm", "splitChVrc6P1", "splitChVrc6P2", "splitChVrc6Saw"};
-
 // Change-gated values: the first 52 cached parameters keep their own index; then these.
 constexpr int gVelocitySens = 52;
 constexpr int gPitchBendRange = 53;
@@ -197,28 +194,14 @@ void BrennikProcessor::cacheParameters()
     }
     for (size_t i = 0; i < (size_t)numChannels; ++i)
     {
-        splitChParams[i] = rawValueOf (kSplitRoutingIds[i]);
-        splitDefaults[i] = defaultOf (kSplitRoutingIds[i]);
+        splitChParams[i] = rawValueOf (splitRoutingIds[i]);
+        splitDefaults[i] = defaultOf (splitRoutingIds[i]);
     }
 
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             if (auto* value = apvts.getRawParameterValue (ranged->paramID))
                 guardedParams.push_back ({value, ranged, plainDefaultOf (*ranged)});
-}
-
-// The routing default is read and written under the step data's writer lock, as a save on a host thread
-// copies it with the step data.
-void BrennikProcessor::applyRoutingDefault()
-{
-    std::array<int, numChannels> routing;
-    {
-        const std::lock_guard<std::mutex> guard (stepDataWriteLock);
-        routing = routingDefault;
-    }
-    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
-        if (auto* param = apvts.getParameter (kSplitRoutingIds[ch]))
-            param->setValueNotifyingHost (param->convertTo0to1 ((float)(routing[ch] - 1)));
 }
 
 void BrennikProcessor::setRoutingDefaultFromCurrent()
@@ -242,9 +225,9 @@ void BrennikProcessor::replaceNonFiniteParameters() noexcept
             found = true;
         }
 
-    // The parameter objects themselves are set back on the message thread, where the host is told.
-    if (found && !nonFiniteRepairPending.exchange (true))
-        triggerAsyncUpdate();
+    // The parameter objects themselves are set back at the end of the block, which tells the host.
+    if (found)
+        nonFiniteRepairPending.store (true);
 }
 
 void BrennikProcessor::repairNonFiniteParameters()

@@ -1,6 +1,7 @@
 #include "processor/BrennikProcessor.h"
 
 #include "processor/PluginState.h"
+#include "processor/ProgramChangeScope.h"
 #include "processor/StepDataWriteWindow.h"
 
 //==============================================================================
@@ -20,48 +21,56 @@ void storeShared (SharedSteps& shared, const SharedSteps& steps) noexcept
 
 void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    restoredValueResend.resendIfDue();
+    // Some hosts save from a thread of their own while their UI thread picks programs and the message thread edits
+    // steps or reloads the library: the save waits for a selection under way and copies the step data under its
+    // writers' lock.
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    finishUnfinishedPick();
 
-    // A host that asked for a program on its audio thread and then saves gets that program, and hears of its values
-    // in this save: its copy must hold what the state holds. One being selected elsewhere is saved whole.
-    selectRequestedProgram();
-    tellHostOfUnheardValues();
-    const auto selecting = programRequest.lock();
-
-    // Some hosts save from a worker thread while the message thread changes programs, edits steps
-    // or reloads the library: both are copied under their writers' locks.
+    const auto list = presetManager.programs();
     std::optional<vesk::PluginState::PresetName> current;
-    {
-        const auto guard = presetManager.lockList();
-        const int index = currentProgram.find (presetManager);
-        if (index >= 0)
-            current = vesk::PluginState::PresetName{presetManager.getPresetName (index),
-                                                    presetManager.getPresetGroup (index)};
-    }
+    if (const int index = currentProgram.find (*list, presetManager.factoryCount); index >= 0)
+        current = vesk::PluginState::PresetName{(*list)[(size_t)index].name, (*list)[(size_t)index].group};
 
     // The routing default is handed over with the step data: its writers change it under the same lock.
     std::array<vesk::StepSequenceData, numChannels> steps;
     vesk::PluginState::RoutingDefault routing;
     {
-        const std::lock_guard<std::mutex> guard (stepDataWriteLock);
+        const std::lock_guard<std::mutex> stepsGuard (stepDataWriteLock);
         for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        {
             steps[ch].loadSharedFrom (stepData[ch]);
-        routing = routingDefault;
+            routing[ch] = routingDefault[ch].load();
+        }
+    }
+
+    // A program the host picked on its audio thread is its current one even before a block has applied it: the
+    // state holds what that block will give the parameters. The save applies nothing itself: values the host sets
+    // for that block after the pick may still be on their way, and they come after the program.
+    const int pending = deferredPick.pending();
+    const auto* picked = pending >= 0 && (size_t)pending < list->size() ? &(*list)[(size_t)pending] : nullptr;
+    if (picked != nullptr)
+    {
+        current = vesk::PluginState::PresetName{picked->name, picked->group};
+        steps = stepsOf (*picked);
     }
 
     if (auto xml = vesk::PluginState::write (apvts, routing, current, dpcmSampleManager, steps.data()))
+    {
+        if (picked != nullptr)
+            forEachProgramValue (*picked, routing,
+                                 [&xml] (juce::RangedAudioParameter& parameter, float normalised)
+                                 {
+                                     if (auto* param = xml->getChildByAttribute ("id", parameter.paramID))
+                                         param->setAttribute ("value", parameter.convertFrom0to1 (normalised));
+                                 });
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (!restoreState (data, sizeInBytes))
-        return;
-    restoredValueResend.restored();
-    if (wrapperTellsHostHere())
-        valuesChangedOnMessageThread();
-    else
-        valuesChangedOffMessageThread();
+    restoreState (data, sizeInBytes);
 }
 
 bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
@@ -70,11 +79,12 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     if (xml == nullptr || !vesk::PluginState::isState (*xml, apvts.state.getType()))
         return false;
 
-    // The restored state replaces a program asked for before it and not selected yet.
-    const auto selecting = programRequest.lock();
-    programRequest.take();
-    // The restore tells the host of every value it brings.
-    programRequest.takeUnheardValues();
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    hostResync.close();
+    // The restored state replaces a program picked before it.
+    deferredPick.take();
+    unfinishedPick.store (vesk::DeferredPick::none);
+    const vesk::ProgramChangeScope scope;
 
     dpcmSampleManager.loadFromXml (*xml);
 
@@ -83,14 +93,22 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     {
         // One window for the routing default and the step data, so a save never holds half of either.
         vesk::StepDataWriteWindow window (stepDataWriteLock, stepSeqGeneration);
-        vesk::PluginState::readRoutingDefault (*xml, routingDefault);
+        vesk::PluginState::RoutingDefault routing;
+        for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+            routing[ch] = routingDefault[ch].load();
+        vesk::PluginState::readRoutingDefault (*xml, routing);
+        for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+            routingDefault[ch].store (routing[ch]);
         storeShared (stepData, steps);
     }
 
     if (const auto preset = vesk::PluginState::readCurrentPreset (*xml))
     {
-        const auto guard = presetManager.lockList();
-        currentProgram.select (presetManager, presetManager.indexOfPreset (preset->name, preset->group));
+        const auto list = presetManager.programs();
+        const int index =
+            vesk::PresetManager::indexOfPreset (*list, presetManager.factoryCount, preset->name, preset->group);
+        currentProgram.select (*list, presetManager.factoryCount, index);
+        currentIndex.store (currentProgram.indexForHost (*list, presetManager.factoryCount));
     }
 
     apvts.replaceState (vesk::PluginState::readParameters (*xml, apvts));

@@ -104,8 +104,11 @@ private:
             return false;
 
         const auto announced = request.announcedLength();
-        const auto limit = expectedBytes > 0 ? expectedBytes : maxInstallerBytes;
-        if (announced > limit || (expectedBytes > 0 && announced >= 0 && announced != expectedBytes))
+        // The manifest's size may lower the cap, never raise it: an installer it says is larger is refused
+        // at once, like one whose announced size is over the cap.
+        const auto limit = expectedBytes > 0 ? juce::jmin (expectedBytes, maxInstallerBytes) : maxInstallerBytes;
+        if (expectedBytes > limit || announced > limit ||
+            (expectedBytes > 0 && announced >= 0 && announced != expectedBytes))
             return false;
         const auto total = expectedBytes > 0 ? expectedBytes : announced;
 

@@ -29,7 +29,8 @@ public:
     ~InstallerUpdate();
 
     /** Starts an attempt, replacing any earlier one. expectedBytes is the installer's size from the manifest,
-        0 or less when it gave none. Message thread. */
+        0 or less when it gave none; a size over maxInstallerBytes fails as an incomplete download. Message
+        thread. */
     void start (const juce::String& installerUrl, const juce::String& sha256, const juce::String& version,
                 juce::int64 expectedBytes, std::function<void (Status)> onStatus);
 

@@ -587,7 +587,10 @@ TEST_F (ClapHost, HostParameterChangesApplyAndAreNotEchoed)
     }
 }
 
-TEST_F (ClapHost, ChangesFromInsideReachTheHost)
+// A restored state changes every parameter from inside the plug-in. The host that loaded it reads the values itself:
+// it gets none of them as value events, nor a request to read them again, either of which it would take for edits of
+// its own: not at the next flush, and not from the next block while it processes.
+TEST_F (ClapHost, ARestoredStateIsNotReportedBackToTheHost)
 {
     const auto summaries = allParams (plugin, params);
     const auto atDefaults = save();
@@ -595,40 +598,29 @@ TEST_F (ClapHost, ChangesFromInsideReachTheHost)
     ClapEventList in;
     for (const auto& p : summaries)
         in.addParam (0, p.info.id, otherValue (p));
-    params->flush (plugin, &in.input, nullptr);
-    const int flushesBefore = host.flushRequests;
-
-    // Restoring the state changes every parameter from inside the plug-in, as a preset would.
     ClapMemoryStream stream;
     stream.data = atDefaults;
-    ASSERT_TRUE (state->load (plugin, &stream.input));
-    EXPECT_GT (host.flushRequests, flushesBefore);
+    const auto restoreFromOtherValues = [&]
+    {
+        params->flush (plugin, &in.input, nullptr);
+        stream.readPosition = 0;
+        const auto rescans = host.rescans.size();
+        ASSERT_TRUE (state->load (plugin, &stream.input));
+        EXPECT_EQ (host.rescans.size(), rescans);
+        for (const auto& p : summaries)
+            EXPECT_DOUBLE_EQ (valueOf (p.info.id), p.info.defaultValue) << p.info.name;
+    };
 
+    restoreFromOtherValues();
     ClapEventList out;
     params->flush (plugin, nullptr, &out.output);
-    const auto values = out.paramValues();
-    EXPECT_EQ (values.size(), summaries.size());
-
-    for (const auto& [id, value] : values)
-    {
-        const auto it = std::find_if (summaries.begin(), summaries.end(),
-                                      [id = id] (const ParamSummary& p) { return p.info.id == id; });
-        ASSERT_NE (it, summaries.end());
-        EXPECT_DOUBLE_EQ (value, it->info.defaultValue) << it->info.name;
-    }
-
-    // Once sent, nothing is sent again; while processing, the block's output list carries changes.
-    ClapEventList again;
-    params->flush (plugin, nullptr, &again.output);
-    EXPECT_EQ (again.size(), 0u);
+    EXPECT_EQ (out.paramValues().size(), 0u);
 
     activate();
-    stream.readPosition = 0;
-    params->flush (plugin, &in.input, nullptr);
-    ASSERT_TRUE (state->load (plugin, &stream.input));
+    restoreFromOtherValues();
     AudioBlock block (64);
     EXPECT_EQ (plugin->process (plugin, &block.process), clap::processContinue);
-    EXPECT_EQ (block.out.paramValues().size(), summaries.size());
+    EXPECT_EQ (block.out.paramValues().size(), 0u);
 }
 
 TEST_F (ClapHost, StateRoundTripsThroughTrickleStreams)

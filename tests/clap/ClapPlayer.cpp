@@ -145,6 +145,7 @@ std::vector<float> ClapPlayer::render (double seconds)
         process.outEvents = &out.output;
         plugin->process (plugin, &process);
         in.clear();
+        reportedValueEvents += out.paramValues().size();
         if (writeBackReportedValues)
             for (const auto& [id, value] : out.paramValues())
                 in.addParam (0, id, value);

@@ -46,6 +46,8 @@ public:
     // next block, as hosts that keep their own copy of each value do.
     bool writeBackReportedValues = false;
     std::vector<float> lastRight;
+    // The parameter value events the plug-in reported from the blocks rendered so far.
+    std::size_t reportedValueEvents = 0;
     std::string error;
 
 private:

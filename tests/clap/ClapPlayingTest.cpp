@@ -109,10 +109,10 @@ TEST (ClapPlaying, NoteEndedWhileNotProcessingStaysEnded)
     }
 }
 
-// Controllers arrive on the host's audio thread and change their parameters on the plug-in's message thread,
-// whose loop runs on the host's main thread; the host is asked there to flush the new values, whichever of
-// timers, file descriptors or only the callbacks that the plug-in asks for its main loop offers.
-TEST (ClapPlaying, ControllersFromTheAudioThreadHaveTheHostFlushOnItsMainThread)
+// Controllers arrive on the host's audio thread and change their parameters at the end of the block that brought
+// them, which reports the new values to the host as its output events, whichever of timers, file descriptors or only
+// the callbacks that the plug-in asks for its main loop offers. Nothing calls the host off its main thread.
+TEST (ClapPlaying, ControllersReachTheHostWithTheBlockThatBroughtThem)
 {
     struct Controller
     {
@@ -135,12 +135,11 @@ TEST (ClapPlaying, ControllersFromTheAudioThreadHaveTheHostFlushOnItsMainThread)
         {
             SCOPED_TRACE (c.parameter);
             const auto before = player.get (c.parameter);
-            const auto flushesBefore = host.flushRequests;
+            const auto reportedBefore = player.reportedValueEvents;
             player.controller (c.number, c.value);
-            const bool heard = renderOnAnAudioThreadUntil (
-                player, [&] { return host.flushRequests > flushesBefore && player.get (c.parameter) != before; });
-            EXPECT_TRUE (heard) << "flush requests " << host.flushRequests - flushesBefore << ", value " << before
-                                << " -> " << player.get (c.parameter);
+            player.render (1.0 / scenarios::rate);
+            EXPECT_GT (player.reportedValueEvents, reportedBefore) << "the block reported no value";
+            EXPECT_NE (player.get (c.parameter), before);
         }
         EXPECT_EQ (host.offMainThreadCalls(), std::vector<std::string>{});
     }

@@ -283,6 +283,10 @@ TEST_F (ClapPresets, ALoadedPresetHasTheHostRescanEveryValueAndMarksTheProjectCh
 
             ASSERT_TRUE (player.loadPreset (clap::presetLocationPlugin, nullptr, key));
             player.idle();
+            // The host hears of the preset's values through the rescan alone, not as edits of its own.
+            const auto reported = player.reportedValueEvents;
+            player.render (0.05);
+            EXPECT_EQ (player.reportedValueEvents, reported);
 
             const bool valuesRescanned =
                 std::any_of (host.rescans.begin() + (std::ptrdiff_t)rescansBefore, host.rescans.end(),

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ClapEventList.h"
 #include "ClapMemoryStream.h"
+#include "ClapPlayer.h"
 #include "ClapTestHost.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -148,4 +152,46 @@ TEST_F (ClapState, BytesThatAreNoStateOfOursAreReportedAndChangeNothing)
 
     // Its own state still loads.
     EXPECT_TRUE (load (plugin, before));
+}
+
+// A project opens: the host loads a saved state that differs from the defaults and reads the values itself. The
+// plug-in reports none of them back, as changes or as a request to read them again: the host would take either for
+// edits and mark the project changed. Nor does the plug-in mark it changed.
+TEST_F (ClapState, ALoadedStateIsNeverReportedBackAsEdits)
+{
+    auto text = textOf (saved (plugin));
+    replace (text, "<CurrentPreset name=\"Init\"", "<CurrentPreset name=\"Square 50\"");
+    const auto setValue = [&text] (const std::string& id, const std::string& value)
+    {
+        const auto at = text.find ("<PARAM id=\"" + id + "\" value=\"");
+        ASSERT_NE (at, std::string::npos) << id;
+        const auto from = text.find ("value=\"", at) + 7;
+        text.replace (from, text.find ('"', from) - from, value);
+    };
+    setValue ("dlEnabled", "1.0");
+    setValue ("masterVolume", "0.5");
+    setValue ("p1Duty", "2.0");
+
+    const auto* params = host.extension<vesk::clap::PluginParams> (plugin, vesk::clap::extParams);
+    ASSERT_NE (params, nullptr);
+    const auto* opened = host.createPlugin();
+    ASSERT_NE (opened, nullptr);
+    const auto rescans = host.rescans.size();
+    const auto dirty = host.dirtyMarks;
+
+    ASSERT_TRUE (load (opened, bytesOf (text)));
+    host.runTimers (opened, 20);
+    vesk::test::ClapEventList in, out;
+    params->flush (opened, &in.input, &out.output);
+    host.runTimers (opened, 20);
+
+    EXPECT_EQ (out.paramValues().size(), 0u) << "values reported back after the load";
+    EXPECT_EQ (host.rescans.size(), rescans);
+    EXPECT_EQ (host.dirtyMarks, dirty);
+    double delay = 0.0;
+    params->getValue (opened, vesk::test::ClapPlayer::idFor ("dlEnabled"), &delay);
+    EXPECT_EQ (delay, 1.0);
+    EXPECT_EQ (textOf (saved (opened)), text);
+    opened->destroy (opened);
+    EXPECT_EQ (host.offMainThreadCalls(), std::vector<std::string>{});
 }

@@ -85,6 +85,12 @@ TEST_F (FavoritesTest, IndicesFollowTheListOrder)
     m->setFavorite (0, true);
     m->setFavorite (a, true);
     EXPECT_EQ (m->getFavoriteIndices(), (std::vector<int>{0, a, a + 1}));
+
+    // Marks for a list in its own order, repeats and bad indices included; a blank key marks nothing.
+    m->setFavorite (a, false);
+    m->favorites.add ({});
+    EXPECT_EQ (m->favoriteMarks ({a + 1, -1, a, 0, a + 1, a + 2}),
+               (std::vector<bool>{true, false, false, true, true, false}));
 }
 
 TEST_F (FavoritesTest, GroupPrefixesMatchWholeFolderNamesAndNeverFactoryKeys)

@@ -8,12 +8,11 @@ struct CcFixture : ::testing::Test
 {
     ProcessorHarness h;
 
-    // Sends a controller through the audio path, then drains the queue as the message thread would.
+    // Sends a controller through the audio path; the block applies it at its end.
     void sendAndDrain (int cc, int value)
     {
         h.controller (cc, value);
         h.render();
-        Access::drainControllerQueue (*h);
     }
 
     juce::ValueTree snapshot() { return h->apvts.copyState(); }
@@ -80,18 +79,17 @@ TEST_F (CcFixture, ChannelVolumeTargetQueuesScaledPlainValue)
     EXPECT_EQ (h.get ("p1Volume"), std::round (15.0f * 64.0f / 127.0f));
 }
 
-TEST_F (CcFixture, ModWheelOnlyMovesTheWheelAndTriggersNoDrain)
+TEST_F (CcFixture, ModWheelOnlyMovesTheWheel)
 {
     const auto before = snapshot();
     h.controller (1, 127);
     h.render();
     EXPECT_FLOAT_EQ (Access::modWheel (*h), 1.0f);
-    EXPECT_FALSE (Access::isUpdatePending (*h));
     EXPECT_TRUE (snapshot().isEquivalentTo (before));
 
     h.controller (2, 127); // unmapped
     h.render();
-    EXPECT_FALSE (Access::isUpdatePending (*h));
+    EXPECT_TRUE (snapshot().isEquivalentTo (before));
 }
 
 TEST_F (CcFixture, FullQueueKeepsTheFirst63Changes)
@@ -102,11 +100,10 @@ TEST_F (CcFixture, FullQueueKeepsTheFirst63Changes)
     for (int i = 0; i < 100; ++i)
         h.controller (40, i < 63 ? 127 : 0, 1, i);
     h.render();
-    Access::drainControllerQueue (*h);
     EXPECT_EQ (h.get ("p1Volume"), 15.0f) << "changes after the 63rd are dropped";
 
     sendAndDrain (40, 0);
-    EXPECT_EQ (h.get ("p1Volume"), 0.0f) << "the queue works again after a drain";
+    EXPECT_EQ (h.get ("p1Volume"), 0.0f) << "the queue works again after the block";
 }
 
 TEST_F (CcFixture, ControllerTargetReachesTheSoundThroughTheQueue)

@@ -31,8 +31,6 @@ struct BrennikProcessorTestAccess
     static int& arpNote (BrennikProcessor& p) { return p.arpNote; }
     static bool wasModern (BrennikProcessor& p) { return p.wasModern; }
     static bool& chipRunsEnabled (BrennikProcessor& p) { return p.chipRunsEnabled; }
-    static bool isUpdatePending (BrennikProcessor& p) { return p.isUpdatePending(); }
-    static void drainControllerQueue (BrennikProcessor& p) { p.handleUpdateNowIfNeeded(); }
     static void handleCC (BrennikProcessor& p, int cc, float value) { p.handleCC (cc, value); }
 };
 

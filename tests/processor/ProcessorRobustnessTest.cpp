@@ -37,7 +37,6 @@ TEST (ProcessorRobustness, NonFiniteParameterValuesNeverReachTheEngines)
                 ASSERT_TRUE (allFinite (out)) << id << " " << bad;
                 EXPECT_GT (peakOf (out, 4800), 0.01f) << id << " " << bad << (modern ? " modern" : " classic");
 
-                Access::drainControllerQueue (*h);
                 EXPECT_TRUE (std::isfinite (p->getValue())) << id;
                 // The framework clamps infinities to the range ends and rounds integer kinds itself.
                 if (std::isnan (bad) && dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr)

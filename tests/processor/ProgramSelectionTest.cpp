@@ -2,17 +2,11 @@
 #include "processor/ProcessorHarness.h"
 
 #include <algorithm>
-#include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <future>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
-
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 using programtest::TempLibraryFixture;
 
@@ -205,358 +199,214 @@ TEST_F (ProgramSelectionTest, CurrentUserPresetIsFoundAgainAfterTheLibraryReload
 
 namespace
 {
-// Runs then on a thread of the host's that has just rendered a block, as its audio thread.
-void onAudioThread (BrennikProcessor& p, const std::function<void()>& then)
+void renderBlock (BrennikProcessor& p)
 {
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, 256);
-            juce::MidiBuffer midi;
-            p.processBlock (buffer, midi);
-            then();
-        });
-    audio.join();
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
 }
 
-// Records the values the host hears of through the processor's listeners, and on which threads.
-class HeardValues : public juce::AudioProcessorListener
+// A host's audio thread: it renders a block, then runs each step in turn, between blocks.
+class HostAudioThread
 {
 public:
-    explicit HeardValues (int volumeIndex)
-        : index (volumeIndex)
+    explicit HostAudioThread (BrennikProcessor& p)
+        : processor (p)
+        , thread ([this] { run(); })
     {
-    }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int changed, float value) override
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        if (changed == index && juce::MessageManager::existsAndIsCurrentThread())
-            volumesOnMessageThread.push_back (value);
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        if (!juce::MessageManager::existsAndIsCurrentThread())
-            ++changesOffMessageThread;
+        perform ([this] { renderBlock (processor); });
     }
 
-    const int index;
+    ~HostAudioThread()
+    {
+        perform ({});
+        thread.join();
+    }
+
+    void perform (std::function<void()> step)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        next = std::move (step);
+        pending = true;
+        changed.notify_all();
+        changed.wait (guard, [this] { return !pending; });
+    }
+
+    void render()
+    {
+        perform ([this] { renderBlock (processor); });
+    }
+
+private:
+    void run()
+    {
+        for (;;)
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            changed.wait (guard, [this] { return pending; });
+            const auto step = std::move (next);
+            guard.unlock();
+            if (step)
+                step();
+            guard.lock();
+            pending = false;
+            changed.notify_all();
+            if (!step)
+                return;
+        }
+    }
+
+    BrennikProcessor& processor;
     std::mutex lock;
-    std::vector<float> volumesOnMessageThread;
-    int changesOffMessageThread = 0;
+    std::condition_variable changed;
+    std::function<void()> next;
+    bool pending = false;
+    std::thread thread;
 };
 
-// A VST3 host's component handler and the wrapper's edit controller, as far as the processor reaches them: each
-// records what it is told and on which thread. Asked to read the values again, the host takes its own lock, which
-// another host thread holds while it saves the state, as some hosts do.
-class RecordingHost : public Steinberg::Vst::IComponentHandler
+// The plain values a fresh processor holds once it has selected the program.
+std::map<juce::String, float> programValues (BrennikProcessor& reference, int program)
 {
-public:
-    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
-    {
-        ++edits;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
-    {
-        // Another thread of the host's saves while this one is inside the host: a lock of the plug-in's held here
-        // would stop that save for good.
-        auto saving = std::async (std::launch::async, [this] { saveWhileInsideHost(); });
-        const bool saved = saving.wait_for (std::chrono::minutes (2)) == std::future_status::ready;
-        restarts.push_back ({flags, std::this_thread::get_id(), saved});
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    struct Restart
-    {
-        Steinberg::int32 flags;
-        std::thread::id thread;
-        bool saveWentOn;
-    };
-    std::function<void()> saveWhileInsideHost = [] {};
-    std::vector<Restart> restarts;
-    int edits = 0;
-};
-
-class RecordingController : public juce::AudioProcessorListener, public Steinberg::Vst::IEditController
-{
-public:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue v) override
-    {
-        values[id] = v;
-        threads.insert (std::this_thread::get_id());
-        return Steinberg::kResultOk;
-    }
-    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized (Steinberg::Vst::ParamID id) override
-    {
-        const auto found = values.find (id);
-        return found != values.end() ? found->second : -1.0;
-    }
-
-    using tresult = Steinberg::tresult;
-    tresult PLUGIN_API initialize (Steinberg::FUnknown*) override { return Steinberg::kResultOk; }
-    tresult PLUGIN_API terminate() override { return Steinberg::kResultOk; }
-    tresult PLUGIN_API setComponentState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
-    tresult PLUGIN_API setState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
-    tresult PLUGIN_API getState (Steinberg::IBStream*) override { return Steinberg::kResultOk; }
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return 0; }
-    tresult PLUGIN_API getParameterInfo (Steinberg::int32, Steinberg::Vst::ParameterInfo&) override
-    {
-        return Steinberg::kResultFalse;
-    }
-    tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue,
-                                              Steinberg::Vst::String128) override
-    {
-        return Steinberg::kResultFalse;
-    }
-    tresult PLUGIN_API getParamValueByString (Steinberg::Vst::ParamID, Steinberg::Vst::TChar*,
-                                              Steinberg::Vst::ParamValue&) override
-    {
-        return Steinberg::kResultFalse;
-    }
-    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain (Steinberg::Vst::ParamID,
-                                                                  Steinberg::Vst::ParamValue v) override
-    {
-        return v;
-    }
-    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized (Steinberg::Vst::ParamID,
-                                                                  Steinberg::Vst::ParamValue v) override
-    {
-        return v;
-    }
-    tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler*) override
-    {
-        return Steinberg::kResultOk;
-    }
-    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString) override { return nullptr; }
-    tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    std::map<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue> values;
-    std::set<std::thread::id> threads;
-};
+    reference.setCurrentProgram (program);
+    std::map<juce::String, float> values;
+    for (auto* parameter : reference.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->paramID] = ranged->convertFrom0to1 (ranged->getValue());
+    return values;
+}
 } // namespace
 
-// A program that the host asks for on its audio thread is only recorded there and selected off the audio path:
-// on the message thread, where the host hears of every value, or first by a save there. A restore on that thread
-// replaces the request. Nothing tells the host of a changed program or state from any thread but the message thread.
-TEST_F (ProgramSelectionTest, AProgramAskedForOnTheAudioThreadIsSelectedOffIt)
+// A program the host picks on its audio thread is applied at the start of the next block, before anything reads the
+// parameters, and the host's order holds: a value set after the pick, on any thread, keeps the host's value. Until that
+// block the host is told the program is current; a restore or a pick elsewhere after it replaces it, and a save
+// before it holds it.
+TEST_F (ProgramSelectionTest, AProgramPickedOnTheAudioThreadTakesEffectAtTheNextBlockAfterTheHostsValues)
 {
-    constexpr int program = 10;
-    constexpr float edited = 0.25f;
+    constexpr int program = 67; // "Acid Riff", with step data
+    constexpr int otherProgram = 21;
     auto reference = makeProcessor();
-    reference->setCurrentProgram (program);
-    const float programVolume = plainOf (*reference, "masterVolume");
-    ASSERT_NE (programVolume, edited);
+    const auto expected = programValues (*reference, program);
+    const auto programSteps = reference->presetManager.getPreset (program)->stepSeq;
+    const float edited = expected.at ("rvMix") == 0.6f ? 0.4f : 0.6f;
 
     enum class Then
     {
-        nothing,
+        block,
+        hostValueOnTheAudioThread,
+        hostValueOnItsUiThread,
         restore,
+        pickOnTheUiThread,
         save
     };
     struct Case
     {
         const char* name;
         Then then;
-        float volume;
-        bool heardOnMessageThread;
     };
-    for (const auto& c :
-         {Case{"nothing else", Then::nothing, programVolume, true}, Case{"a restore", Then::restore, edited, false},
-          Case{"a save", Then::save, programVolume, false}})
+    for (const auto& c : {Case{"the next block", Then::block},
+                          Case{"a host value set after it on the audio thread", Then::hostValueOnTheAudioThread},
+                          Case{"a host value set after it on the UI thread", Then::hostValueOnItsUiThread},
+                          Case{"a restore after it", Then::restore}, Case{"a pick after it", Then::pickOnTheUiThread},
+                          Case{"a save before the next block", Then::save}})
     {
         SCOPED_TRACE (c.name);
         auto p = makeProcessor();
         p->prepareToPlay (48000.0, 256);
-        setPlainOf (*p, "masterVolume", edited);
-        juce::MemoryBlock saved;
-        p->getStateInformation (saved);
-        HeardValues heard (p->apvts.getParameter ("masterVolume")->getParameterIndex());
-        p->addListener (&heard);
+        setPlainOf (*p, "masterVolume", 0.12f);
+        juce::MemoryBlock before;
+        p->getStateInformation (before);
+        HostAudioThread audio (*p);
 
         int reported = -1;
-        juce::String savedPreset;
-        onAudioThread (*p,
-                       [&]
-                       {
-                           p->setCurrentProgram (program);
-                           reported = p->getCurrentProgram();
-                           if (c.then == Then::restore)
-                               p->setStateInformation (saved.getData(), (int)saved.getSize());
-                           const auto xml = c.then == Then::save ? savedXml (*p) : nullptr;
-                           if (xml != nullptr && xml->getChildByName ("CurrentPreset") != nullptr)
-                               savedPreset = xml->getChildByName ("CurrentPreset")->getStringAttribute ("name");
-                       });
+        audio.perform (
+            [&]
+            {
+                p->setCurrentProgram (program);
+                reported = p->getCurrentProgram();
+                if (c.then == Then::hostValueOnTheAudioThread)
+                    setPlainOf (*p, "rvMix", edited);
+            });
         EXPECT_EQ (reported, program);
-        EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), c.then == Then::save ? programVolume : edited);
-        if (c.then == Then::save)
+        EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), 0.12f) << "nothing changes on the audio thread before a block";
+        EXPECT_EQ (p->getCurrentProgram(), program);
+
+        std::unique_ptr<juce::XmlElement> saved;
+        if (c.then == Then::hostValueOnItsUiThread)
+            setPlainOf (*p, "rvMix", edited);
+        else if (c.then == Then::restore)
+            p->setStateInformation (before.getData(), (int)before.getSize());
+        else if (c.then == Then::pickOnTheUiThread)
+            p->setCurrentProgram (otherProgram);
+        else if (c.then == Then::save)
+            saved = savedXml (*p);
+        audio.render();
+
+        if (c.then == Then::restore)
         {
-            EXPECT_EQ (savedPreset, p->getProgramName (program));
+            EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), 0.12f);
+            EXPECT_EQ (p->getCurrentProgram(), 0);
+            continue;
+        }
+        if (c.then == Then::pickOnTheUiThread)
+        {
+            EXPECT_EQ (p->getCurrentProgram(), otherProgram);
+            EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"),
+                             programValues (*makeProcessor(), otherProgram).at ("masterVolume"));
+            continue;
         }
 
-        Access::drainControllerQueue (*p);
-        EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), c.volume);
-        const auto expectedHeard = c.heardOnMessageThread
-                                       ? std::vector<float> ({p->apvts.getParameter ("masterVolume")->getValue()})
-                                       : std::vector<float>();
-        EXPECT_EQ (heard.volumesOnMessageThread, expectedHeard);
-        EXPECT_EQ (heard.changesOffMessageThread, 0);
-        p->removeListener (&heard);
+        const bool hostValue = c.then == Then::hostValueOnTheAudioThread || c.then == Then::hostValueOnItsUiThread;
+        for (const auto& [id, value] : expected)
+        {
+            const float wanted = hostValue && id == "rvMix" ? edited : value;
+            EXPECT_FLOAT_EQ (plainOf (*p, id.toRawUTF8()), wanted) << id;
+        }
+
+        // Its name, the editor's step data and the A/B slots follow at the next call from another thread.
+        EXPECT_EQ (p->findCurrentProgram(), program);
+        EXPECT_TRUE (std::equal (programSteps.begin(), programSteps.end(), p->stepData.begin()));
+        EXPECT_TRUE (p->abCompare.stateA.isEquivalentTo (p->apvts.copyState()));
+        EXPECT_TRUE (p->abCompare.stepsB == programSteps);
+        const auto xml = saved != nullptr ? std::move (saved) : savedXml (*p);
+        ASSERT_NE (xml->getChildByName ("CurrentPreset"), nullptr);
+        EXPECT_EQ (xml->getChildByName ("CurrentPreset")->getStringAttribute ("name"), p->getProgramName (program));
     }
 }
 
-// A VST3 host picks a program on a thread of its own that is not the framework's message thread, as every Linux
-// host's UI thread is: the program is selected right there, without waiting for the message thread, and without
-// calling the host back from inside its call (a host may hold its processing lock around it). The host's next save
-// on that thread tells it, as after a restored state: every value is set on the wrapper's edit controller and the
-// host is asked to read them all again, with no lock of the plug-in's held (a save from another host thread goes on
-// meanwhile). The message thread has nothing to send.
-TEST_F (ProgramSelectionTest, AProgramPickedOnAHostThreadIsToldToTheHostThere)
+// The thread that made the processor is the host's UI thread: a block it renders now and then (offline, or to settle a
+// new instance) does not make it the audio thread, so a program picked there is selected at once. A pick on any other
+// thread waits for the next block. Either way a value the host sets right after the pick stays.
+TEST_F (ProgramSelectionTest, APickOffTheHostsUiThreadWaitsForTheNextBlock)
 {
-    const int program = 10;
-    auto p = makeProcessor();
-    p->prepareToPlay (48000.0, 256);
-    setPlainOf (*p, "masterVolume", 0.25f);
-    Access::drainControllerQueue (*p);
+    constexpr int program = 67;
+    const auto expected = programValues (*makeProcessor(), program);
+    const float edited = expected.at ("masterVolume") == 0.25f ? 0.5f : 0.25f;
+    // A value the program changes.
+    const char* const changed = "seqEnabled";
+    ASSERT_NE (expected.at (changed), plainOf (*makeProcessor(), changed));
 
-    RecordingHost host;
-    host.saveWhileInsideHost = [&p]
+    for (const bool onUiThread : {true, false})
     {
-        juce::MemoryBlock state;
-        p->getStateInformation (state);
-    };
-    RecordingController controller;
-    p->setIComponentHandler (&host);
-    p->addListener (&controller);
-    HeardValues heard (p->apvts.getParameter ("masterVolume")->getParameterIndex());
-    p->addListener (&heard);
-
-    std::thread::id hostThread;
-    size_t restartsDuringPick = 99;
-    std::thread hostUi (
-        [&]
+        SCOPED_TRACE (onUiThread ? "the UI thread" : "another thread");
+        auto p = makeProcessor();
+        p->prepareToPlay (48000.0, 256);
+        float atOnce = -1.0f;
+        const auto pickThenEdit = [&]
         {
-            hostThread = std::this_thread::get_id();
+            renderBlock (*p);
             p->setCurrentProgram (program);
-            restartsDuringPick = host.restarts.size();
-            juce::MemoryBlock state;
-            p->getStateInformation (state);
-        });
-    hostUi.join();
-    EXPECT_EQ (p->getCurrentProgram(), program);
-    EXPECT_EQ (restartsDuringPick, 0u);
+            atOnce = plainOf (*p, changed);
+            setPlainOf (*p, "masterVolume", edited);
+            renderBlock (*p);
+        };
+        if (onUiThread)
+            pickThenEdit();
+        else
+            std::thread (pickThenEdit).join();
 
-    ASSERT_EQ (host.restarts.size(), 1u);
-    EXPECT_EQ (host.restarts[0].flags, Steinberg::Vst::kParamValuesChanged);
-    EXPECT_EQ (host.restarts[0].thread, hostThread);
-    EXPECT_TRUE (host.restarts[0].saveWentOn) << "a save from another host thread waited while the host was called";
-    EXPECT_EQ (host.edits, 0);
-    EXPECT_EQ (controller.threads, std::set<std::thread::id> ({hostThread}));
-    for (auto* parameter : p->getParameters())
-        EXPECT_DOUBLE_EQ (controller.getParamNormalized (vesk::Vst3HostLink::idOf (*parameter)), parameter->getValue())
-            << parameter->getName (64);
-    EXPECT_EQ (heard.changesOffMessageThread, 0);
-
-    Access::drainControllerQueue (*p);
-    EXPECT_TRUE (heard.volumesOnMessageThread.empty());
-    EXPECT_EQ (host.restarts.size(), 1u);
-    p->setIComponentHandler (nullptr);
-    p->removeListener (&heard);
-    p->removeListener (&controller);
-}
-
-// A VST3 host asks for a program on its audio thread and saves on its UI thread, which is not the framework's message
-// thread, before the message thread selected it: the save selects the program and tells the host of its values right
-// there, so the host's copy holds what the saved state holds.
-TEST_F (ProgramSelectionTest, AProgramStillAskedForAtASaveIsToldToTheHostInThatSave)
-{
-    constexpr int program = 10;
-    auto reference = makeProcessor();
-    reference->setCurrentProgram (program);
-    const float programVolume = plainOf (*reference, "masterVolume");
-
-    auto p = makeProcessor();
-    p->prepareToPlay (48000.0, 256);
-    setPlainOf (*p, "masterVolume", programVolume == 0.25f ? 0.5f : 0.25f);
-    Access::drainControllerQueue (*p);
-    RecordingHost host;
-    RecordingController controller;
-    p->setIComponentHandler (&host);
-    p->addListener (&controller);
-
-    onAudioThread (*p, [&] { p->setCurrentProgram (program); });
-
-    std::thread::id hostThread;
-    std::unique_ptr<juce::XmlElement> saved;
-    std::thread hostUi (
-        [&]
-        {
-            hostThread = std::this_thread::get_id();
-            saved = savedXml (*p);
-        });
-    hostUi.join();
-
-    ASSERT_NE (saved, nullptr);
-    ASSERT_NE (saved->getChildByName ("CurrentPreset"), nullptr);
-    EXPECT_EQ (saved->getChildByName ("CurrentPreset")->getStringAttribute ("name"), p->getProgramName (program));
-    EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), programVolume);
-    ASSERT_EQ (host.restarts.size(), 1u) << "the host keeps the master volume it had before the program";
-    EXPECT_EQ (host.restarts[0].flags, Steinberg::Vst::kParamValuesChanged);
-    EXPECT_EQ (host.restarts[0].thread, hostThread);
-    auto* volume = p->apvts.getParameter ("masterVolume");
-    EXPECT_DOUBLE_EQ (controller.getParamNormalized (vesk::Vst3HostLink::idOf (*volume)), volume->getValue());
-
-    Access::drainControllerQueue (*p);
-    juce::MemoryBlock state;
-    p->getStateInformation (state);
-    EXPECT_EQ (host.restarts.size(), 1u);
-    p->setIComponentHandler (nullptr);
-    p->removeListener (&controller);
-}
-
-// A VST3 host picks a program on the message thread, where the wrapper tells it each value, while a value of its own
-// is still on the way: it set that value in its copy before the pick and hands it over after it. Its copy then holds
-// the program's value and the plug-in the host's. The host's next save has it read every value again, once.
-TEST_F (ProgramSelectionTest, AProgramPickedOnTheMessageThreadIsReadAgainAtTheHostsNextSave)
-{
-    auto p = makeProcessor();
-    p->prepareToPlay (48000.0, 256);
-    RecordingHost host;
-    RecordingController controller;
-    p->setIComponentHandler (&host);
-    p->addListener (&controller);
-
-    p->setCurrentProgram (10);
-    auto* volume = p->apvts.getParameter ("masterVolume");
-    volume->setValueNotifyingHost (0.65f); // the host's own value, handed over after the pick
-    EXPECT_TRUE (host.restarts.empty());
-
-    juce::MemoryBlock state;
-    p->getStateInformation (state);
-    ASSERT_EQ (host.restarts.size(), 1u) << "the host keeps the program's master volume";
-    EXPECT_EQ (host.restarts[0].flags, Steinberg::Vst::kParamValuesChanged);
-    EXPECT_DOUBLE_EQ (controller.getParamNormalized (vesk::Vst3HostLink::idOf (*volume)), volume->getValue());
-
-    p->getStateInformation (state);
-    EXPECT_EQ (host.restarts.size(), 1u);
-    p->setIComponentHandler (nullptr);
-    p->removeListener (&controller);
+        EXPECT_EQ (atOnce == expected.at (changed), onUiThread) << "selected at once";
+        EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), edited);
+        EXPECT_FLOAT_EQ (plainOf (*p, "modRelease"), expected.at ("modRelease"));
+        EXPECT_EQ (p->getCurrentProgram(), program);
+    }
 }

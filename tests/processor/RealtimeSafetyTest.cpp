@@ -4,6 +4,8 @@
 
 #include "support/AllocationCounter.h"
 
+#include <thread>
+
 namespace
 {
 // Counts the allocations made by one processBlock (or processBlockBypassed) call on this thread.
@@ -254,19 +256,40 @@ TEST (RealtimeSafety, ModernVibratoInTheLanesNeverAllocates)
                0);
 }
 
-TEST (RealtimeSafety, ControllerBurstPostsOneDrainMessage)
+// Mapped controllers set their parameters at the end of the block that brought them, where the wrappers pick the
+// changes up for the host: nothing is posted anywhere.
+TEST (RealtimeSafety, ControllerBurstAllocatesNothing)
 {
     ProcessorHarness h;
     h.render();
-    h.controller (74, 10);
-    const long one = allocationsDuring (h);
-    Access::drainControllerQueue (*h);
-
     for (int i = 0; i < 40; ++i)
         h.controller (74, i, 1, i);
-    const long burst = allocationsDuring (h);
-    Access::drainControllerQueue (*h);
-    EXPECT_EQ (burst, one) << "a burst of controllers costs one post, like a single one";
+    EXPECT_EQ (allocationsDuring (h), 0);
+    EXPECT_NEAR (h.get ("fltCutoff"), 20.0f * std::pow (1000.0f, 39.0f / 127.0f), 1.0f);
+}
+
+// A program the host picks on its audio thread, with step data or without, is applied at the
+// start of the next block there without a single allocation.
+TEST (RealtimeSafety, AProgramPickedOnTheAudioThreadAllocatesNothing)
+{
+    ProcessorHarness h;
+    std::thread audio (
+        [&h]
+        {
+            allocationsDuring (h);
+            for (const int program : {67, 89, 1, 124, 0})
+            {
+                const long count = testsupport::AllocationCounter::during (
+                    [&]
+                    {
+                        h->setCurrentProgram (program);
+                        h->processBlock (h.buffer, h.midi);
+                    });
+                EXPECT_EQ (count, 0) << program;
+                EXPECT_EQ (h->getCurrentProgram(), program);
+            }
+        });
+    audio.join();
 }
 
 TEST (RealtimeSafety, OutputIsFiniteAndBoundedForRandomSettingsAndMidi)

@@ -6,6 +6,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -156,6 +157,36 @@ TEST_F (InstallerFixture, FailuresLeaveNoFileAndRunNothing)
     server.setRoute ("/releases/huge.run", LocalServer::route (200, "x", "trickle"));
     InstallerUpdate installer (endpoints);
     EXPECT_EQ (runAttempt (installer, "/releases/huge.run", sha, 0).back().message, InstallerUpdate::incomplete);
+    EXPECT_EQ (filesInUpdates().size(), 0);
+    EXPECT_FALSE (runsFile.exists());
+}
+
+// A manifest's size may lower the cap but never raise it: an installer it says is larger than the cap fails
+// like any download over it, even from a server that would send all of it.
+TEST_F (InstallerFixture, AManifestSizeOverTheCapDoesNotRaiseIt)
+{
+    const auto claimed = (juce::int64)600 * 1024 * 1024;
+    ASSERT_GT (claimed, InstallerUpdate::maxInstallerBytes);
+    auto huge = LocalServer::route (200, "", "trickle");
+    huge.getDynamicObject()->setProperty ("length", claimed);
+    huge.getDynamicObject()->setProperty ("chunk", 8 * 1024 * 1024);
+    huge.getDynamicObject()->setProperty ("hold", 170);
+    server.setRoute ("/releases/huge.run", huge);
+
+    InstallerUpdate installer (endpoints);
+    const auto reports = runAttempt (installer, "/releases/huge.run", juce::String::repeatedString ("0", 64), claimed);
+    ASSERT_FALSE (reports.empty());
+    EXPECT_EQ (reports.back().state, 4);
+    EXPECT_EQ (reports.back().message, InstallerUpdate::incomplete);
+    auto furthest = 0.0;
+    auto verified = false;
+    for (const auto& r : reports)
+    {
+        furthest = std::max (furthest, r.progress);
+        verified = verified || r.state == 1;
+    }
+    EXPECT_LE (furthest * (double)claimed, (double)InstallerUpdate::maxInstallerBytes);
+    EXPECT_FALSE (verified);
     EXPECT_EQ (filesInUpdates().size(), 0);
     EXPECT_FALSE (runsFile.exists());
 }

@@ -6,14 +6,8 @@
 #include <atomic>
 #include <thread>
 
-// Reaches the controller-queue drain, which the message thread runs.
-struct BrennikProcessorTestAccess
-{
-    static void drainControllerQueue (BrennikProcessor& p) { p.handleUpdateNowIfNeeded(); }
-};
-
-// The audio loop runs on its own thread while writers publish step data, the message thread drains
-// the controller queue and changes parameters, and a display polls the published state.
+// The audio loop runs on its own thread, applying mapped controllers, while writers publish step data,
+// the message thread changes parameters, and a display polls the published state.
 TEST (ProcessorHandover, StepDataAndControllerQueueUnderLoadHaveNoRace)
 {
     BrennikProcessor processor;
@@ -68,11 +62,10 @@ TEST (ProcessorHandover, StepDataAndControllerQueueUnderLoadHaveNoRace)
             EXPECT_TRUE (std::isfinite (sum));
         });
 
-    // The message thread: drains the queue, learns controllers and moves parameters.
+    // The message thread: learns controllers and moves parameters while the audio thread applies the controllers.
     auto* volume = processor.apvts.getParameter ("masterVolume");
     for (int i = 0; audio.blocksDone() < 3000; ++i)
     {
-        BrennikProcessorTestAccess::drainControllerQueue (processor);
         if (i % 100 == 0)
             processor.midiLearnSlot = 1;
         volume->setValueNotifyingHost ((float)(i % 100) / 100.0f);
@@ -82,6 +75,5 @@ TEST (ProcessorHandover, StepDataAndControllerQueueUnderLoadHaveNoRace)
     audio.stop();
     stepWriter.join();
     display.join();
-    BrennikProcessorTestAccess::drainControllerQueue (processor);
     EXPECT_EQ (processor.stepSeqGeneration.load() % 2, 0);
 }

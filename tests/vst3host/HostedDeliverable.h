@@ -33,15 +33,27 @@ inline bool isBuilt (Format format)
 #endif
 }
 
+// Where the host leaves the X keyboard focus as it opens the plug-in's window.
+enum class HostFocus
+{
+    asItWas,       // where it was: the host moves it nowhere
+    onItsOwnWindow // on a window of the host's own beside the plug-in's, which gets none
+};
+
 // The editor of either deliverable in a host's window once on the screen (when there is an X
 // display), with the pointer resting where the user last clicked.
 struct HostedDeliverable
 {
-    explicit HostedDeliverable (Format format)
+    explicit HostedDeliverable (Format format, HostFocus focus = HostFocus::asItWas)
     {
         if (!screen.isOpen())
             return;
         screen.parksPointer = false;
+        if (focus == HostFocus::onItsOwnWindow)
+        {
+            hostsOwnWindow = screen.createWindowAtBottomLeft (320, 200);
+            screen.giveFocusTo (hostsOwnWindow);
+        }
         if (format == Format::vst3)
         {
             host = std::make_unique<Vst3Window> (juce::String(), Vst3Window::Settings::answered,
@@ -58,6 +70,12 @@ struct HostedDeliverable
 #endif
     }
 
+    ~HostedDeliverable()
+    {
+        if (hostsOwnWindow != 0)
+            screen.destroyWindow (hostsOwnWindow);
+    }
+
     unsigned long window() const
     {
 #if BRENNIK_HAS_CLAP
@@ -72,5 +90,6 @@ struct HostedDeliverable
 #if BRENNIK_HAS_CLAP
     std::unique_ptr<ClapWindow> clap;
 #endif
-    juce::String missing; // what of the editor did not show
+    juce::String missing;             // what of the editor did not show
+    unsigned long hostsOwnWindow = 0; // with HostFocus::onItsOwnWindow
 };

@@ -110,9 +110,20 @@ bool Screen::isOpen() const
 
 unsigned long Screen::createWindow (int width, int height)
 {
+    return createWindowAt (0, 0, width, height);
+}
+
+unsigned long Screen::createWindowAtBottomLeft (int width, int height)
+{
+    auto* d = impl->display;
+    return createWindowAt (0, DisplayHeight (d, DefaultScreen (d)) - height, width, height);
+}
+
+unsigned long Screen::createWindowAt (int x, int y, int width, int height)
+{
     auto* d = impl->display;
     const auto window =
-        XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, (unsigned)width, (unsigned)height, 0, 0, 0);
+        XCreateSimpleWindow (d, DefaultRootWindow (d), x, y, (unsigned)width, (unsigned)height, 0, 0, 0);
     XMapWindow (d, window);
     XSync (d, False);
     return window;
@@ -197,27 +208,39 @@ void Screen::button (bool down, const std::function<void()>& idle, unsigned int 
 
 bool Screen::click (unsigned long window, int x, int y, const std::function<void()>& idle)
 {
+    return clickWith (1, false, window, x, y, idle);
+}
+
+bool Screen::rightClick (unsigned long window, int x, int y, const std::function<void()>& idle)
+{
+    return clickWith (3, false, window, x, y, idle);
+}
+
+bool Screen::quickClick (unsigned long window, int x, int y, const std::function<void()>& idle)
+{
+    return clickWith (1, true, window, x, y, idle);
+}
+
+bool Screen::clickWith (unsigned int number, bool together, unsigned long window, int x, int y,
+                        const std::function<void()>& idle)
+{
     // A pointer already resting on the spot makes no motion, and a window that has seen none may
     // not take the press: arrive from a few pixels away.
     moveTo (window, x + 3, y + 3, idle);
     if (!moveTo (window, x, y, idle))
         return false;
-    pressHere (window, x, y, idle);
+    pressHere (window, x, y, idle, number, together);
     return true;
 }
 
-bool Screen::rightClick (unsigned long window, int x, int y, const std::function<void()>& idle)
+void Screen::pressHere (unsigned long window, int x, int y, const std::function<void()>& idle, unsigned int number,
+                        bool together)
 {
-    moveTo (window, x + 3, y + 3, idle);
-    if (!moveTo (window, x, y, idle))
-        return false;
-    pressHere (window, x, y, idle, 3);
-    return true;
-}
-
-void Screen::pressHere (unsigned long window, int x, int y, const std::function<void()>& idle, unsigned int number)
-{
-    button (true, idle, number);
+    // The press waits in the connection's buffer until the release goes out with it.
+    if (together)
+        XTestFakeButtonEvent (impl->display, number, True, CurrentTime);
+    else
+        button (true, idle, number);
     button (false, idle, number);
     park();
     impl->clickedWindow = window;

@@ -47,6 +47,11 @@ public:
 
     // A plain top-level window standing for a host's plug-in window; 0 on failure.
     unsigned long createWindow (int width, int height);
+
+    // The same at the screen's bottom left, clear of the plug-in's window at the top left and of
+    // the corner the pointer rests in: one of the host's own windows.
+    unsigned long createWindowAtBottomLeft (int width, int height);
+
     void destroyWindow (unsigned long window);
 
     // The window's pixels as they are on the screen, children included.
@@ -65,6 +70,11 @@ public:
 
     // The same with the right button, which opens a control's own menu.
     bool rightClick (unsigned long window, int x, int y, const std::function<void()>& idle);
+
+    // A left click whose press and release are both on their way before the window's program
+    // handles either, as when a host busy in between runs the plug-in's events once the click is
+    // over; false like click.
+    bool quickClick (unsigned long window, int x, int y, const std::function<void()>& idle);
 
     // A left click at a point of the window where a window of the editor now lies over it (an open
     // menu): nothing is raised, and the button goes down once `answers` says that what lies there
@@ -127,10 +137,17 @@ public:
     bool parksPointer = true;
 
 private:
+    unsigned long createWindowAt (int x, int y, int width, int height);
     bool moveTo (unsigned long window, int x, int y, const std::function<void()>& idle);
     void button (bool down, const std::function<void()>& idle, unsigned int number = 1);
-    // A press and release where the pointer is, at that point of the window, remembered for keys.
-    void pressHere (unsigned long window, int x, int y, const std::function<void()>& idle, unsigned int number = 1);
+    // A press and release of the button at a point of the window, arriving from a few pixels away;
+    // false like click.
+    bool clickWith (unsigned int number, bool together, unsigned long window, int x, int y,
+                    const std::function<void()>& idle);
+    // A press and release where the pointer is, at that point of the window, remembered for keys;
+    // with `together`, the release follows the press before the window's program can handle it.
+    void pressHere (unsigned long window, int x, int y, const std::function<void()>& idle, unsigned int number = 1,
+                    bool together = false);
     void park();
     void key (unsigned long keysym, bool withCtrl, const std::function<void()>& idle);
     void keyEdge (unsigned long keysym, bool down, const std::function<void()>& idle);

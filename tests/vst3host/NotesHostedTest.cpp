@@ -38,6 +38,8 @@ constexpr int saveX = 470, saveY = 18;
 constexpr int openManualX = 1040, openManualY = 70;
 constexpr int manualDashX = 220, manualDashY = 182;
 constexpr int searchX = 980, searchY = 242;
+constexpr int scaleBoxX = 1148, scaleBoxY = 48;
+constexpr int firstScaleX = 1134, firstScaleY = 73;
 
 const juce::Colour manualPrimary (0xffb82030);
 const juce::Colour surfaceElev (0xff383838);
@@ -46,8 +48,8 @@ const juce::Colour surfaceElev (0xff383838);
 // the host sends in it.
 struct PlayingWindow : HostedDeliverable
 {
-    explicit PlayingWindow (Format format)
-        : HostedDeliverable (format)
+    explicit PlayingWindow (Format format, HostFocus focus = HostFocus::asItWas)
+        : HostedDeliverable (format, focus)
     {
     }
 
@@ -182,12 +184,13 @@ struct HostedNotes : testing::Test
             << "the X keyboard focus is elsewhere";
     }
 
-    void openEditor()
+    void openEditor (HostFocus focus = HostFocus::asItWas)
     {
         const auto format = formatOfThisTest();
         if (!isBuilt (format))
             GTEST_SKIP() << "built without Brennik.clap";
-        w = std::make_unique<PlayingWindow> (format);
+        w.reset();
+        w = std::make_unique<PlayingWindow> (format, focus);
         if (!w->screen.isOpen())
             GTEST_SKIP() << "no X display (run under xvfb-run)";
         ASSERT_TRUE (w->missing.isEmpty()) << "the editor never showed " << w->missing;
@@ -479,25 +482,67 @@ TEST_F (HostedNotes, ClapKeyLetGoInsideAMenuEndsItsNote)
 
 namespace
 {
-// The editor just opened, and nothing in it has been clicked yet.
+// Each case opens its own editor: nothing in it has been clicked yet.
 struct HostedNotesOfAFreshEditor : HostedNotes
 {
-    void SetUp() override { openEditor(); }
+    void SetUp() override {}
 };
 
-// The first click goes to Help, whose menu Escape closes: the key A plays at once.
+// How the first click reaches a freshly opened editor.
+struct FirstClickCase
+{
+    const char* name;
+    HostFocus focus;
+    bool quick; // its press and release are handled together
+};
+
+const FirstClickCase firstClickCases[] = {
+    {"a click with the focus where it was", HostFocus::asItWas, false},
+    // The editor's window learns that the click gave it the focus only once the menu is open.
+    {"a quick click with the focus on the host's own window", HostFocus::onItsOwnWindow, true},
+};
+
+// The first click goes to the control at (x, y), whose menu `close` then closes: the key A plays at
+// once.
+void keysPlayAfterTheFirstMenuCloses (HostedNotes& t, int x, int y, const std::function<void (PlayingWindow&)>& close)
+{
+    for (const auto& c : firstClickCases)
+    {
+        t.openEditor (c.focus);
+        if (t.IsSkipped() || t.HasFatalFailure())
+            return;
+        auto& w = *t.w;
+        if (c.focus == HostFocus::onItsOwnWindow)
+            ASSERT_TRUE (w.screen.keysGoTo (w.hostsOwnWindow)) << c.name << ": the host's window has no focus";
+        ASSERT_TRUE (c.quick ? w.screen.quickClick (w.window(), x, y, w.idle) : w.click (x, y)) << c.name;
+        ASSERT_TRUE (hosted::waitFor ([&] { return w.screen.menuWindowShown(); }, w.idle))
+            << c.name << ": the menu does not open";
+        close (w);
+        ASSERT_TRUE (hosted::waitFor ([&] { return !w.screen.menuWindowShown(); }, w.idle))
+            << c.name << ": the menu stays open";
+        w.screen.holdKey (XK_a, w.idle);
+        EXPECT_TRUE (hosted::waitFor ([&] { return w.peak > audible; }, w.idle))
+            << c.name << ": the key A plays nothing until the editor is clicked";
+        EXPECT_TRUE (w.releaseAAndListen()) << c.name << ": the key's note sounds on after its release: " << w.peak;
+    }
+}
+
 void keysPlayAfterTheFirstMenuClosedWithEscape (HostedNotes& t)
 {
-    auto& w = *t.w;
-    ASSERT_TRUE (w.click (helpX, helpY));
-    ASSERT_TRUE (hosted::waitFor ([&] { return w.screen.menuWindowShown(); }, w.idle)) << "the Help menu does not open";
-    w.screen.pressKey (XK_Escape, w.idle);
-    ASSERT_TRUE (hosted::waitFor ([&] { return !w.screen.menuWindowShown(); }, w.idle))
-        << "Escape leaves the menu open";
-    w.screen.holdKey (XK_a, w.idle);
-    EXPECT_TRUE (hosted::waitFor ([&] { return w.peak > audible; }, w.idle))
-        << "the key A plays nothing until the editor is clicked";
-    EXPECT_TRUE (w.releaseAAndListen()) << "the key's note sounds on after its release: " << w.peak;
+    keysPlayAfterTheFirstMenuCloses (t, helpX, helpY, [] (PlayingWindow& w) { w.screen.pressKey (XK_Escape, w.idle); });
+}
+
+// The scale box's menu, whose first entry is the scale the editor has already: choosing it
+// changes nothing, and nothing takes the focus.
+void keysPlayAfterTheFirstMenusEntryIsChosen (HostedNotes& t)
+{
+    keysPlayAfterTheFirstMenuCloses (
+        t, scaleBoxX, scaleBoxY,
+        [] (PlayingWindow& w)
+        {
+            EXPECT_TRUE (w.screen.chooseMenuEntry (w.window(), firstScaleX, firstScaleY, w.idle))
+                << "the menu's 100 % never showed the pointer";
+        });
 }
 } // namespace
 
@@ -509,4 +554,14 @@ TEST_F (HostedNotesOfAFreshEditor, Vst3KeysPlayAfterTheFirstMenuClosedWithEscape
 TEST_F (HostedNotesOfAFreshEditor, ClapKeysPlayAfterTheFirstMenuClosedWithEscape)
 {
     keysPlayAfterTheFirstMenuClosedWithEscape (*this);
+}
+
+TEST_F (HostedNotesOfAFreshEditor, Vst3KeysPlayAfterAnEntryOfTheFirstMenuIsChosen)
+{
+    keysPlayAfterTheFirstMenusEntryIsChosen (*this);
+}
+
+TEST_F (HostedNotesOfAFreshEditor, ClapKeysPlayAfterAnEntryOfTheFirstMenuIsChosen)
+{
+    keysPlayAfterTheFirstMenusEntryIsChosen (*this);
 }

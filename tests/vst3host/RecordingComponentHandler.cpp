@@ -31,6 +31,7 @@ tresult RecordingComponentHandler::record (const char* function, Vst::ParamID id
               value,
               std::this_thread::get_id() == uiThread,
               terminated.load(),
+              saving.load() > 0,
               currentThreadName(),
               ::syscall (SYS_gettid)};
     {

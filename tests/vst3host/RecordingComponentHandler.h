@@ -25,8 +25,9 @@ public:
         double value = 0.0; // the value of performEdit, the flags of restartComponent, setDirty's state
         bool onUiThread = false;
         bool afterTerminate = false;
-        std::string thread; // the calling thread's name
-        long threadId = 0;  // and its kernel id
+        bool duringSave = false; // while the host was inside the component's getState
+        std::string thread;      // the calling thread's name
+        long threadId = 0;       // and its kernel id
     };
 
     explicit RecordingComponentHandler (std::function<void (const Call&)> handle);
@@ -35,6 +36,9 @@ public:
     void handlePending();
     // The plug-in was terminated: what it still asked for is dropped, and later calls are marked.
     void pluginTerminated();
+    // Around the host's calls of the component's getState, on any thread.
+    void saveBegins() { ++saving; }
+    void saveEnds() { --saving; }
 
     std::vector<Call> calls() const;
 
@@ -60,6 +64,7 @@ private:
     const std::thread::id uiThread;
     const std::function<void (const Call&)> handle;
     std::atomic<bool> terminated{false};
+    std::atomic<int> saving{0};
     mutable std::mutex lock;
     std::vector<Call> recorded;
     std::vector<Call> pending;

@@ -25,14 +25,16 @@ template <typename Interface, typename From> IPtr<Interface> ask (From* from)
 }
 } // namespace
 
-RecordingVst3Host::RecordingVst3Host()
-    : hostContext (owned (new Vst::HostApplication()))
+RecordingVst3Host::RecordingVst3Host (Options options)
+    : settings (options)
+    , hostContext (owned (new Vst::HostApplication()))
     , handler ([this] (const RecordingComponentHandler::Call& call) { handle (call); })
     , left ((size_t)blockSize)
     , right ((size_t)blockSize)
 {
     toProcessor.reserve (4096);
     fromProcessor.reserve (4096);
+    toControllerOnAudioThread.reserve (64);
     eventsToProcessor.reserve (512);
     if (!load())
         close();
@@ -101,8 +103,10 @@ bool RecordingVst3Host::load()
         return false;
     }
 
-    // The handler comes first, then the two halves meet, and the controller learns the component's state.
-    controller->setComponentHandler (&handler);
+    // The handler comes first (or last, as the SDK's own host does it), the two halves meet, and the controller
+    // learns the component's state.
+    if (!settings.handlerAfterConnecting)
+        controller->setComponentHandler (&handler);
     componentPoint = ask<Vst::IConnectionPoint> (component.get());
     controllerPoint = ask<Vst::IConnectionPoint> (controller.get());
     if (componentPoint == nullptr || controllerPoint == nullptr)
@@ -112,6 +116,8 @@ bool RecordingVst3Host::load()
     }
     componentPoint->connect (controllerPoint);
     controllerPoint->connect (componentPoint);
+    if (settings.handlerAfterConnecting)
+        controller->setComponentHandler (&handler);
     const auto state = componentState();
     IPtr<MemoryStream> stream = owned (new MemoryStream());
     stream->write (const_cast<void*> (state.getData()), (int32)state.getSize(), nullptr);
@@ -139,7 +145,8 @@ bool RecordingVst3Host::load()
     processor->setProcessing (true);
     processing = true;
 
-    transport.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
+    transport.state =
+        (settings.transportPlaying ? Vst::ProcessContext::kPlaying : 0u) | Vst::ProcessContext::kTempoValid;
     transport.sampleRate = sampleRate;
     transport.tempo = 120.0;
     return true;
@@ -188,7 +195,8 @@ void RecordingVst3Host::pump()
     }
     for (const auto& change : reported)
     {
-        controller->setParamNormalized (change.id, change.value);
+        if (settings.reportsToController)
+            controller->setParamNormalized (change.id, change.value);
         held[change.id] = change.value;
     }
 
@@ -237,6 +245,13 @@ void RecordingVst3Host::renderBlock()
     inputChanges.clear();
     outputChanges.clear();
     inputEvents.clear();
+    std::vector<Pending> toController;
+    {
+        const std::lock_guard<std::mutex> guard (queues);
+        toController.swap (toControllerOnAudioThread);
+    }
+    for (const auto& change : toController)
+        controller->setParamNormalized (change.id, change.value);
     {
         const std::lock_guard<std::mutex> guard (queues);
         for (const auto& change : toProcessor)
@@ -287,6 +302,23 @@ void RecordingVst3Host::setParameter (Vst::ParamID id, double normalized)
     queueForProcessor (id, normalized);
 }
 
+void RecordingVst3Host::handControllerLate (Vst::ParamID id, double normalized)
+{
+    controller->setParamNormalized (id, normalized);
+}
+
+void RecordingVst3Host::setParametersOnAudioThread (const std::vector<std::pair<Vst::ParamID, double>>& changes)
+{
+    for (const auto& [id, value] : changes)
+        held[id] = value;
+    const std::lock_guard<std::mutex> guard (queues);
+    for (const auto& [id, value] : changes)
+    {
+        toControllerOnAudioThread.push_back ({id, value});
+        toProcessor.push_back ({id, value});
+    }
+}
+
 void RecordingVst3Host::sendNote (int channel, int key, bool on)
 {
     Vst::Event event{};
@@ -330,9 +362,20 @@ double RecordingVst3Host::programValue (const juce::String& name)
 juce::MemoryBlock RecordingVst3Host::componentState()
 {
     IPtr<MemoryStream> stream = owned (new MemoryStream());
-    if (component == nullptr || component->getState (stream) != kResultOk)
+    handler.saveBegins();
+    const bool saved = component != nullptr && component->getState (stream) == kResultOk;
+    handler.saveEnds();
+    if (!saved)
         return {};
     return {stream->getData(), (size_t)stream->getSize()};
+}
+
+juce::MemoryBlock RecordingVst3Host::componentStateOnAnotherThread()
+{
+    juce::MemoryBlock state;
+    std::thread saver ([&] { state = componentState(); });
+    saver.join();
+    return state;
 }
 
 bool RecordingVst3Host::restoreComponentState (const juce::MemoryBlock& bytes)

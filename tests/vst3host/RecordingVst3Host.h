@@ -42,12 +42,27 @@ namespace vst3test
 class RecordingVst3Host
 {
 public:
+    struct Options
+    {
+        // The SDK's own host hands the controller its handler only after connecting the two halves.
+        bool handlerAfterConnecting = false;
+        // Whether the blocks say the transport plays.
+        bool transportPlaying = true;
+        // Whether the values the processor reports go on to the edit controller, as the SDK asks of a host; a host
+        // may keep them only in its own copy.
+        bool reportsToController = true;
+    };
+
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
     // The name of the host's audio thread.
     static constexpr const char* audioThreadName = "host audio";
 
-    RecordingVst3Host();
+    RecordingVst3Host()
+        : RecordingVst3Host (Options{})
+    {
+    }
+    explicit RecordingVst3Host (Options);
     ~RecordingVst3Host();
 
     bool isOpen() const { return controller != nullptr; }
@@ -68,6 +83,14 @@ public:
     // A change the host makes, such as automation or its own parameter list: it sets the controller's value,
     // passes the change to the processor in the next block and holds it.
     void setParameter (Steinberg::Vst::ParamID id, double normalized);
+    // Changes made by the audio thread right before its next block, in this order, as a host turns a MIDI program
+    // change and its automation into parameters there: it sets the controller's values on that thread and passes
+    // them on in that block.
+    void setParametersOnAudioThread (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes);
+    // A value the host set earlier on another thread and queued for the controller, handed over only now, on the UI
+    // thread, while its own copy keeps what it took meanwhile: what a host built on JUCE 7.0.5 does at the next turn
+    // of its UI thread.
+    void handControllerLate (Steinberg::Vst::ParamID id, double normalized);
     // A MIDI note on or off, or a controller through the controller's MIDI mapping, in the next block.
     void sendNote (int channel, int key, bool on);
     bool sendController (int channel, int number, double normalized);
@@ -79,6 +102,8 @@ public:
     // The component's state as the host saves it, and a restore of such bytes to the component and then to
     // the controller, as hosts load a project.
     juce::MemoryBlock componentState();
+    // The same, saved on a thread of the host's other than its UI thread.
+    juce::MemoryBlock componentStateOnAnotherThread();
     bool restoreComponentState (const juce::MemoryBlock&);
 
     // The value the host holds for a parameter, -1 for one it does not know.
@@ -106,6 +131,7 @@ private:
     void readAllValues();
     void queueForProcessor (Steinberg::Vst::ParamID id, double value);
 
+    const Options settings;
     std::string problem;
     void* module = nullptr;
     Steinberg::IPtr<Steinberg::Vst::IHostApplication> hostContext;
@@ -126,6 +152,7 @@ private:
     std::mutex queues;
     std::vector<Pending> toProcessor, fromProcessor;
     std::vector<Steinberg::Vst::Event> eventsToProcessor;
+    std::vector<Pending> toControllerOnAudioThread;
 
     // The audio thread's own.
     Vst3ParameterChanges inputChanges, outputChanges;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "support/ParameterTreeHost.h"
 
@@ -101,6 +103,16 @@ juce::String describe (const vst3test::RecordingComponentHandler::Call& call, co
     if (call.thread == RecordingVst3Host::audioThreadName)
         return text << " on the host's audio thread";
     return text << " on a thread of the plug-in's (id " << juce::String (call.threadId) << ")";
+}
+
+// The calls the plug-in made into the host that match, one line each.
+template <typename Matches> juce::StringArray callsWhere (const RecordingVst3Host& host, Matches&& matches)
+{
+    juce::StringArray lines;
+    for (const auto& call : host.calls())
+        if (matches (call))
+            lines.add (describe (call, host));
+    return lines;
 }
 
 // The calls from `first` on that came on another thread than the host's UI thread, one line each.
@@ -328,4 +340,253 @@ TEST_F (Vst3HostThreadsEditor, EditsInTheEmbeddedEditorAndAfterItClosedReachTheH
     EXPECT_EQ (currentPresetName (*host), "Echo Lead");
     expectEveryCallOnTheUiThread ("after the editor closed", closed);
     expectTheHostHoldingEveryValue();
+}
+
+namespace
+{
+// The values the host holds as the plug-in saves them, without a save in between: the parameters the host holds
+// differently from the state the plug-in saves right afterwards, one line each.
+juce::StringArray heldValuesThatDifferFromTheNextSave (RecordingVst3Host& host)
+{
+    std::map<ParamID, double> held;
+    for (auto* p : ranges().getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            held[vst3Id (withId->paramID)] = host.heldValue (vst3Id (withId->paramID));
+    const auto state = pluginState (host);
+    juce::StringArray wrong;
+    if (state == nullptr)
+        return {"no state"};
+    for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        auto* own = ranges().apvts.getParameter (id);
+        const auto value = own != nullptr ? own->convertTo0to1 ((float)param->getDoubleAttribute ("value")) : -1.0f;
+        if (own == nullptr || std::abs (held[vst3Id (id)] - value) > 1.0e-4)
+            wrong.add (id + ": host " + juce::String (held[vst3Id (id)], 6) + ", plug-in " + juce::String (value, 6));
+    }
+    return wrong;
+}
+
+} // namespace
+
+// A program the host picks on its UI thread, which is not the plug-in's message thread, is told to the host right
+// there: the host holds every value of it before the pick returns, whether it handed the controller its handler
+// before connecting the two halves or after, and whether it renders blocks or not.
+TEST (Vst3HostPicks, APickOnTheUiThreadIsToldThereWithTheHandlerSetBeforeOrAfterConnecting)
+{
+    for (const bool handlerAfterConnecting : {false, true})
+        for (const bool rendering : {false, true})
+        {
+            SCOPED_TRACE (juce::String ("handler set ") + (handlerAfterConnecting ? "after" : "before") +
+                          " connecting, " + (rendering ? "rendering" : "not rendering"));
+            RecordingVst3Host host ({handlerAfterConnecting, true});
+            ASSERT_TRUE (host.isOpen()) << host.error();
+            if (rendering)
+            {
+                host.startRendering();
+                for (int i = 0; i < 4; ++i)
+                    host.pump();
+            }
+
+            for (const char* program : {"Full Band", "Echo Lead"})
+            {
+                const auto value = host.programValue (program);
+                ASSERT_GE (value, 0.0) << program;
+                host.setParameter (host.programParameter(), value);
+                const auto wrong = heldValuesThatDifferFromTheNextSave (host);
+                EXPECT_TRUE (wrong.isEmpty()) << program << ": " << wrong.size() << " values differ:\n"
+                                              << firstLines (wrong);
+                EXPECT_EQ (currentPresetName (host), program);
+            }
+            const auto off = callsOffTheUiThread (host);
+            EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+            host.close();
+        }
+}
+
+// The host picks a program and sets two values right away, as Ardour does from its preset list: the pick reaches the
+// controller on the UI thread and the processor in the next block, the two values after it in the same block. Or the
+// host turns a MIDI program change and two automated values into parameters on its audio thread, right before a
+// block. The values the host set are the ones that sound, are saved and that the host holds; everything else is the
+// program's.
+TEST (Vst3HostPicks, ValuesSetRightAfterAPickKeepTheHostsValues)
+{
+    constexpr double volume = 0.3, reverb = 0.6;
+    for (const bool onAudioThread : {false, true})
+        for (const bool playing : {true, false})
+        {
+            SCOPED_TRACE (juce::String ("picked on the ") + (onAudioThread ? "audio" : "UI") + " thread, transport " +
+                          (playing ? "playing" : "stopped"));
+            RecordingVst3Host host ({false, playing});
+            ASSERT_TRUE (host.isOpen()) << host.error();
+            host.startRendering();
+            host.sendNote (0, 60, true);
+            for (int i = 0; i < 4; ++i)
+                host.pump();
+
+            for (const char* program : {"Full Band", "Modern Pulse Pad"})
+            {
+                const auto value = host.programValue (program);
+                ASSERT_GE (value, 0.0) << program;
+                if (onAudioThread)
+                    host.setParametersOnAudioThread ({{host.programParameter(), value},
+                                                      {vst3Id ("masterVolume"), volume},
+                                                      {vst3Id ("rvMix"), reverb}});
+                else
+                {
+                    host.setParameter (host.programParameter(), value);
+                    host.setParameter (vst3Id ("masterVolume"), volume);
+                    host.setParameter (vst3Id ("rvMix"), reverb);
+                }
+
+                const auto settled = [&]
+                {
+                    return currentPresetName (host) == program && valuesTheHostHasWrong (host).isEmpty() &&
+                           std::abs (savedValue (host, "masterVolume") - volume) < 1.0e-4 &&
+                           std::abs (savedValue (host, "rvMix") - reverb) < 1.0e-4;
+                };
+                const auto from = host.blocksRendered();
+                hosted::waitFor ([&] { return host.blocksRendered() >= from + blocksAtRest && settled(); },
+                                 [&] { host.pump(); }, patienceMs);
+                for (int i = 0; i < turnsAtRest; ++i)
+                    host.pump();
+                EXPECT_EQ (currentPresetName (host), program);
+                EXPECT_NEAR (savedValue (host, "masterVolume"), volume, 1.0e-4) << program;
+                EXPECT_NEAR (savedValue (host, "rvMix"), reverb, 1.0e-4) << program;
+                EXPECT_NEAR (host.heldValue (vst3Id ("masterVolume")), volume, 1.0e-4) << program;
+                const auto wrong = valuesTheHostHasWrong (host);
+                EXPECT_TRUE (wrong.isEmpty()) << program << ": " << wrong.size() << " values differ:\n"
+                                              << firstLines (wrong);
+            }
+            const auto off = callsOffTheUiThread (host);
+            EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+            host.close();
+        }
+}
+
+// A host built on JUCE 7.0.5 hands the controller the values it set on another thread only at its UI thread's next
+// turn. One it set right before a pick on its UI thread then reaches the plug-in after the program's, while the host's
+// own copy keeps the program's value, which the pick told it. The host reads every value again there and holds what
+// the plug-in plays and saves.
+TEST (Vst3HostPicks, AValueTheHostHandsOverLateAfterAPickIsTheOneItHolds)
+{
+    RecordingVst3Host host;
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    for (const char* program : {"Full Band", "Echo Lead"})
+    {
+        const auto value = host.programValue (program);
+        ASSERT_GE (value, 0.0) << program;
+        host.setParameter (host.programParameter(), value);
+        host.handControllerLate (vst3Id ("masterVolume"), 0.3);
+        host.pump();
+        EXPECT_NEAR (savedValue (host, "masterVolume"), 0.3, 1.0e-4) << program;
+        const auto wrong = heldValuesThatDifferFromTheNextSave (host);
+        EXPECT_TRUE (wrong.isEmpty()) << program << ": " << wrong.size() << " values differ:\n" << firstLines (wrong);
+    }
+    const auto off = callsOffTheUiThread (host);
+    EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+    host.close();
+}
+
+// A save never calls the host: not on a background thread of the host's after a pick, and not on its UI thread. A host
+// that holds a lock of its own around a save and hands what reaches it to its UI thread would wait for itself.
+TEST (Vst3HostPicks, SavesCallTheHostNever)
+{
+    RecordingVst3Host host;
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    host.startRendering();
+    for (const char* program : {"Full Band", "Echo Lead"})
+    {
+        host.setParameter (host.programParameter(), host.programValue (program));
+        const auto saved = host.componentStateOnAnotherThread();
+        EXPECT_GT (saved.getSize(), 0u);
+        host.pump();
+        host.componentState();
+    }
+    const auto duringSaves = callsWhere (host, [] (const auto& call) { return call.duringSave; });
+    EXPECT_TRUE (duringSaves.isEmpty()) << duringSaves.size() << " calls came from inside a save:\n"
+                                        << firstLines (duringSaves);
+    const auto off = callsOffTheUiThread (host);
+    EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+}
+
+// The host removes the plug-in right after a block that carried two mapped controllers (through the controller's MIDI
+// mapping) and a program change: processing off, inactive, disconnected, both halves terminated and released. Nothing
+// of the plug-in's runs on afterwards, round after round.
+TEST (Vst3HostPicks, APluginRemovedRightAfterABlockOfControllersAndAPickEndsQuietly)
+{
+    constexpr int rounds = 150;
+    for (int round = 0; round < rounds; ++round)
+    {
+        RecordingVst3Host host;
+        ASSERT_TRUE (host.isOpen()) << host.error();
+        ASSERT_TRUE (host.sendController (0, 74, (double)(round % 128) / 127.0));
+        ASSERT_TRUE (host.sendController (0, 11, 0.5));
+        host.setParameter (host.programParameter(), host.programValue (round % 2 == 0 ? "Full Band" : "Echo Lead"));
+        host.renderBlock();
+        host.close();
+
+        const auto late = callsWhere (host, [] (const auto& call) { return call.afterTerminate; });
+        ASSERT_TRUE (late.isEmpty()) << "round " << round << ": " << firstLines (late);
+    }
+}
+
+// The host's UI thread and its audio thread pick two programs in turn while a thread of the host's saves, its
+// transport stopped (the edit controller then hands each value it takes to the processor): every save holds one
+// program whole, its name and every value of it. (The host keeps the values the blocks report to itself: handed back
+// to the controller, a report from before a pick would put values of the program before it into the processor.)
+TEST (Vst3HostPicks, SavesNeverMixTwoPrograms)
+{
+    const juce::String programs[] = {"Full Band", "Modern Pulse Pad"};
+    std::map<juce::String, std::map<juce::String, double>> expected;
+    const auto valuesIn = [] (const juce::XmlElement& state)
+    {
+        std::map<juce::String, double> values;
+        for (auto* param : state.getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+        return values;
+    };
+    for (const auto& program : programs)
+    {
+        RecordingVst3Host reference;
+        ASSERT_TRUE (reference.isOpen()) << reference.error();
+        reference.setParameter (reference.programParameter(), reference.programValue (program));
+        expected[program] = valuesIn (*pluginState (reference));
+    }
+
+    RecordingVst3Host host ({false, false, false});
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    const auto onUiThread = host.programValue (programs[0]);
+    const auto onAudioThread = host.programValue (programs[1]);
+    host.startRendering();
+
+    std::atomic<bool> stop{false};
+    int saves = 0, mixed = 0;
+    juce::String firstMix;
+    std::thread saver (
+        [&]
+        {
+            for (; saves < 1000; ++saves)
+            {
+                const auto bytes = host.componentState();
+                const auto state = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int)bytes.getSize());
+                const auto* current = state != nullptr ? state->getChildByName ("CurrentPreset") : nullptr;
+                const auto name = current != nullptr ? current->getStringAttribute ("name") : juce::String();
+                const auto found = expected.find (name);
+                if (found == expected.end() || valuesIn (*state) != found->second)
+                    if (mixed++ == 0)
+                        firstMix = name;
+            }
+            stop = true;
+        });
+    while (!stop.load())
+    {
+        host.setParameter (host.programParameter(), onUiThread);
+        host.setParametersOnAudioThread ({{host.programParameter(), onAudioThread}});
+        host.pump();
+    }
+    saver.join();
+    host.close();
+    EXPECT_EQ (mixed, 0) << mixed << " of " << saves << " saves held values of another program, the first named \""
+                         << firstMix << "\"";
 }

@@ -56,14 +56,9 @@ public:
         hosted->setValueNotifyingHost (own->convertTo0to1 (plainValue));
     }
 
-    // The host's copy of the value. One the plug-in changed itself (a mapped controller) reaches the host with the
-    // blocks, which JUCE's hosting hands only to the edit controller, and its own copy at its next save.
-    double get (const char* id)
-    {
-        juce::MemoryBlock saved;
-        instance->getStateInformation (saved);
-        return ranges().apvts.getParameter (id)->convertFrom0to1 (vst3test::findParameter (*instance, id)->getValue());
-    }
+    // The value as the plug-in saves it. One the plug-in changes itself (a mapped controller) reaches the host as an
+    // output change of the block, which this version of the framework's hosting hands only to the edit controller.
+    double get (const char* id) { return vst3test::savedValue (*instance, id); }
 
     void noteOn (int key) { pending.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8)110), 0); }
     void noteOff (int key) { pending.addEvent (juce::MidiMessage::noteOff (1, key, (juce::uint8)0), 0); }
@@ -90,8 +85,8 @@ public:
     // would also deactivate the component, which hides what the switch alone does.
     void hostReset() { EXPECT_TRUE (vst3test::switchProcessingOffAndOn (*instance)); }
 
-    // The plug-in drains its controller queue on its own message thread.
-    void idle() { juce::Thread::sleep (300); }
+    // The plug-in applies mapped controllers in the block that brings them.
+    void idle() {}
 
     std::vector<float> render (double seconds)
     {

@@ -23,62 +23,8 @@ std::unique_ptr<juce::AudioPluginInstance> load()
     return instance;
 }
 
-// The host keeps the plug-in's state as the component's bytes (base64) inside its own XML; the
-// component's bytes are Brennik's state followed by the wrapper's private data.
-struct HostedState
-{
-    explicit HostedState (const juce::MemoryBlock& hostBytes)
-        : host (juce::AudioProcessor::getXmlFromBinary (hostBytes.getData(), (int)hostBytes.getSize()))
-    {
-        if (host == nullptr)
-            return;
-        if (auto* component = host->getChildByName ("IComponent"))
-            componentBytes.fromBase64Encoding (component->getAllSubText());
-        brennik = juce::AudioProcessor::getXmlFromBinary (componentBytes.getData(), (int)componentBytes.getSize());
-    }
-
-    // The host bytes with Brennik's part replaced by the given XML.
-    juce::MemoryBlock with (const juce::XmlElement& replacement) const
-    {
-        juce::MemoryBlock own;
-        juce::AudioProcessor::copyXmlToBinary (replacement, own);
-        return withOwnBytes (own);
-    }
-
-    // The host bytes with Brennik's part replaced by the given block.
-    juce::MemoryBlock withOwnBytes (const juce::MemoryBlock& replacement) const
-    {
-        const auto* raw = static_cast<const char*> (componentBytes.getData());
-        const auto ownSize = (size_t)8 + (size_t)juce::ByteOrder::littleEndianInt (raw + 4);
-
-        juce::MemoryBlock component (replacement);
-        component.append (raw + ownSize, componentBytes.getSize() - ownSize);
-
-        juce::XmlElement copy (*host);
-        auto* element = copy.getChildByName ("IComponent");
-        element->deleteAllTextElements();
-        element->addTextElement (component.toBase64Encoding());
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (copy, result);
-        return result;
-    }
-
-    std::unique_ptr<juce::XmlElement> host;
-    juce::MemoryBlock componentBytes;
-    std::unique_ptr<juce::XmlElement> brennik;
-};
-// A parameter's plain value as the plug-in saves it.
-double savedValue (juce::AudioPluginInstance& instance, const juce::String& id)
-{
-    juce::MemoryBlock bytes;
-    instance.getStateInformation (bytes);
-    const HostedState state (bytes);
-    if (state.brennik != nullptr)
-        for (auto* param : state.brennik->getChildWithTagNameIterator ("PARAM"))
-            if (param->getStringAttribute ("id") == id)
-                return param->getDoubleAttribute ("value");
-    return -1.0;
-}
+using vst3test::HostedState;
+using vst3test::savedValue;
 
 // The parameters whose values the host holds differently from the plug-in's saved state, one line each.
 juce::StringArray valuesTheHostHasWrong (juce::AudioPluginInstance& instance)
@@ -209,10 +155,10 @@ TEST (Vst3Programs, ADeeplyNestedStateLeavesTheSoundAsItWas)
 }
 
 // The host sets a value, then picks a program through its Program parameter while blocks render, and
-// keeps rendering: it comes to hold every value that the program set, and the thread that renders does
-// none of the work. A pick on the host's message thread is selected and told right there; one that
-// reaches the plug-in on a thread that renders is selected off the audio path, reported with the
-// blocks, and told to the host at its next call outside the audio path (here its saves).
+// keeps rendering: it comes to hold every value that the program set. A pick on the host's message
+// thread, which also renders now and then, is selected and told right there; one that reaches the
+// plug-in on its audio thread is applied at the start of the next block, allocating nothing there, and
+// reported with the blocks.
 TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValue)
 {
     constexpr double rate = 48000.0;
@@ -334,9 +280,12 @@ TEST (Vst3Programs, AProgramPickedWhileBlocksRenderLeavesTheHostHoldingEveryValu
         EXPECT_TRUE (settled);
         EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ:\n" << wrong.joinIntoString ("\n");
         EXPECT_EQ (currentPresetName (*instance), program);
-        // The one allocation allowed is the framework's: its message queue on Linux takes storage for the message
-        // that wakes the message thread when the queue was empty, as for a controller change.
-        EXPECT_LE (pickAllocations.load(), 1);
+        // On the audio thread the one allocation allowed is the framework's: its message queue on Linux takes
+        // storage for the message that wakes the message thread when the queue was empty, as for a controller change.
+        if (c.ownAudioThread)
+        {
+            EXPECT_LE (pickAllocations.load(), 1);
+        }
         instance->releaseResources();
     }
 }

@@ -81,4 +81,15 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int blockS
     }
     return out;
 }
+double savedValue (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    juce::MemoryBlock bytes;
+    instance.getStateInformation (bytes);
+    const HostedState state (bytes);
+    if (state.brennik != nullptr)
+        for (auto* param : state.brennik->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == id)
+                return param->getDoubleAttribute ("value");
+    return -1.0;
+}
 } // namespace vst3test

@@ -2,6 +2,7 @@
 
 #include "presets/LibraryWalk.h"
 #include "processor/BrennikProcessor.h"
+#include "ui/browser/GroupedUserPresets.h"
 #include "ui/shell/BrennikLookAndFeel.h"
 #include "ui/shell/BrennikUi.h"
 #include "ui/shell/MessageBoxes.h"
@@ -670,25 +671,10 @@ void PresetBrowser::rebuild()
                 folders.push_back (std::move (c));
     }
 
-    // Group of every user preset, looked up once.
-    std::vector<juce::String> groups;
-    for (int i = factory; i < total; ++i)
-        groups.push_back (presets.getPresetGroup (i));
-
+    const GroupedUserPresets grouped (presets);
     for (const auto& path : presets.getUserGroups())
-    {
-        Folder group{leafOf (path), path, userGroup, -1, {}};
-        for (int i = factory; i < total; ++i)
-            if (groups[(size_t)(i - factory)] == path)
-                group.indices.push_back (i);
-        folders.push_back (std::move (group));
-    }
-
-    Folder root{"My presets", {}, userRoot, -1, {}};
-    for (int i = factory; i < total; ++i)
-        if (groups[(size_t)(i - factory)].isEmpty())
-            root.indices.push_back (i);
-    folders.push_back (std::move (root));
+        folders.push_back ({leafOf (path), path, userGroup, -1, grouped.in (path)});
+    folders.push_back ({"My presets", {}, userRoot, -1, grouped.in ({})});
 
     selectedFolder = 0;
     for (int i = 0; i < (int)folders.size(); ++i)
@@ -805,14 +791,16 @@ void PresetBrowser::refreshPresetList()
 
     retire (presetRows);
     const int factory = (int)presets.factoryCount;
-    for (int i : visiblePresets)
+    const auto favourites = presets.favoriteMarks (visiblePresets);
+    for (size_t k = 0; k < visiblePresets.size(); ++k)
     {
+        const int i = visiblePresets[k];
         const auto* preset = presets.getPreset (i);
         auto row = std::make_unique<PresetRow>();
         row->name = presets.getPresetName (i);
         row->stepSeqData = preset != nullptr && preset->hasStepSeq ? &preset->stepSeq : nullptr;
         row->highlighted = i == current || i == selectedPreset;
-        row->favorite = presets.isFavorite (i);
+        row->favorite = favourites[k];
         row->onStar = [this, i] { toggleFavorite (i); };
         row->dragDescription = i >= factory ? "p:" + juce::String (i) : juce::String();
         row->onClick = [this, i] (const juce::MouseEvent& e) { presetClicked (i, &e); };

@@ -409,7 +409,10 @@ void BrennikEditor::focusOfChildComponentChanged (FocusChangeType)
     // (a dialog, a menu). A key let go there never reaches the editor, so the notes the keys and
     // the mouse started end now; the host's notes sound on.
     if (!hasKeyboardFocus (true))
+    {
         notes.endAll();
+        menuFocusReturn.focusLeftEditor();
+    }
 }
 
 void BrennikEditor::visibilityChanged()

@@ -11,6 +11,7 @@
 #include "ui/shell/ChosenSize.h"
 #include "ui/shell/EditorNotes.h"
 #include "ui/shell/KeyShortcuts.h"
+#include "ui/shell/MenuFocusReturn.h"
 #include "ui/shell/OnScreenKeyboard.h"
 #include "ui/topbar/TopBarComponent.h"
 
@@ -167,6 +168,7 @@ public:
 private:
     static constexpr int redrawAfterChildrenChangedMs = 300;
     bool redrawAfterChildrenChangedPending = false;
+    vesk::ui::MenuFocusReturn menuFocusReturn{*this};
 
     void takeBackLostFocus();
     void scheduleLaunchSteps();

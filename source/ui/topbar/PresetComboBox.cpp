@@ -1,6 +1,7 @@
 #include "ui/topbar/PresetComboBox.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vesk
 {
@@ -95,6 +96,7 @@ juce::PopupMenu PresetComboBox::buildMenu()
             bool ticked = false;
         };
         std::vector<Parent> parents;
+        std::unordered_map<juce::String, size_t> parentByName;
         juce::PopupMenu ungrouped;
         bool hasUngrouped = false, ungroupedTicked = false;
 
@@ -114,24 +116,21 @@ juce::PopupMenu PresetComboBox::buildMenu()
             const auto parentName = slash < 0 ? category.group : category.group.substring (0, slash);
             const auto childName = slash < 0 ? juce::String() : category.group.substring (slash + 1);
 
-            auto parent =
-                std::find_if (parents.begin(), parents.end(), [&] (const Parent& p) { return p.name == parentName; });
-            if (parent == parents.end())
-            {
+            const auto [entry, isNew] = parentByName.try_emplace (parentName, parents.size());
+            if (isNew)
                 parents.push_back ({parentName, {}, false});
-                parent = parents.end() - 1;
-            }
+            auto& parent = parents[entry->second];
 
             if (childName.isNotEmpty())
             {
                 juce::PopupMenu sub;
                 const bool ticked = addItemsSorted (sub, category.ids, texts, selectedId);
-                parent->menu.addSubMenu (childName, sub, true, nullptr, ticked);
-                parent->ticked = parent->ticked || ticked;
+                parent.menu.addSubMenu (childName, sub, true, nullptr, ticked);
+                parent.ticked = parent.ticked || ticked;
             }
-            else if (addItemsSorted (parent->menu, category.ids, texts, selectedId))
+            else if (addItemsSorted (parent.menu, category.ids, texts, selectedId))
             {
-                parent->ticked = true;
+                parent.ticked = true;
             }
         }
 

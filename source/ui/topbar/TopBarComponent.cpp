@@ -3,6 +3,7 @@
 #include "processor/BrennikProcessor.h"
 #include "processor/StepDataWriteWindow.h"
 #include "services/UpdateCheck.h"
+#include "ui/browser/GroupedUserPresets.h"
 #include "ui/browser/PresetBrowser.h"
 #include "ui/browser/VgmImportDialog.h"
 #include "ui/overlays/ManualComponent.h"
@@ -592,18 +593,14 @@ void TopBarComponent::populatePresets()
 void TopBarComponent::refreshUserCategories()
 {
     const auto& presets = processor.presetManager;
-    const int f = (int)presets.factoryCount;
-    const int n = presets.getNumPresets();
+    const GroupedUserPresets grouped (presets);
 
     std::vector<PresetComboBox::UserCategory> categories;
     auto collect = [&] (const juce::String& group)
     {
-        std::vector<int> ids;
-        for (int e = f; e < n; ++e)
-            if (presets.getPresetGroup (e) == group)
-                ids.push_back (e);
+        const auto& ids = grouped.in (group);
         if (!ids.empty())
-            categories.push_back ({group, group, std::move (ids)});
+            categories.push_back ({group, group, ids});
     };
     for (const auto& group : presets.getUserGroups())
         collect (group);

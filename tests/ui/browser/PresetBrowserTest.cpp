@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using librarytest::answer;
 using librarytest::frontAlert;
 using vesk::PresetBrowser;
@@ -108,6 +110,54 @@ TEST_F (PresetBrowserTest, FolderOrderGroupsAndCollapseShared)
     click (folderRow ("Classic"));
     EXPECT_TRUE (PresetBrowser::factoryCollapsed[0]);
     EXPECT_EQ (again.folders[(size_t)folderIndex ("Classic") + 1].name, "Modern");
+}
+
+TEST_F (PresetBrowserTest, EachUserFolderAndMenuGroupHoldsItsOwnPresetsInListOrder)
+{
+    // Nested folders, folders whose names differ only in case, an empty folder and the top folder.
+    const std::pair<const char*, const char*> library[] = {
+        {"Deep", "Bass/Sub"}, {"Round", "bass"}, {"Low", "Bass"},        {"Older", "Bass/Sub/Old"},
+        {"Zed", ""},          {"Loose", ""},     {"Another", "Bass/Sub"}};
+    for (const auto& [name, group] : library)
+        addUserPreset (name, group);
+    processor->presetManager.createUserGroup ("Arp");
+    std::map<juce::String, juce::StringArray> expected{{"Arp", {}},
+                                                       {"Bass", {"Low"}},
+                                                       {"bass", {"Round"}},
+                                                       {"Bass/Sub", {"Another", "Deep"}},
+                                                       {"Bass/Sub/Old", {"Older"}},
+                                                       {"", {"Loose", "Zed"}}};
+
+    const auto namesOf = [this] (const std::vector<int>& indices)
+    {
+        juce::StringArray names;
+        for (const int i : indices)
+            names.add (processor->presetManager.getPresetName (i));
+        return names;
+    };
+
+    std::map<juce::String, juce::StringArray> folders;
+    juce::StringArray filledFolders;
+    for (const auto& f : openBrowser().folders)
+        if (f.kind == PresetBrowser::userGroup || f.kind == PresetBrowser::userRoot)
+        {
+            folders[f.path] = namesOf (f.indices);
+            if (!f.indices.empty())
+                filledFolders.add (f.path);
+        }
+    EXPECT_EQ (folders, expected);
+
+    // The top bar's groups: the folders that hold presets, in the browser's order.
+    std::map<juce::String, juce::StringArray> groups;
+    juce::StringArray groupOrder;
+    for (const auto& category : openTopBar().presetBox.userCategories)
+    {
+        groups[category.group] = namesOf (category.ids);
+        groupOrder.add (category.group);
+    }
+    expected.erase ("Arp");
+    EXPECT_EQ (groups, expected);
+    EXPECT_EQ (groupOrder, filledFolders);
 }
 
 TEST_F (PresetBrowserTest, SearchSortAndEmptyTexts)

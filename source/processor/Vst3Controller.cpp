@@ -1,0 +1,77 @@
+#include "processor/Vst3Controller.h"
+
+#include "processor/FrameworkListeners.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
+                                     "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
+                                     "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic",
+                                     "-Woverloaded-virtual", "-Wunused-function", "-Wdeprecated-declarations",
+                                     "-Wextra")
+#include <public.sdk/source/vst/vsteditcontroller.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+namespace vesk
+{
+Vst3Controller::Vst3Controller (juce::AudioProcessor& p)
+    : processor (p)
+    , controller (FrameworkListeners::vst3Controller (p))
+{
+}
+
+void Vst3Controller::takeEveryValue (int currentProgram)
+{
+    if (controller == nullptr)
+        return;
+
+    // The wrapper lists the processor's parameters first, in their order, then its own (bypass, program).
+    const auto& parameters = processor.getParameters();
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info{};
+        if (controller->getParameterInfo (i, info) != Steinberg::kResultOk)
+            continue;
+        if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
+        {
+            controller->setParamNormalized (info.id, controller->plainParamToNormalized (info.id, currentProgram));
+        }
+        else if (i < parameters.size())
+        {
+            const double value = parameters.getUnchecked (i)->getValue();
+            if (controller->getParamNormalized (info.id) == value)
+                continue;
+            controller->setParamNormalized (info.id, value);
+            changed.emplace_back (info.id, (int)i);
+        }
+    }
+}
+
+// The SDK's EditController has its type information only where the VST3 wrapper is built: the sanitizer's check of a
+// cast to it would name it in builds without one.
+#if defined(__clang__)
+__attribute__ ((no_sanitize ("vptr")))
+#endif
+Steinberg::Vst::IComponentHandler*
+Vst3Controller::handler() const
+{
+    // The wrapper's controller is the SDK's EditController, which holds the handler the host gave it last.
+    return controller != nullptr ? static_cast<Steinberg::Vst::EditController*> (controller)->getComponentHandler()
+                                 : nullptr;
+}
+
+void Vst3Controller::askHostToReadEveryValue()
+{
+    if (auto* host = handler())
+        host->restartComponent (Steinberg::Vst::kParamValuesChanged);
+}
+
+void Vst3Controller::tellHostOfChangedValues()
+{
+    auto* host = handler();
+    if (host == nullptr)
+        return;
+    const auto& parameters = processor.getParameters();
+    for (const auto& [id, index] : changed)
+        host->performEdit (id, parameters.getUnchecked (index)->getValue());
+    changed.clear();
+}
+} // namespace vesk
