@@ -69,7 +69,6 @@ struct BrennikProcessor::BlockOnThisThread
         : processor (p)
     {
         vesk::HostThreads::blockBegins();
-        processor.hostResync.close();
         processor.applyDeferredPick();
     }
     ~BlockOnThisThread()

@@ -32,8 +32,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 //                                                          at the next call from another thread; a save before that
 //                                                          block holds what the block will give the parameters.
 //
-// After a pick told to a VST3 host on its UI thread, until the next block, a value the host hands the controller there
-// has it read every value again (HostResync): a host may hand over late a value it set before the pick.
+// For a moment after a pick told to a VST3 host on its UI thread, a value the host hands the controller there has it
+// read every value again (HostResync): a host may hand over late a value it set before the pick.
 //
 // programLock: one selection, restore or save at a time, so that a save never holds half of a program and two picks
 // never mix. The audio thread only tries it. No call of ours into the host happens while it is held.
