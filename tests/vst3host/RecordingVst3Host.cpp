@@ -197,7 +197,8 @@ void RecordingVst3Host::pump()
     {
         if (settings.reportsToController)
             controller->setParamNormalized (change.id, change.value);
-        held[change.id] = change.value;
+        if (settings.keepsReports)
+            held[change.id] = change.value;
     }
 
     frame.runDue();
@@ -428,6 +429,17 @@ void RecordingVst3Host::closeEditor()
     if (hostWindow != 0)
         screen->destroyWindow (hostWindow);
     hostWindow = 0;
+}
+
+void RecordingVst3Host::deactivate()
+{
+    stopRendering();
+    if (processing)
+        processor->setProcessing (false);
+    processing = false;
+    if (active)
+        component->setActive (false);
+    active = false;
 }
 
 void RecordingVst3Host::close()
