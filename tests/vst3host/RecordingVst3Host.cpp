@@ -445,13 +445,7 @@ void RecordingVst3Host::deactivate()
 void RecordingVst3Host::close()
 {
     closeEditor();
-    stopRendering();
-    if (processing)
-        processor->setProcessing (false);
-    processing = false;
-    if (active)
-        component->setActive (false);
-    active = false;
+    deactivate();
     if (componentPoint != nullptr && controllerPoint != nullptr)
     {
         controllerPoint->disconnect (componentPoint);
