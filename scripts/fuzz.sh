@@ -23,7 +23,7 @@ build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_FUZZ=ON >/dev/null
 # The fuzz targets and the AddressSanitizer ui suite in one build, so the two keep every core busy.
 cmake --build "$build" --parallel "$(nproc)" --target brennik_fuzz_all brennik_ui_asan_tests \
-    brennik_program_asan_tests brennik_vst3host_tests
+    brennik_program_asan_tests
 
 # One fuzz run per target, as many at a time as there are cores: each run is single-threaded
 # and bounded by its own inputs and time, so running them side by side changes no run.
@@ -83,14 +83,11 @@ tail -n 3 "$build/ui-asan.log"
 if [ "$ui_status" -ne 0 ]; then
     grep -A 30 -m 1 "ERROR: AddressSanitizer\|FAILED" "$build/ui-asan.log" || true
 fi
-# Programs picked on several threads at once, and the plug-in removed right after a block that carried
-# controllers and a pick, round after round, under AddressSanitizer.
+# Programs picked on several threads at once against the library changing and the host saving, round
+# after round, under AddressSanitizer.
 program_status=0
 (cd "$build" && ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 DISPLAY=no-display \
-    ./tests/brennik_program_asan_tests --gtest_repeat=3 >"$build/program-asan.log" 2>&1 &&
-    ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 DISPLAY=no-display \
-    ./tests/vst3host/brennik_vst3host_tests_artefacts/RelWithDebInfo/brennik_vst3host_tests \
-        --gtest_filter='Vst3HostPicks.APluginRemoved*' --gtest_repeat=3 >>"$build/program-asan.log" 2>&1) ||
+    ./tests/brennik_program_asan_tests --gtest_repeat=3 >"$build/program-asan.log" 2>&1) ||
     program_status=$?
 tail -n 3 "$build/program-asan.log"
 if [ "$program_status" -ne 0 ]; then

@@ -127,6 +127,7 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void BrennikProcessor::releaseResources()
 {
     effectsChain.reset();
+    tellHostOfReportedChanges();
 }
 
 void BrennikProcessor::reset()

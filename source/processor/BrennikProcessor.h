@@ -383,6 +383,8 @@ private:
     // Set where a VST3 wrapper keeps values to report with the next block: before it reports them, it takes every
     // value again as it is then, so that the host gets none that a value it set since replaced.
     std::atomic<bool> reportEveryValueAgain{false};
+    // Set where a block reported values it changed itself to the host (see tellHostOfReportedChanges).
+    std::atomic<bool> changesReported{false};
 
     // How a program's values reach the host: all at once, told right where the program was picked, or one by one
     // through the format wrapper, which tells the host of each right away on the framework's message thread and
@@ -396,6 +398,7 @@ private:
     Telling tellingHere() const noexcept;
     // Under programLock, off the audio thread. False for an index outside the list, which changes nothing.
     bool selectProgram (int index, Telling telling, bool keepValuesSetSincePick);
+    void tellHostOfReportedChanges();
     // The values, routing and engine reset of a program; any thread, the audio thread included.
     void applyProgramValues (const vesk::Preset& preset, Telling telling, bool keepValuesSetSincePick) noexcept;
     // Each parameter value a program sets, normalised: the preset's own values and its routing, or the routing default

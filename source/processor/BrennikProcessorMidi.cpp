@@ -111,14 +111,21 @@ void BrennikProcessor::applyOwnChanges() noexcept
         {
             const float normalised = change.normalised ? change.value : p->convertTo0to1 (change.value);
             p->setValueNotifyingHost (p->convertTo0to1 (p->convertFrom0to1 (normalised)));
+            changesReported.store (true, std::memory_order_relaxed);
         }
     }
 
     if (nonFiniteRepairPending.exchange (false))
+    {
         repairNonFiniteParameters();
+        changesReported.store (true, std::memory_order_relaxed);
+    }
 
     if (reportEveryValueAgain.exchange (false))
+    {
         vesk::FrameworkListeners::reportEveryValueToVst3 (*this);
+        changesReported.store (true, std::memory_order_relaxed);
+    }
 }
 
 //==============================================================================

@@ -134,6 +134,24 @@ void BrennikProcessor::setCurrentProgram (int index)
         hostResync.open();
 }
 
+// The values the blocks changed themselves (mapped controllers, a program picked on the audio thread) reach a VST3
+// host as output changes of their block. A host built on this version of the framework passes those on to the edit
+// controller but never takes them into its own copy: as it stops processing, on its UI thread, it reads every value
+// again, from a controller that holds them as the processor does.
+void BrennikProcessor::tellHostOfReportedChanges()
+{
+    if (wrapperType != wrapperType_VST3 || !threads.onUiThread() || hostTellsNothingInsideItsPick.load() ||
+        !changesReported.exchange (false))
+        return;
+
+    vesk::Vst3Controller controller (*this);
+    {
+        const std::lock_guard<std::recursive_mutex> guard (programLock);
+        controller.takeEveryValue (currentIndex.load());
+    }
+    controller.askHostToReadEveryValue();
+}
+
 BrennikProcessor::Telling BrennikProcessor::tellingHere() const noexcept
 {
     if (wrapperType != wrapperType_VST3)
@@ -220,6 +238,7 @@ void BrennikProcessor::applyDeferredPick() noexcept
         lastStepSeqGeneration = stepSeqGeneration.load();
         currentIndex.store (index);
         unfinishedPick.store (index);
+        changesReported.store (true, std::memory_order_relaxed);
     }
     published.endRead();
 }

@@ -45,13 +45,7 @@ void Vst3Controller::takeEveryValue (int currentProgram)
     }
 }
 
-// The SDK's EditController has its type information only where the VST3 wrapper is built: the sanitizer's check of a
-// cast to it would name it in builds without one.
-#if defined(__clang__)
-__attribute__ ((no_sanitize ("vptr")))
-#endif
-Steinberg::Vst::IComponentHandler*
-Vst3Controller::handler() const
+Steinberg::Vst::IComponentHandler* Vst3Controller::handler() const
 {
     // The wrapper's controller is the SDK's EditController, which holds the handler the host gave it last.
     return controller != nullptr ? static_cast<Steinberg::Vst::EditController*> (controller)->getComponentHandler()

@@ -197,7 +197,8 @@ void RecordingVst3Host::pump()
     {
         if (settings.reportsToController)
             controller->setParamNormalized (change.id, change.value);
-        held[change.id] = change.value;
+        if (settings.keepsReports)
+            held[change.id] = change.value;
     }
 
     frame.runDue();
@@ -430,9 +431,8 @@ void RecordingVst3Host::closeEditor()
     hostWindow = 0;
 }
 
-void RecordingVst3Host::close()
+void RecordingVst3Host::deactivate()
 {
-    closeEditor();
     stopRendering();
     if (processing)
         processor->setProcessing (false);
@@ -440,6 +440,12 @@ void RecordingVst3Host::close()
     if (active)
         component->setActive (false);
     active = false;
+}
+
+void RecordingVst3Host::close()
+{
+    closeEditor();
+    deactivate();
     if (componentPoint != nullptr && controllerPoint != nullptr)
     {
         controllerPoint->disconnect (componentPoint);

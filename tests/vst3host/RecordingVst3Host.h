@@ -51,6 +51,9 @@ public:
         // Whether the values the processor reports go on to the edit controller, as the SDK asks of a host; a host
         // may keep them only in its own copy.
         bool reportsToController = true;
+        // Whether the host takes the values the processor reports into its own copy; a host built on JUCE 7.0.5 only
+        // passes them on to the edit controller.
+        bool keepsReports = true;
     };
 
     static constexpr double sampleRate = 48000.0;
@@ -114,6 +117,9 @@ public:
     unsigned long openEditor (hosted::Screen&);
     void closeEditor();
     int editorWidth() const { return editorSize.first; }
+
+    // Processing stops and the component goes inactive, as a host does before it changes the sample rate.
+    void deactivate();
 
     // Ends the plug-in as a host does: rendering stops, the processor and component go inactive, the two
     // halves disconnect and are terminated and released, and the module is left.

@@ -488,6 +488,33 @@ TEST (Vst3HostPicks, AValueTheHostHandsOverLateAfterAPickIsTheOneItHolds)
     host.close();
 }
 
+// A host built on JUCE 7.0.5 passes the values a block reports on to the edit controller but never takes them into its
+// own copy. Expression, mapped to Master Volume, changes it in a block: as the host stops processing, it reads every
+// value again and holds what the plug-in plays.
+TEST (Vst3HostPicks, ValuesTheBlocksChangedAreReadAgainAsTheHostStopsProcessing)
+{
+    constexpr double expression = 32.0 / 127.0;
+    RecordingVst3Host::Options options;
+    options.keepsReports = false;
+    RecordingVst3Host host (options);
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    host.startRendering();
+    host.sendNote (0, 60, true);
+    ASSERT_TRUE (host.sendController (0, 11, expression));
+    hosted::waitFor ([&] { return std::abs (savedValue (host, "masterVolume") - expression) < 0.01; },
+                     [&] { host.pump(); }, patienceMs);
+    for (int i = 0; i < turnsAtRest; ++i)
+        host.pump();
+    host.deactivate();
+    host.pump();
+    EXPECT_NEAR (savedValue (host, "masterVolume"), expression, 0.01);
+    const auto wrong = heldValuesThatDifferFromTheNextSave (host);
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ:\n" << firstLines (wrong);
+    const auto off = callsOffTheUiThread (host);
+    EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+    host.close();
+}
+
 // A save never calls the host: not on a background thread of the host's after a pick, and not on its UI thread. A host
 // that holds a lock of its own around a save and hands what reaches it to its UI thread would wait for itself.
 TEST (Vst3HostPicks, SavesCallTheHostNever)
