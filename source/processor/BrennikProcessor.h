@@ -87,6 +87,9 @@ public:
     // when it ends.
     static bool changingProgramOnThisThread() noexcept;
 
+    // The editor, as it closes.
+    void editorClosing();
+
     // Makes the preset at index the current program without applying it, for a preset renamed or
     // moved in the library while it was current.
     void pointCurrentProgramAt (int index);

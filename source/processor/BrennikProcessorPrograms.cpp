@@ -136,8 +136,13 @@ void BrennikProcessor::setCurrentProgram (int index)
 
 // The values the blocks changed themselves (mapped controllers, a program picked on the audio thread) reach a VST3
 // host as output changes of their block. A host built on this version of the framework passes those on to the edit
-// controller but never takes them into its own copy: as it stops processing, on its UI thread, it reads every value
-// again, from a controller that holds them as the processor does.
+// controller but never takes them into its own copy: as it stops processing, or as the editor closes, on its UI
+// thread, it reads every value again, from a controller that holds them as the processor does.
+void BrennikProcessor::editorClosing()
+{
+    tellHostOfReportedChanges();
+}
+
 void BrennikProcessor::tellHostOfReportedChanges()
 {
     if (wrapperType != wrapperType_VST3 || !threads.onUiThread() || hostTellsNothingInsideItsPick.load() ||

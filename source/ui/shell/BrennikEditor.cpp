@@ -98,6 +98,7 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
 
 BrennikEditor::~BrennikEditor()
 {
+    processorRef.editorClosing();
     notes.endAll();
     tourOverlay.reset();
     consentPrompt.reset();
