@@ -56,19 +56,13 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
         seqPlayback[ch].data = &audioStepData[ch];
 
     for (auto* parameter : getParameters())
-    {
         parameter->addListener (&deferredPick);
-        parameter->addListener (&hostResync);
-    }
 }
 
 BrennikProcessor::~BrennikProcessor()
 {
     for (auto* parameter : getParameters())
-    {
-        parameter->removeListener (&hostResync);
         parameter->removeListener (&deferredPick);
-    }
 }
 
 const juce::String BrennikProcessor::getName() const
@@ -127,7 +121,6 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void BrennikProcessor::releaseResources()
 {
     effectsChain.reset();
-    tellHostOfReportedChanges();
 }
 
 void BrennikProcessor::reset()

@@ -1,5 +1,7 @@
 #include "processor/BrennikProcessor.h"
 
+#include "processor/AudioBlockScope.h"
+
 #include "processor/SoftClip.h"
 
 #include <algorithm>
@@ -61,21 +63,17 @@ struct BrennikProcessor::BlockState
 //==============================================================================
 // The audio block: a short list of steps around one sample loop per engine.
 
-// Every block, bypassed or not, starts with a program the host picked on the audio thread, before anything reads the
+// Every block, bypassed or not, starts with a program picked inside a block before it, before anything reads the
 // parameters, and ends with the plug-in's own changes, which the wrappers report with it.
 struct BrennikProcessor::BlockOnThisThread
 {
     explicit BlockOnThisThread (BrennikProcessor& p) noexcept
         : processor (p)
     {
-        vesk::HostThreads::blockBegins();
         processor.applyDeferredPick();
     }
-    ~BlockOnThisThread()
-    {
-        processor.applyOwnChanges();
-        vesk::HostThreads::blockEnds();
-    }
+    ~BlockOnThisThread() { processor.applyOwnChanges(); }
+    const vesk::AudioBlockScope scope;
     BrennikProcessor& processor;
 };
 

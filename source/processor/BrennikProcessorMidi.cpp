@@ -1,6 +1,6 @@
 #include "processor/BrennikProcessor.h"
 
-#include "processor/FrameworkListeners.h"
+#include "vst3/FrameworkListeners.h"
 
 #include <cmath>
 
@@ -111,21 +111,15 @@ void BrennikProcessor::applyOwnChanges() noexcept
         {
             const float normalised = change.normalised ? change.value : p->convertTo0to1 (change.value);
             p->setValueNotifyingHost (p->convertTo0to1 (p->convertFrom0to1 (normalised)));
-            changesReported.store (true, std::memory_order_relaxed);
         }
     }
 
     if (nonFiniteRepairPending.exchange (false))
-    {
         repairNonFiniteParameters();
-        changesReported.store (true, std::memory_order_relaxed);
-    }
 
-    if (reportEveryValueAgain.exchange (false))
-    {
+    // After the host's values of this block: a value it set right after a program it picked is the one it hears.
+    if (vst3Host.takeReportDue())
         vesk::FrameworkListeners::reportEveryValueToVst3 (*this);
-        changesReported.store (true, std::memory_order_relaxed);
-    }
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/AudioBlockScope.h"
 #include "processor/ProcessorHarness.h"
 
 #include "support/AllocationCounter.h"
@@ -270,7 +271,8 @@ TEST (RealtimeSafety, ControllerBurstAllocatesNothing)
 
 // A program the host picks on its audio thread, with step data or without, is applied at the
 // start of the next block there without a single allocation.
-TEST (RealtimeSafety, AProgramPickedOnTheAudioThreadAllocatesNothing)
+// A host may pick from inside an audio block; the block after it applies the program.
+TEST (RealtimeSafety, AProgramPickedInsideABlockAllocatesNothing)
 {
     ProcessorHarness h;
     std::thread audio (
@@ -282,7 +284,10 @@ TEST (RealtimeSafety, AProgramPickedOnTheAudioThreadAllocatesNothing)
                 const long count = testsupport::AllocationCounter::during (
                     [&]
                     {
-                        h->setCurrentProgram (program);
+                        {
+                            const vesk::AudioBlockScope insideABlock;
+                            h->setCurrentProgram (program);
+                        }
                         h->processBlock (h.buffer, h.midi);
                     });
                 EXPECT_EQ (count, 0) << program;

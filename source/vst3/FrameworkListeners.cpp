@@ -1,4 +1,4 @@
-#include "processor/FrameworkListeners.h"
+#include "vst3/FrameworkListeners.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
                                      "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
@@ -53,11 +53,13 @@ Steinberg::Vst::IEditController* FrameworkListeners::vst3Controller (juce::Audio
 
 void FrameworkListeners::reportEveryValueToVst3 (juce::AudioProcessor& processor)
 {
-    auto* listener = dynamic_cast<juce::AudioProcessorListener*> (vst3Controller (processor));
-    if (listener == nullptr)
-        return;
-    for (auto* parameter : processor.getParameters())
-        listener->audioProcessorParameterChanged (&processor, parameter->getParameterIndex(), parameter->getValue());
+    // Under the list's lock: a controller the host ends meanwhile takes itself off the list first.
+    const juce::ScopedLock guard (processor.*reach (ProcessorListenerLock{}));
+    for (auto* listener : processor.*reach (ProcessorListeners{}))
+        if (dynamic_cast<Steinberg::Vst::IEditController*> (listener) != nullptr)
+            for (auto* parameter : processor.getParameters())
+                listener->audioProcessorParameterChanged (&processor, parameter->getParameterIndex(),
+                                                          parameter->getValue());
 }
 
 void FrameworkListeners::setQuietly (juce::AudioProcessorParameter& parameter, float normalised)

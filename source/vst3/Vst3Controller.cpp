@@ -1,6 +1,6 @@
-#include "processor/Vst3Controller.h"
+#include "vst3/Vst3Controller.h"
 
-#include "processor/FrameworkListeners.h"
+#include "vst3/FrameworkListeners.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
                                      "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
@@ -31,23 +31,17 @@ void Vst3Controller::takeEveryValue (int currentProgram)
         if (controller->getParameterInfo (i, info) != Steinberg::kResultOk)
             continue;
         if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
-        {
             controller->setParamNormalized (info.id, controller->plainParamToNormalized (info.id, currentProgram));
-        }
         else if (i < parameters.size())
-        {
-            const double value = parameters.getUnchecked (i)->getValue();
-            if (controller->getParamNormalized (info.id) == value)
-                continue;
-            controller->setParamNormalized (info.id, value);
-            changed.emplace_back (info.id, (int)i);
-        }
+            if (const double value = parameters.getUnchecked (i)->getValue();
+                controller->getParamNormalized (info.id) != value)
+                controller->setParamNormalized (info.id, value);
     }
 }
 
 Steinberg::Vst::IComponentHandler* Vst3Controller::handler() const
 {
-    // The wrapper's controller is the SDK's EditController, which holds the handler the host gave it last.
+    // The wrapper's controller is the SDK's EditController, which holds the handler it was given last.
     return controller != nullptr ? static_cast<Steinberg::Vst::EditController*> (controller)->getComponentHandler()
                                  : nullptr;
 }
@@ -56,16 +50,5 @@ void Vst3Controller::askHostToReadEveryValue()
 {
     if (auto* host = handler())
         host->restartComponent (Steinberg::Vst::kParamValuesChanged);
-}
-
-void Vst3Controller::tellHostOfChangedValues()
-{
-    auto* host = handler();
-    if (host == nullptr)
-        return;
-    const auto& parameters = processor.getParameters();
-    for (const auto& [id, index] : changed)
-        host->performEdit (id, parameters.getUnchecked (index)->getValue());
-    changed.clear();
 }
 } // namespace vesk

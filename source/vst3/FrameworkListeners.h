@@ -17,9 +17,9 @@ public:
     // The VST3 wrapper's edit controller among the processor's listeners, or null.
     static Steinberg::Vst::IEditController* vst3Controller (juce::AudioProcessor& processor);
 
-    // Every value, as it is now, to the VST3 wrapper's edit controller, as if each had just changed: on a thread other
-    // than the framework's message thread the wrapper keeps them for the next audio block, which reports them to the
-    // host in place of any it kept before.
+    // Every value, as it is now, to the VST3 wrapper's edit controller, as if each had just changed: on the audio
+    // thread the wrapper keeps them for the block under way, which reports them to the host in place of any it kept
+    // before.
     static void reportEveryValueToVst3 (juce::AudioProcessor& processor);
 
     // Sets the parameter and tells its own listeners, but not the processor's: no format wrapper hears of it. Where
