@@ -1,5 +1,7 @@
 #include "ProgramTestSupport.h"
 
+#include "processor/AudioBlockScope.h"
+
 #include <atomic>
 #include <map>
 #include <thread>
@@ -94,9 +96,10 @@ TEST_F (ProgramRaces, PicksReadTheListWhileTheUserDuplicatesPresets)
     EXPECT_EQ (processor->getNumPrograms(), firstUser + 64);
 }
 
-// The host's UI thread and its audio thread pick two programs in turn while another host thread saves: every save
-// holds one program whole, its name and all its values, and once the picks stop the plug-in stays on the program
-// its last save named.
+// The host's UI thread and its audio thread pick two programs in turn (the audio thread between two blocks, and from
+// inside a block) while another host thread saves: every save holds one program whole, its name and all its values,
+// and once the picks stop the plug-in stays on the program its last save named. The saves begin once a program is
+// picked: the untouched plug-in holds no program of the two.
 TEST_F (ProgramRaces, SavesNeverMixTwoPrograms)
 {
     constexpr int programA = 10;
@@ -114,11 +117,17 @@ TEST_F (ProgramRaces, SavesNeverMixTwoPrograms)
     int mixed = 0, saves = 0;
     juce::String firstMix;
     {
+        processor->setCurrentProgram (programA);
         Rendering audio (*processor,
                          [&] (int block)
                          {
                              if (block % 3 == 0)
                                  processor->setCurrentProgram (programB);
+                             else if (block % 3 == 1)
+                             {
+                                 const vesk::AudioBlockScope insideABlock;
+                                 processor->setCurrentProgram (programB);
+                             }
                          });
         std::thread hostUi (
             [&]
