@@ -76,11 +76,20 @@ struct ListeningWindow : HostedDeliverable
     {
     }
 
-    juce::Image picture() { return screen.grab (window(), 1280, 980); }
+    juce::Image picture()
+    {
+        return screen.grab (window(), 1280, 980);
+    }
 
-    bool browserShown() { return screen.pixel (window(), hosted::browserPanelX, hosted::browserPanelY) == surfaceElev; }
+    bool browserShown()
+    {
+        return screen.pixel (window(), hosted::browserPanelX, hosted::browserPanelY) == surfaceElev;
+    }
 
-    bool manualShown() { return snapshot::near (screen.pixel (window(), manualDashX, manualDashY), primary); }
+    bool manualShown()
+    {
+        return snapshot::near (screen.pixel (window(), manualDashX, manualDashY), primary);
+    }
 
     // Whether the bar of the manual's contents row marks it selected.
     bool manualRowSelected (int row)
