@@ -19,6 +19,7 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
     , presetManager (appDataFolder)
     , midiVoiceManager (&apu)
     , modernVoiceManager (modernEngine)
+    , changedByTheBlock ((size_t)getParameters().size(), 0)
     , deferredPick (getParameters().size())
 {
     for (int n = 0; n < 128; ++n)

@@ -354,6 +354,15 @@ private:
     std::vector<GuardedParam> guardedParams;
     std::atomic<bool> nonFiniteRepairPending{false};
 
+    // The parameters a block changed itself (mapped controllers, values repaired, a program picked inside a block), by
+    // index, and whether it changed the program: the VST3 edit controller takes them at the block's end. The audio
+    // thread's own.
+    std::vector<std::uint8_t> changedByTheBlock;
+    bool anyChangedByTheBlock = false;
+    bool programChangedByTheBlock = false;
+    void markChangedByTheBlock (int parameterIndex) noexcept;
+    void controllerTakesWhatTheBlockChanged() noexcept;
+
     double currentSampleRate = 44100.0;
     int lastDpcmGeneration = 0;
 

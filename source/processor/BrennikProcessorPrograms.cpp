@@ -148,10 +148,13 @@ void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, bool repo
 
     forEachProgramValue (
         preset, routing,
-        [reportEach] (juce::RangedAudioParameter& parameter, float normalised)
+        [this, reportEach] (juce::RangedAudioParameter& parameter, float normalised)
         {
             if (reportEach)
+            {
                 parameter.setValueNotifyingHost (normalised);
+                markChangedByTheBlock (parameter.getParameterIndex());
+            }
             else
                 vesk::FrameworkListeners::setQuietly (parameter, normalised);
         },
@@ -189,6 +192,7 @@ void BrennikProcessor::applyDeferredPick() noexcept
         lastStepSeqGeneration = stepSeqGeneration.load();
         currentIndex.store (index);
         unfinishedPick.store (index);
+        programChangedByTheBlock = true;
     }
     published.endRead();
 }

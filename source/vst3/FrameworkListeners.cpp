@@ -51,15 +51,28 @@ Steinberg::Vst::IEditController* FrameworkListeners::vst3Controller (juce::Audio
     return nullptr;
 }
 
-void FrameworkListeners::reportEveryValueToVst3 (juce::AudioProcessor& processor)
+bool FrameworkListeners::tryWithVst3Controller (juce::AudioProcessor& processor, Use use, void* context) noexcept
 {
-    // Under the list's lock: a controller the host ends meanwhile takes itself off the list first.
-    const juce::ScopedLock guard (processor.*reach (ProcessorListenerLock{}));
+    const juce::ScopedTryLock guard (processor.*reach (ProcessorListenerLock{}));
+    if (!guard.isLocked())
+        return false;
     for (auto* listener : processor.*reach (ProcessorListeners{}))
-        if (dynamic_cast<Steinberg::Vst::IEditController*> (listener) != nullptr)
-            for (auto* parameter : processor.getParameters())
-                listener->audioProcessorParameterChanged (&processor, parameter->getParameterIndex(),
-                                                          parameter->getValue());
+        if (auto* controller = dynamic_cast<Steinberg::Vst::IEditController*> (listener))
+            use (*controller, *listener, context);
+    return true;
+}
+
+bool FrameworkListeners::reportEveryValueToVst3 (juce::AudioProcessor& processor) noexcept
+{
+    return tryWithVst3Controller (
+        processor,
+        [] (Steinberg::Vst::IEditController&, juce::AudioProcessorListener& wrapper, void* context)
+        {
+            auto& p = *static_cast<juce::AudioProcessor*> (context);
+            for (auto* parameter : p.getParameters())
+                wrapper.audioProcessorParameterChanged (&p, parameter->getParameterIndex(), parameter->getValue());
+        },
+        &processor);
 }
 
 void FrameworkListeners::setQuietly (juce::AudioProcessorParameter& parameter, float normalised)

@@ -60,7 +60,7 @@ void Vst3Host::tellProgramPicked()
 {
     if (!onUiThread())
     {
-        link->reportDue.store (true);
+        reportWithNextBlock();
         return;
     }
     guardHandler();

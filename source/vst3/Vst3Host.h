@@ -39,6 +39,8 @@ public:
 
     // At the end of a block, on the audio thread: whether every value is due to the host with it.
     bool takeReportDue() noexcept { return link->reportDue.exchange (false); }
+    // Every value goes out with the next block.
+    void reportWithNextBlock() noexcept { link->reportDue.store (true); }
 
 private:
     juce::AudioProcessor& processor;

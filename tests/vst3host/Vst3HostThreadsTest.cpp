@@ -809,3 +809,29 @@ TEST (Vst3HostPicks, AHostOfArdoursFamilyUnderAnotherNameIsNeverCalledBackInside
                                    << firstLines (inside);
     host.close();
 }
+
+// A host that never hands the values a block reports on to the edit controller, and reads the controller back to save
+// (as Qtractor does): Expression, mapped to Master Volume, changes it in a block, and the controller holds the value
+// the block gave it.
+TEST (Vst3HostPicks, TheControllerHoldsWhatABlockChangedForAHostThatKeepsItsReportsFromIt)
+{
+    constexpr double expression = 32.0 / 127.0;
+    RecordingVst3Host::Options options;
+    options.reportsToController = false;
+    RecordingVst3Host host (options);
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    host.startRendering();
+    host.sendNote (0, 60, true);
+    ASSERT_TRUE (host.sendController (0, 11, expression));
+    hosted::waitFor (
+        [&]
+        {
+            return std::abs (savedValue (host, "masterVolume") - expression) < 0.01 &&
+                   controllerValuesThatDifferFromTheNextSave (host).isEmpty();
+        },
+        [&] { host.pump(); }, patienceMs);
+    EXPECT_NEAR (savedValue (host, "masterVolume"), expression, 0.01);
+    const auto wrong = controllerValuesThatDifferFromTheNextSave (host);
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ:\n" << firstLines (wrong);
+    host.close();
+}
