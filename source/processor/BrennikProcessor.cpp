@@ -130,8 +130,10 @@ void BrennikProcessor::releaseResources()
     tellHostOfReportedChanges();
 }
 
+// At once, without a fade-out: the host has stopped the audio, and none of the old sound may come back.
 void BrennikProcessor::reset()
 {
+    hostResetRequested.store (true);
     resetRequested.store (true);
 }
 

@@ -208,7 +208,7 @@ void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, Telling t
                 vesk::FrameworkListeners::setQuietly (parameter, normalised);
         },
         keepValuesSetSincePick);
-    resetRequested.store (true);
+    requestResetWithFade();
     if (telling == Telling::valueByValue && !threads.onAudioThread() && !vesk::HostThreads::onMessageThread())
         reportEveryValueAgain.store (true);
 }
