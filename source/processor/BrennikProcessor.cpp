@@ -124,8 +124,10 @@ void BrennikProcessor::releaseResources()
     effectsChain.reset();
 }
 
+// At once, without a fade-out: the host has stopped the audio, and none of the old sound may come back.
 void BrennikProcessor::reset()
 {
+    hostResetRequested.store (true);
     resetRequested.store (true);
 }
 

@@ -48,7 +48,7 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     // The host's reset (CLAP reset, VST3 processing switched off): silences the voices and clears the
-    // effect tails at the start of the next block.
+    // effect tails at the start of the next block, without the fade-out of a program change.
     void reset() override;
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -148,6 +148,23 @@ private:
     bool wasModern = false;
     int arpNote = -1;
     int fadeInRemaining = 0;
+    // The fade-out before a requested reset: the samples until the reset and the gain on the next one.
+    int fadeOutRemaining = 0;
+    float fadeOutGain = 1.0f;
+    // The largest magnitude of the last block's output: a reset after silence needs no fade-out.
+    float lastOutputPeak = 0.0f;
+    // The events that come while the sound fades out, for the new sound after the reset.
+    struct HeldEvent
+    {
+        std::array<std::uint8_t, 3> bytes{};
+        int size = 0;
+    };
+    static constexpr int maxHeldEvents = 256;
+    std::array<HeldEvent, maxHeldEvents> heldEvents{};
+    int numHeldEvents = 0;
+    // The pan of each Classic channel as gains to the left and right, read with the other settings.
+    std::array<float, numChannels> panLeftGain{};
+    std::array<float, numChannels> panRightGain{};
     // Whether the last block was bypassed.
     bool bypassed = false;
     // Set wherever the engines restart; the next block starts the DC blockers from the idle chip's levels.
@@ -168,10 +185,14 @@ private:
     std::array<std::uint16_t, 128> heldNoteChannels{};
 
 public:
+    // Resets the engines at the start of the next block; see requestResetWithFade and reset for the kinds.
     std::atomic<bool> resetRequested{false};
     std::atomic<int> midiLearnSlot{-1};
 
 private:
+    // Set together with resetRequested, by reset and by requestResetWithFade.
+    std::atomic<bool> hostResetRequested{false};
+    std::atomic<bool> resetWithFadeRequested{false};
     float bpm = 120.0f;
     std::array<vesk::CcChange, 64> ccQueue{};
     juce::AbstractFifo ccFifo{64};
@@ -461,7 +482,16 @@ private:
     // used only there.
     struct BlockState;
     struct BlockOnThisThread;
-    void prepareBlock (juce::MidiBuffer& midiMessages, int numSamples) noexcept;
+    // A reset that fades the sound out over a few milliseconds first (a program, a restored state); any thread.
+    void requestResetWithFade() noexcept;
+    void takeResetRequests() noexcept;
+    int renderFadeOut (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages) noexcept;
+    int holdEvents (const juce::MidiBuffer& midiMessages, int numSamples) noexcept;
+    void releaseHeldEvents() noexcept;
+    void dropHeldNotes() noexcept;
+    void prepareBlock (juce::MidiBuffer& midiMessages, int numSamples, bool settings) noexcept;
+    void renderSpan (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages, int first, int end,
+                     bool withEvents) noexcept;
     void startBlock (BlockState& block, juce::AudioBuffer<float>& buffer,
                      const juce::MidiBuffer& midiMessages) noexcept;
     void renderModern (BlockState& block) noexcept;

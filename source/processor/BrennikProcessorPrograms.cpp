@@ -159,7 +159,7 @@ void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, bool repo
                 vesk::FrameworkListeners::setQuietly (parameter, normalised);
         },
         keepValuesSetSincePick);
-    resetRequested.store (true);
+    requestResetWithFade();
 }
 
 std::array<vesk::StepSequenceData, BrennikProcessor::numChannels> BrennikProcessor::stepsOf (const vesk::Preset& preset)

@@ -114,7 +114,7 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     repairNonFiniteParameters();
 
     abCompare.storeInBoth (apvts.copyState(), steps);
-    resetRequested.exchange (true);
+    requestResetWithFade();
     return true;
 }
 

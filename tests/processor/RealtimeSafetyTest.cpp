@@ -382,3 +382,27 @@ TEST (RealtimeSafety, ResetWithAUserSampleLoadedAllocatesNothing)
     }
     EXPECT_EQ (total, 0);
 }
+
+// Programs picked while notes sound fade them out over several blocks, keeping the notes and controllers that come
+// meanwhile, more than fit in the store too: nothing of it allocates.
+TEST (RealtimeSafety, AFadeOutBeforeAProgramAllocatesNothing)
+{
+    ProcessorHarness h (48000.0, 32);
+    h.noteOn (60);
+    allocationsDuring (h);
+
+    long total = 0;
+    for (const int program : {89, 1, 124, 0})
+    {
+        h->setCurrentProgram (program);
+        for (int block = 0; block < 40; ++block)
+        {
+            h.noteOn (48 + block, 1, 100, block % 32);
+            if (block == 2)
+                for (int i = 0; i < 300; ++i)
+                    h.controller (1, i % 128, 1, i % 32);
+            total += allocationsDuring (h);
+        }
+    }
+    EXPECT_EQ (total, 0);
+}
