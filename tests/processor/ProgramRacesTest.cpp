@@ -113,17 +113,24 @@ TEST_F (ProgramRaces, SavesNeverMixTwoPrograms)
     }
     processor->prepareToPlay (48000.0, 128);
 
+    // Each picker picks again once a save has ended since its last pick, so that no thread keeps the others from
+    // the program lock for long.
     std::atomic<bool> stop{false};
+    std::atomic<int> savesEnded{0};
     int mixed = 0, saves = 0;
     juce::String firstMix;
     {
         processor->setCurrentProgram (programA);
+        int savesSeenByTheAudioThread = -1;
         Rendering audio (*processor,
                          [&] (int block)
                          {
-                             if (block % 3 == 0)
+                             if (savesEnded.load() == savesSeenByTheAudioThread)
+                                 return;
+                             savesSeenByTheAudioThread = savesEnded.load();
+                             if (block % 2 == 0)
                                  processor->setCurrentProgram (programB);
-                             else if (block % 3 == 1)
+                             else
                              {
                                  const vesk::AudioBlockScope insideABlock;
                                  processor->setCurrentProgram (programB);
@@ -133,12 +140,17 @@ TEST_F (ProgramRaces, SavesNeverMixTwoPrograms)
             [&]
             {
                 while (!stop.load())
+                {
+                    const int seen = savesEnded.load();
                     processor->setCurrentProgram (programA);
+                    while (savesEnded.load() == seen && !stop.load())
+                        std::this_thread::yield();
+                }
             });
         std::thread saver (
             [&]
             {
-                for (; saves < 1500; ++saves)
+                for (; saves < 1500; ++saves, ++savesEnded)
                 {
                     const auto state = savedXml (*processor);
                     const auto name = presetIn (*state);
