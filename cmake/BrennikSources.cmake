@@ -1,6 +1,6 @@
 # The shared code: every subsystem but the format wrappers.
 set(BRENNIK_ROOT_DIR "${CMAKE_CURRENT_LIST_DIR}/..")
-set(BRENNIK_SOURCE_DIRS engine processor presets chipimport ui services)
+set(BRENNIK_SOURCE_DIRS engine processor vst3 presets chipimport ui services)
 
 set(BRENNIK_SOURCES)
 foreach(dir IN LISTS BRENNIK_SOURCE_DIRS)

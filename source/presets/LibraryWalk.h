@@ -43,6 +43,9 @@ public:
     bool lookedAtAll = true;             // false when the bound on them stopped the walk
     std::vector<juce::File> temporaries; // with collectTemporaries: files named as temporary files are
 
+    // The entries counted against maxEntries: those listed or entered, and the first one past the bound.
+    int listed() const noexcept { return entriesSeen; }
+
 private:
     struct Pending
     {

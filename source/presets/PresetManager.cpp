@@ -207,6 +207,40 @@ bool isUserKey (const juce::String& key)
     return key.endsWith (".xml");
 }
 
+// The group of a file of the user library: the path of its folder below the library, empty for the top folder.
+juce::String groupOf (const juce::File& file, const juce::File& root)
+{
+    const auto parent = file.getParentDirectory();
+    return parent == root ? juce::String() : relativePath (parent, root);
+}
+
+// The order of the user library: top folder first, then groups, then stems, each ignoring case; exact text breaks
+// ties so that the order stays strict (groups that differ only in case would otherwise not be).
+auto libraryRank (const juce::File& file, const juce::String& group)
+{
+    return std::make_tuple (group.isNotEmpty(), group.toUpperCase(), group,
+                            file.getFileNameWithoutExtension().toUpperCase(), file.getFullPathName());
+}
+
+// How many folders deep below the library a file lies that a reading of the whole library lists under this very
+// path (a preset file in the library or in a real folder below it, no link on the way, within the walk's depth);
+// -1 for any other.
+int listedDepth (const juce::File& file, const juce::File& root)
+{
+    struct stat info
+    {
+    };
+    if (!file.getFileName().endsWith (".xml") || ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 ||
+        !S_ISREG (info.st_mode))
+        return -1;
+    int depth = 0;
+    for (auto folder = file.getParentDirectory(); folder != root; folder = folder.getParentDirectory())
+        if (++depth > LibraryWalk::maxDepth || folder == folder.getParentDirectory() ||
+            ::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISDIR (info.st_mode))
+            return -1;
+    return depth;
+}
+
 // Writes an imported preset through create under the first free numbered name of its stem in
 // folder; written receives the file. create never replaces a file and reports a name taken
 // meanwhile, which moves on to the next.
@@ -531,7 +565,7 @@ bool PresetManager::createUserGroup (const juce::String& path)
     return dir.createDirectory().wasOk();
 }
 
-std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets()
+std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets (bool useCache)
 {
     struct Entry
     {
@@ -545,51 +579,126 @@ std::shared_ptr<const std::vector<Preset>> PresetManager::readUserPresets()
     const LibraryWalk walk (root);
     skippedInLibrary = walk.skipped;
     lookedAtWholeLibrary = walk.lookedAtAll;
+    lastReadListed = walk.listed();
+    lastReadLookedAt = walk.lookedAt;
     // What crashed writes left behind is removed once per process, off this thread.
     LibraryCleanup::startOnce (root);
     for (const auto& file : walk.presetFiles)
     {
-        const auto parent = file.getParentDirectory();
-        entries.push_back ({file, parent == root ? juce::String() : relativePath (parent, root)});
+        entries.push_back ({file, groupOf (file, root)});
         files.push_back (file);
     }
 
     // Another instance, or an earlier reload, may have read these very files already. The stamps are taken before
     // reading, so a file that changes meanwhile is read again next time.
     auto stamps = UserLibraryCache::stampsOf (files);
-    if (auto cached = UserLibraryCache::find (root, stamps))
-        return cached;
-
-    // Top folder first, then groups, then stems, each ignoring case; exact text breaks ties so
-    // that the order stays strict (groups that differ only in case would otherwise not be).
-    const auto rank = [] (const Entry& e)
+    auto cached = useCache ? UserLibraryCache::find (root, stamps) : nullptr;
+    if (cached == nullptr)
     {
-        return std::make_tuple (e.group.isNotEmpty(), e.group.toUpperCase(), e.group,
-                                e.file.getFileNameWithoutExtension().toUpperCase(), e.file.getFullPathName());
-    };
-    std::vector<std::pair<decltype (rank (entries.front())), size_t>> order;
-    for (size_t i = 0; i < entries.size(); ++i)
-        order.emplace_back (rank (entries[i]), i);
-    std::sort (order.begin(), order.end());
+        std::vector<std::pair<decltype (libraryRank ({}, {})), size_t>> order;
+        for (size_t i = 0; i < entries.size(); ++i)
+            order.emplace_back (libraryRank (entries[i].file, entries[i].group), i);
+        std::sort (order.begin(), order.end());
 
-    auto loaded = std::make_shared<UserLibraryCache::Presets>();
-    for (const auto& ranked : order)
-    {
-        const auto& entry = entries[ranked.second];
-        if (auto preset = loadPresetFromFile (entry.file))
+        auto loaded = std::make_shared<UserLibraryCache::Presets>();
+        for (const auto& ranked : order)
         {
-            preset->file = entry.file;
-            preset->group = entry.group;
-            loaded->push_back (std::move (*preset));
+            const auto& entry = entries[ranked.second];
+            if (auto preset = loadPresetFromFile (entry.file))
+            {
+                preset->file = entry.file;
+                preset->group = entry.group;
+                loaded->push_back (std::move (*preset));
+            }
         }
+        UserLibraryCache::store (root, stamps, loaded);
+        cached = std::move (loaded);
     }
-    UserLibraryCache::store (root, std::move (stamps), loaded);
-    return loaded;
+    lastReadStamps = std::move (stamps);
+    lastReadPresets = cached;
+    return cached;
+}
+
+std::shared_ptr<const std::vector<Preset>> PresetManager::followUserFiles (const std::vector<juce::File>& changed)
+{
+    if (lastReadPresets == nullptr || !lookedAtWholeLibrary)
+        return nullptr;
+
+    // The files that are there now, each of which a whole reading would list under the very path named; every entry
+    // they may have added, folders included, counts against the bounds of such a reading.
+    const auto root = getUserPresetDirectory();
+    std::vector<juce::File> present;
+    int added = 0;
+    for (const auto& file : changed)
+    {
+        if (!nameIsTaken (file) || std::find (present.begin(), present.end(), file) != present.end())
+            continue;
+        const int depth = listedDepth (file, root);
+        if (depth < 0)
+            return nullptr;
+        present.push_back (file);
+        added += 1 + depth;
+    }
+    if (lastReadListed + added > LibraryWalk::maxEntries || lastReadLookedAt + added > LibraryWalk::maxLookedAt)
+        return nullptr;
+
+    // As in a whole reading, the stamps are taken before the files are read.
+    const auto presentStamps = UserLibraryCache::stampsOf (present);
+    std::vector<Preset> read;
+    for (const auto& file : present)
+        if (auto preset = loadPresetFromFile (file))
+        {
+            preset->file = file;
+            preset->group = groupOf (file, root);
+            read.push_back (std::move (*preset));
+        }
+    const auto rankOf = [] (const Preset& p) { return libraryRank (p.file, p.group); };
+    std::sort (read.begin(), read.end(), [&] (const Preset& a, const Preset& b) { return rankOf (a) < rankOf (b); });
+
+    // The last reading without the files named, and what they hold now where a whole reading would place it.
+    juce::StringArray changedPaths;
+    for (const auto& file : changed)
+        changedPaths.add (file.getFullPathName());
+    const auto isChanged = [&changedPaths] (const juce::String& path) { return changedPaths.contains (path); };
+    const auto& last = *lastReadPresets;
+    auto user = std::make_shared<UserLibraryCache::Presets>();
+    user->reserve (last.size() + read.size());
+    const auto keepUpTo = [&] (std::vector<Preset>::const_iterator& from, std::vector<Preset>::const_iterator to)
+    {
+        for (; from != to; ++from)
+            if (!isChanged (from->file.getFullPathName()))
+                user->push_back (*from);
+    };
+    auto from = last.begin();
+    for (auto& preset : read)
+    {
+        const auto rank = rankOf (preset);
+        keepUpTo (from, std::lower_bound (from, last.end(), rank,
+                                          [&] (const Preset& p, const decltype (rank)& r) { return rankOf (p) < r; }));
+        user->push_back (std::move (preset));
+    }
+    keepUpTo (from, last.end());
+
+    const auto byPath = [] (const UserLibraryCache::Stamp& a, const UserLibraryCache::Stamp& b)
+    { return a.path < b.path; };
+    auto stamps = lastReadStamps;
+    stamps.erase (std::remove_if (stamps.begin(), stamps.end(),
+                                  [&] (const UserLibraryCache::Stamp& stamp) { return isChanged (stamp.path); }),
+                  stamps.end());
+    for (const auto& stamp : presentStamps)
+        stamps.insert (std::upper_bound (stamps.begin(), stamps.end(), stamp, byPath), stamp);
+
+    UserLibraryCache::store (root, stamps, user);
+    lastReadStamps = std::move (stamps);
+    lastReadPresets = user;
+    lastReadListed += added;
+    lastReadLookedAt += added;
+    return user;
 }
 
 void PresetManager::loadUserPresets()
 {
-    const auto user = readUserPresets();
+    const auto user = readUserPresets (true);
     const auto guard = lockList();
     presets.append (user);
     published.publish (std::make_shared<const PresetList> (presets));
@@ -597,12 +706,25 @@ void PresetManager::loadUserPresets()
 
 void PresetManager::refreshUserPresets()
 {
-    // Reloads follow this process's own changes to the folder, which it therefore reads in full: a file rewritten
-    // within one tick of the file system's clock, at the same size, could otherwise keep its stamp.
+    // Reloads follow this process's own changes to the folder, which, where they are not named, it therefore reads in
+    // full: a file rewritten within one tick of the file system's clock, at the same size, could otherwise keep its
+    // stamp.
     UserLibraryCache::forget (getUserPresetDirectory());
+    replaceUserPresets (readUserPresets (false));
+}
+
+void PresetManager::refreshUserPresets (const std::vector<juce::File>& changed)
+{
+    if (auto user = followUserFiles (changed))
+        replaceUserPresets (std::move (user));
+    else
+        refreshUserPresets();
+}
+
+void PresetManager::replaceUserPresets (std::shared_ptr<const std::vector<Preset>> user)
+{
     // The folder is read first, so that the list changes in one step and a reader never sees it
     // without its user presets.
-    const auto user = readUserPresets();
     const auto guard = lockList();
     presets.truncate (std::min (factoryCount, presets.size()));
     presets.append (user);
@@ -661,8 +783,9 @@ bool PresetManager::saveUserPreset (const juce::String& name, juce::AudioProcess
     if (!insideLibrary (folder))
         return false;
     folder.createDirectory();
-    const bool written = savePresetToFile (preset, userPresetFile (name, group));
-    refreshUserPresets();
+    const auto file = userPresetFile (name, group);
+    const bool written = savePresetToFile (preset, file);
+    refreshUserPresets ({file});
     return written;
 }
 
@@ -712,7 +835,7 @@ int PresetManager::duplicatePreset (int index)
         if (outcome != xmlfile::NewFile::written)
             return -1;
 
-        refreshUserPresets();
+        refreshUserPresets ({target});
         return firstUserIndexOfFile (target);
     }
     return -1;
@@ -727,7 +850,7 @@ void PresetManager::finishUserFileMove (const juce::File& oldFile, const juce::F
 {
     const auto presetRoot = getUserPresetDirectory();
     rekeyFavorite (relativePath (oldFile, presetRoot), relativePath (newFile, presetRoot));
-    refreshUserPresets();
+    refreshUserPresets ({oldFile, newFile});
 }
 
 bool PresetManager::renameUserPreset (int index, const juce::String& newName)
@@ -753,7 +876,7 @@ bool PresetManager::renameUserPreset (int index, const juce::String& newName)
     {
         if (!xmlfile::writeAtomically (*root, oldFile))
             return false;
-        refreshUserPresets();
+        refreshUserPresets ({oldFile});
         return true;
     }
 
@@ -863,7 +986,7 @@ void PresetManager::deleteUserPreset (int index)
             false);
 
     pruneEmptyFolders (file.getParentDirectory());
-    refreshUserPresets();
+    refreshUserPresets ({file});
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "presets/Preset.h"
 #include "presets/PresetList.h"
 #include "presets/PublishedPresets.h"
+#include "presets/UserLibraryCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,7 +67,14 @@ public:
     std::vector<juce::String> getUserGroups() const;
     bool createUserGroup (const juce::String& path);
     void loadUserPresets();
+    // Reads the user library again, every file of it.
     void refreshUserPresets();
+    // Follows a change this process made to the files named alone (wrote, replaced or removed them): they are read
+    // as they are now and the list changes as a reading of the whole library would change it, without reading any
+    // other file, so changes that other programs made meanwhile wait for the next whole reading. Where only a whole
+    // reading can tell (a library at the bounds of what one reading looks at, a file reached through a link), it is
+    // one.
+    void refreshUserPresets (const std::vector<juce::File>& changed);
     // What the last reading of the user library left out: links it did not follow out of the
     // library and folders beyond its bounds, as paths relative to the user preset folder.
     const juce::StringArray& getSkippedLibraryPaths() const { return skippedInLibrary; }
@@ -157,8 +165,11 @@ public:
 private:
     void buildDefaults();
     void buildPresets();
-    // The user library's presets as the folder holds them now, read or taken from the shared cache.
-    std::shared_ptr<const std::vector<Preset>> readUserPresets();
+    // The user library's presets as the folder holds them now, read or, with useCache, taken from the shared cache.
+    std::shared_ptr<const std::vector<Preset>> readUserPresets (bool useCache);
+    // The last reading with the files named as they are now; null where only a whole reading can tell.
+    std::shared_ptr<const std::vector<Preset>> followUserFiles (const std::vector<juce::File>& changed);
+    void replaceUserPresets (std::shared_ptr<const std::vector<Preset>> user);
     bool isUserIndex (int index) const;
     // Whether a folder or file, with every link resolved, lies in the user preset folder (or is
     // it): nothing is created, written, moved or deleted anywhere else.
@@ -180,6 +191,13 @@ private:
     void updateFavorites (const std::function<bool (juce::StringArray&)>& change, bool writeWhenUnchanged);
 
     juce::File appDataFolder;
+    // The last reading of the user library, followed through this process's changes to single files: the stamps of
+    // the files it listed, in path order, taken before they were read; the presets it made of them; and at least as
+    // many entries as it counted against the bounds of LibraryWalk.
+    std::vector<UserLibraryCache::Stamp> lastReadStamps;
+    std::shared_ptr<const std::vector<Preset>> lastReadPresets;
+    int lastReadListed = 0;
+    int lastReadLookedAt = 0;
     juce::StringArray skippedInLibrary;
     bool lookedAtWholeLibrary = true;
     // Each copy of a manager has a lock of its own.

@@ -597,7 +597,7 @@ bool isAbandonedTemporary (const juce::File& file, juce::int64 nowSeconds)
 
 DiskCalls& diskCalls()
 {
-    static DiskCalls calls{::write, ::fsync, ::syncfs};
+    static DiskCalls calls{::write, ::fsync, ::syncfs, regularfile::readPrefix};
     return calls;
 }
 
@@ -653,7 +653,7 @@ std::unique_ptr<juce::XmlElement> parseBytes (const void* data, size_t size)
 std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::int64 maxBytes)
 {
     // One byte past the limit is read, so a file that is (or has grown) too large is noticed.
-    const auto bytes = regularfile::readPrefix (file, (size_t)std::max<juce::int64> (maxBytes, 0) + 1);
+    const auto bytes = diskCalls().readFile (file, (size_t)std::max<juce::int64> (maxBytes, 0) + 1);
     if (!bytes.has_value() || (juce::int64)bytes->getSize() > maxBytes)
         return nullptr;
     return parseBytes (bytes->getData(), bytes->getSize());

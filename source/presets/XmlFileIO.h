@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 
 namespace vesk
@@ -99,12 +100,14 @@ constexpr juce::int64 maxWriteSeconds = 60 * 60;
 bool isAbandonedTemporary (const juce::File& file, juce::int64 nowSeconds);
 
 // The calls through which the files here reach the disk. Tests put in ones that fail as a full
-// disk or a failing sync does; everything else uses the system's.
+// disk or a failing sync does, or that count what is read; everything else uses the system's.
 struct DiskCalls
 {
     ssize_t (*write) (int fd, const void* data, size_t size);
     int (*fsync) (int fd);
     int (*syncfs) (int fd);
+    // Every read of a whole file by read(): regularfile::readPrefix.
+    std::optional<juce::MemoryBlock> (*readFile) (const juce::File& file, size_t maxBytes);
 };
 DiskCalls& diskCalls();
 

@@ -19,6 +19,7 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
     , presetManager (appDataFolder)
     , midiVoiceManager (&apu)
     , modernVoiceManager (modernEngine)
+    , changedByTheBlock ((size_t)getParameters().size(), 0)
     , deferredPick (getParameters().size())
 {
     for (int n = 0; n < 128; ++n)
@@ -56,19 +57,13 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
         seqPlayback[ch].data = &audioStepData[ch];
 
     for (auto* parameter : getParameters())
-    {
         parameter->addListener (&deferredPick);
-        parameter->addListener (&hostResync);
-    }
 }
 
 BrennikProcessor::~BrennikProcessor()
 {
     for (auto* parameter : getParameters())
-    {
-        parameter->removeListener (&hostResync);
         parameter->removeListener (&deferredPick);
-    }
 }
 
 const juce::String BrennikProcessor::getName() const
@@ -127,11 +122,12 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void BrennikProcessor::releaseResources()
 {
     effectsChain.reset();
-    tellHostOfReportedChanges();
 }
 
+// At once, without a fade-out: the host has stopped the audio, and none of the old sound may come back.
 void BrennikProcessor::reset()
 {
+    hostResetRequested.store (true);
     resetRequested.store (true);
 }
 

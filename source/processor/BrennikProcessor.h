@@ -12,12 +12,11 @@
 #include "processor/CcChange.h"
 #include "processor/CurrentProgram.h"
 #include "processor/DeferredPick.h"
-#include "processor/HostResync.h"
-#include "processor/HostThreads.h"
 #include "processor/LfoState.h"
 #include "processor/SeqPlaybackState.h"
 #include "processor/StepSequenceData.h"
 #include "processor/WaveformBuffer.h"
+#include "vst3/Vst3Host.h"
 
 #include <array>
 #include <atomic>
@@ -49,7 +48,7 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     // The host's reset (CLAP reset, VST3 processing switched off): silences the voices and clears the
-    // effect tails at the start of the next block.
+    // effect tails at the start of the next block, without the fade-out of a program change.
     void reset() override;
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -76,7 +75,7 @@ public:
     bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     // The VST3 wrapper connects the edit controller on the host's UI thread.
-    void setIComponentHandler (Steinberg::FUnknown* handler) override;
+    void setIComponentHandler (Steinberg::FUnknown*) override;
     void setIHostApplication (Steinberg::FUnknown* host) override;
 
     // The current program's index in the list as it is now, or -1 once it was deleted; the host
@@ -86,9 +85,6 @@ public:
     // Whether this thread is inside a program selection or a state restore, whose values the host hears of at once
     // when it ends.
     static bool changingProgramOnThisThread() noexcept;
-
-    // The editor, as it closes.
-    void editorClosing();
 
     // Makes the preset at index the current program without applying it, for a preset renamed or
     // moved in the library while it was current.
@@ -152,6 +148,23 @@ private:
     bool wasModern = false;
     int arpNote = -1;
     int fadeInRemaining = 0;
+    // The fade-out before a requested reset: the samples until the reset and the gain on the next one.
+    int fadeOutRemaining = 0;
+    float fadeOutGain = 1.0f;
+    // The largest magnitude of the last block's output: a reset after silence needs no fade-out.
+    float lastOutputPeak = 0.0f;
+    // The events that come while the sound fades out, for the new sound after the reset.
+    struct HeldEvent
+    {
+        std::array<std::uint8_t, 3> bytes{};
+        int size = 0;
+    };
+    static constexpr int maxHeldEvents = 256;
+    std::array<HeldEvent, maxHeldEvents> heldEvents{};
+    int numHeldEvents = 0;
+    // The pan of each Classic channel as gains to the left and right, read with the other settings.
+    std::array<float, numChannels> panLeftGain{};
+    std::array<float, numChannels> panRightGain{};
     // Whether the last block was bypassed.
     bool bypassed = false;
     // Set wherever the engines restart; the next block starts the DC blockers from the idle chip's levels.
@@ -172,10 +185,14 @@ private:
     std::array<std::uint16_t, 128> heldNoteChannels{};
 
 public:
+    // Resets the engines at the start of the next block; see requestResetWithFade and reset for the kinds.
     std::atomic<bool> resetRequested{false};
     std::atomic<int> midiLearnSlot{-1};
 
 private:
+    // Set together with resetRequested, by reset and by requestResetWithFade.
+    std::atomic<bool> hostResetRequested{false};
+    std::atomic<bool> resetWithFadeRequested{false};
     float bpm = 120.0f;
     std::array<vesk::CcChange, 64> ccQueue{};
     juce::AbstractFifo ccFifo{64};
@@ -358,14 +375,23 @@ private:
     std::vector<GuardedParam> guardedParams;
     std::atomic<bool> nonFiniteRepairPending{false};
 
+    // The parameters a block changed itself (mapped controllers, values repaired, a program picked inside a block), by
+    // index, and whether it changed the program: the VST3 edit controller takes them at the block's end. The audio
+    // thread's own.
+    std::vector<std::uint8_t> changedByTheBlock;
+    bool anyChangedByTheBlock = false;
+    bool programChangedByTheBlock = false;
+    void markChangedByTheBlock (int parameterIndex) noexcept;
+    void controllerTakesWhatTheBlockChanged() noexcept;
+
     double currentSampleRate = 44100.0;
     int lastDpcmGeneration = 0;
 
     // Programs and the saved state (BrennikProcessorPrograms.cpp and BrennikProcessorState.cpp).
     //
-    // A program picked on any thread but the audio thread is selected on that thread, and the host is told there
-    // when it is the host's UI thread. One picked on the audio thread is applied at the start of the next block,
-    // after the host's values of the block before it, and leaves alone every value set since the pick.
+    // A program picked on any thread outside an audio block is selected right there, and the processor and the VST3
+    // edit controller hold it when the pick returns. One picked inside a block is applied at the start of the next
+    // block, after the host's values of the block before it, and leaves alone every value set since the pick.
     //
     // programLock makes selections, restores and saves happen one at a time, so a save never holds half of a
     // program. The audio thread only ever tries it. Nothing of ours calls the host while it is held.
@@ -377,36 +403,15 @@ private:
     // A program the audio thread applied, whose name, step data for the editor and A/B slots wait for a thread that
     // may allocate.
     std::atomic<int> unfinishedPick{vesk::DeferredPick::none};
-    vesk::HostThreads threads;
-    vesk::HostResync hostResync{*this, threads};
-    // Ardour takes a lock of its own around the program change it hands the edit controller, and takes it again when
-    // asked to read the values again: told right there, it would wait for itself. It hears of a program it picked
-    // from the audio blocks, as it takes each value they report.
-    std::atomic<bool> hostTellsNothingInsideItsPick{false};
-    // Set where a VST3 wrapper keeps values to report with the next block: before it reports them, it takes every
-    // value again as it is then, so that the host gets none that a value it set since replaced.
-    std::atomic<bool> reportEveryValueAgain{false};
-    // Set where a block reported values it changed itself to the host (see tellHostOfReportedChanges).
-    std::atomic<bool> changesReported{false};
+    vesk::Vst3Host vst3Host{*this};
 
-    // How a program's values reach the host: all at once, told right where the program was picked, or one by one
-    // through the format wrapper, which tells the host of each right away on the framework's message thread and
-    // elsewhere reports them with the next audio block.
-    enum class Telling
-    {
-        atOnce,
-        valueByValue
-    };
-    // Whether the host can be told right here: its UI thread for a VST3 host, the main thread for a CLAP host.
-    Telling tellingHere() const noexcept;
-    // Under programLock, off the audio thread. False for an index outside the list, which changes nothing.
-    bool selectProgram (int index, Telling telling, bool keepValuesSetSincePick);
-    void tellHostOfReportedChanges();
-    // The values, routing and engine reset of a program; any thread, the audio thread included.
-    void applyProgramValues (const vesk::Preset& preset, Telling telling, bool keepValuesSetSincePick) noexcept;
+    // Under programLock, outside the audio blocks. False for an index outside the list, which changes nothing.
+    bool selectProgram (int index);
+    // The values, routing and engine reset of a program; any thread, the audio thread included. Each value is reported
+    // to the format wrappers (which tell the host with the block) or set quietly (for a host told of them all at once).
+    void applyProgramValues (const vesk::Preset& preset, bool reportEach, bool keepValuesSetSincePick) noexcept;
     // Each parameter value a program sets, normalised: the preset's own values and its routing, or the routing default
-    // when it has no split map of its own. Without those set since a pick on the audio thread when
-    // keepValuesSetSincePick.
+    // when it has no split map of its own. Without those set since a pick inside a block when keepValuesSetSincePick.
     template <typename Set>
     void forEachProgramValue (const vesk::Preset& preset, const std::array<int, numChannels>& routing, Set&& set,
                               bool keepValuesSetSincePick = true) noexcept;
@@ -435,7 +440,8 @@ private:
     bool gatedChanged (int slot, float value) noexcept;
     bool changed (CachedParam p) noexcept { return gatedChanged ((int)p, raw (p)); }
     void replaceNonFiniteParameters() noexcept;
-    void repairNonFiniteParameters();
+    // Sets every value that is not finite back to its default; quietly, where the host is told of every value at once.
+    void repairNonFiniteParameters (bool quietly = false);
     void updateDspFromParameters() noexcept;
     void syncClassicGlobals() noexcept;
     void syncPulse (vesk::PulseChannel& ch, CachedParam first, float& mixGain) noexcept;
@@ -459,8 +465,8 @@ private:
 
     // MIDI and controllers (BrennikProcessorMidi.cpp): controller mapping and learn, the queue that the block's end
     // applies, and note routing with sustain, hold and the arpeggiator.
-    // At the end of each block: the mapped controllers, values to repair and every value again for a VST3 wrapper
-    // that keeps some of a program picked off the audio thread.
+    // At the end of each block: the mapped controllers, values to repair, and every value for a VST3 host due to hear
+    // of a program picked off the blocks.
     void applyOwnChanges() noexcept;
     void handleCC (int cc, float value);
     void pushCC (const char* paramId, float value, bool normalised);
@@ -476,7 +482,16 @@ private:
     // used only there.
     struct BlockState;
     struct BlockOnThisThread;
-    void prepareBlock (juce::MidiBuffer& midiMessages, int numSamples) noexcept;
+    // A reset that fades the sound out over a few milliseconds first (a program, a restored state); any thread.
+    void requestResetWithFade() noexcept;
+    void takeResetRequests() noexcept;
+    int renderFadeOut (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages) noexcept;
+    int holdEvents (const juce::MidiBuffer& midiMessages, int numSamples) noexcept;
+    void releaseHeldEvents() noexcept;
+    void dropHeldNotes() noexcept;
+    void prepareBlock (juce::MidiBuffer& midiMessages, int numSamples, bool settings) noexcept;
+    void renderSpan (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages, int first, int end,
+                     bool withEvents) noexcept;
     void startBlock (BlockState& block, juce::AudioBuffer<float>& buffer,
                      const juce::MidiBuffer& midiMessages) noexcept;
     void renderModern (BlockState& block) noexcept;

@@ -1,5 +1,7 @@
 #include "processor/BrennikProcessor.h"
 
+#include "engine/TailMeter.h"
+#include "processor/AudioBlockScope.h"
 #include "processor/SoftClip.h"
 
 #include <algorithm>
@@ -9,6 +11,9 @@
 namespace
 {
 constexpr float kQuarterPi = 0.7853982f;
+// Long enough that the sound ending before a reset is not heard as a click, short enough that the new program
+// follows at once.
+constexpr double kFadeOutSeconds = 0.005;
 
 const vesk::ChipWaveform dutyWaveforms[] = {vesk::Pulse25, vesk::Pulse50, vesk::Pulse75, vesk::Pulse12};
 
@@ -34,6 +39,8 @@ struct BrennikProcessor::BlockState
 {
     float* left = nullptr;
     float* right = nullptr;
+    // The samples to render: from first up to numSamples.
+    int first = 0;
     int numSamples = 0;
     juce::MidiBufferIterator event;
     juce::MidiBufferIterator lastEvent;
@@ -61,21 +68,17 @@ struct BrennikProcessor::BlockState
 //==============================================================================
 // The audio block: a short list of steps around one sample loop per engine.
 
-// Every block, bypassed or not, starts with a program the host picked on the audio thread, before anything reads the
+// Every block, bypassed or not, starts with a program picked inside a block before it, before anything reads the
 // parameters, and ends with the plug-in's own changes, which the wrappers report with it.
 struct BrennikProcessor::BlockOnThisThread
 {
     explicit BlockOnThisThread (BrennikProcessor& p) noexcept
         : processor (p)
     {
-        vesk::HostThreads::blockBegins();
         processor.applyDeferredPick();
     }
-    ~BlockOnThisThread()
-    {
-        processor.applyOwnChanges();
-        vesk::HostThreads::blockEnds();
-    }
+    ~BlockOnThisThread() { processor.applyOwnChanges(); }
+    const vesk::AudioBlockScope scope;
     BrennikProcessor& processor;
 };
 
@@ -88,10 +91,33 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
 
     bypassed = false;
-    prepareBlock (midiMessages, buffer.getNumSamples());
+    const int numSamples = buffer.getNumSamples();
+    takeResetRequests();
+    const int newSoundFrom = fadeOutRemaining > 0 ? renderFadeOut (buffer, midiMessages) : 0;
+    const bool fading = fadeOutRemaining > 0;
+    prepareBlock (midiMessages, numSamples, !fading);
+    if (!fading)
+    {
+        releaseHeldEvents();
+        renderSpan (buffer, midiMessages, newSoundFrom, numSamples, true);
+    }
 
+    lastOutputPeak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        lastOutputPeak = std::max (lastOutputPeak, buffer.getMagnitude (c, 0, numSamples));
+}
+
+// Renders the block's samples from first up to end, with the block's events or without them, through the engine,
+// the fade-in and the output stage.
+void BrennikProcessor::renderSpan (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages, int first,
+                                   int end, bool withEvents) noexcept
+{
     BlockState block;
     startBlock (block, buffer, midiMessages);
+    block.first = first;
+    block.numSamples = end;
+    if (!withEvents)
+        block.event = block.lastEvent;
     const bool modern = wasModern;
     if (modern)
         renderModern (block);
@@ -101,9 +127,123 @@ void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         channelActive[ch].store (!modern && midiVoiceManager.slotNote[ch] >= 0, std::memory_order_relaxed);
-    applyFadeIn (buffer);
-    renderOutputStage (buffer, modern);
+    // Refers to the block's channels: no allocation.
+    juce::AudioBuffer<float> span (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), first, end - first);
+    applyFadeIn (span);
+    renderOutputStage (span, modern);
 }
+
+//==============================================================================
+// Resets: at once, or after a short fade-out.
+
+void BrennikProcessor::requestResetWithFade() noexcept
+{
+    resetWithFadeRequested.store (true);
+    resetRequested.store (true);
+}
+
+// A program or a restored state fades the sound out before the reset, unless nothing was heard. The host's reset
+// ends everything at once, a fade-out under way too: the host stopped the audio, and none of the old sound may come
+// back. A bare request (the editor's engine switch) resets at once, or with a fade-out under way, after it.
+void BrennikProcessor::takeResetRequests() noexcept
+{
+    if (!resetRequested.exchange (false))
+        return;
+    const bool fromHost = hostResetRequested.exchange (false);
+    const bool withFade = resetWithFadeRequested.exchange (false);
+    if (fromHost)
+    {
+        fadeOutRemaining = 0;
+        dropHeldNotes();
+    }
+    else if (fadeOutRemaining > 0)
+    {
+        return;
+    }
+    else if (withFade && !(lastOutputPeak < vesk::TailMeter::silenceFloor))
+    {
+        fadeOutRemaining = juce::jmax (1, juce::roundToInt (currentSampleRate * kFadeOutSeconds));
+        fadeOutGain = 1.0f;
+        return;
+    }
+    applyPendingReset();
+}
+
+// The sound before a requested reset, with the settings it had, its level falling to zero; the engines reset where
+// it ends. Returns where the new sound starts, the block's end while the fade-out goes on. The block's events wait
+// for the new sound: taken as it starts when they fall inside the fade-out, kept while it goes on past the block.
+int BrennikProcessor::renderFadeOut (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiMessages) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (fadeOutRemaining >= numSamples)
+    {
+        // More events than the store takes end the fade-out sooner, where the first that does not fit falls.
+        const int full = holdEvents (midiMessages, numSamples);
+        if (full >= 0)
+            fadeOutRemaining = full;
+    }
+
+    const int end = juce::jmin (numSamples, fadeOutRemaining);
+    if (end > 0)
+    {
+        renderSpan (buffer, midiMessages, 0, end, false);
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        for (int n = 0; n < end; ++n)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                channels[c][n] *= fadeOutGain;
+            fadeOutGain -= fadeOutGain / (float)fadeOutRemaining--;
+        }
+    }
+    if (fadeOutRemaining == 0)
+        applyPendingReset();
+    return end;
+}
+
+// Keeps the block's events for the new sound. When they do not all fit, keeps none of them, for the block to give
+// them to the new sound, and returns where the first that does not fit falls; -1 when they all fit.
+int BrennikProcessor::holdEvents (const juce::MidiBuffer& midiMessages, int numSamples) noexcept
+{
+    const int before = numHeldEvents;
+    for (const auto metadata : midiMessages)
+    {
+        // The block never gives the engines system-exclusive data or an event past its end.
+        if (metadata.numBytes > 3 || metadata.samplePosition >= numSamples)
+            continue;
+        if (numHeldEvents == maxHeldEvents)
+        {
+            numHeldEvents = before;
+            return juce::jmax (0, metadata.samplePosition);
+        }
+        auto& held = heldEvents[(size_t)numHeldEvents++];
+        std::copy (metadata.data, metadata.data + metadata.numBytes, held.bytes.begin());
+        held.size = metadata.numBytes;
+    }
+    return -1;
+}
+
+void BrennikProcessor::releaseHeldEvents() noexcept
+{
+    for (int i = 0; i < numHeldEvents; ++i)
+    {
+        const auto& held = heldEvents[(size_t)i];
+        dispatchMidiEvent (juce::MidiMessage (held.bytes.data(), held.size));
+    }
+    numHeldEvents = 0;
+}
+
+// The notes kept through a fade-out that an immediate reset cut short never sound; the rest still reaches the note
+// routing, so that a pedal, wheel or controller that changed meanwhile is right afterwards.
+void BrennikProcessor::dropHeldNotes() noexcept
+{
+    int kept = 0;
+    for (int i = 0; i < numHeldEvents; ++i)
+        if ((heldEvents[(size_t)i].bytes[0] & 0xe0) != 0x80)
+            heldEvents[(size_t)kept++] = heldEvents[(size_t)i];
+    numHeldEvents = kept;
+}
+
+//==============================================================================
 
 // Ending every note as the bypass begins leaves nothing that the host could end unheard. The reset also arms the
 // start-up fade and the settling of the DC blockers for the first block after the bypass. Notes played during the
@@ -113,8 +253,11 @@ void BrennikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
 {
     const BlockOnThisThread onThisThread (*this);
     buffer.clear();
+    lastOutputPeak = 0.0f;
     if (resetRequested.exchange (false))
     {
+        hostResetRequested.store (false);
+        resetWithFadeRequested.store (false);
         applyPendingReset();
     }
     else if (!bypassed)
@@ -130,6 +273,10 @@ void BrennikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
 
     keyboardState.processNextMidiBuffer (midiMessages, 0, buffer.getNumSamples(), true);
     updateHold();
+    // A fade-out under way ends in the reset above.
+    fadeOutRemaining = 0;
+    dropHeldNotes();
+    releaseHeldEvents();
     for (const auto metadata : midiMessages)
     {
         if (metadata.numBytes > 3)
@@ -142,23 +289,29 @@ void BrennikProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
         active.store (false, std::memory_order_relaxed);
 }
 
-// Everything that changes the engines before the first sample: a pending reset, the tempo, the parameters, the
-// keyboard display and the hold switch.
-void BrennikProcessor::prepareBlock (juce::MidiBuffer& midiMessages, int numSamples) noexcept
+// Everything that changes the engines before the first sample: the tempo, the settings (not while the sound fades
+// out before a reset: it keeps the settings it had), the keyboard display and the hold switch.
+void BrennikProcessor::prepareBlock (juce::MidiBuffer& midiMessages, int numSamples, bool settings) noexcept
 {
-    if (resetRequested.exchange (false))
-        applyPendingReset();
-
     readHostTempo();
     replaceNonFiniteParameters();
-    float restingBefore[numChannels];
-    apu.restingLevels (restingBefore);
-    updateDspFromParameters();
-    if (settleDcBlockers)
-        settleDcBlockersOnIdleChip();
-    else if (!wasModern)
-        followRestingLevels (restingBefore);
-    updateEffectsFromParameters();
+    if (settings)
+    {
+        float restingBefore[numChannels];
+        apu.restingLevels (restingBefore);
+        updateDspFromParameters();
+        if (settleDcBlockers)
+            settleDcBlockersOnIdleChip();
+        else if (!wasModern)
+            followRestingLevels (restingBefore);
+        updateEffectsFromParameters();
+        for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+        {
+            const float theta = (raw (static_cast<CachedParam> (p1Pan + (int)ch)) + 1.0f) * kQuarterPi;
+            panLeftGain[ch] = std::cos (theta);
+            panRightGain[ch] = std::sin (theta);
+        }
+    }
 
     keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
     updateHold();
@@ -167,20 +320,12 @@ void BrennikProcessor::prepareBlock (juce::MidiBuffer& midiMessages, int numSamp
 void BrennikProcessor::startBlock (BlockState& block, juce::AudioBuffer<float>& buffer,
                                    const juce::MidiBuffer& midiMessages) noexcept
 {
-    std::array<float, numChannels> leftGain{}, rightGain{};
-    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
-    {
-        const float theta = (raw (static_cast<CachedParam> (p1Pan + (int)ch)) + 1.0f) * kQuarterPi;
-        leftGain[ch] = std::cos (theta);
-        rightGain[ch] = std::sin (theta);
-    }
-
     lfo.modWheel = modWheel;
     if (lfo.modWheel <= 0.0f)
         lfo.modWheelPhase = 0.0;
 
     block.numSamples = buffer.getNumSamples();
-    block.seqOn = isOn (seqEnabled);
+    block.seqOn = seqPlayback[0].enabled;
     // Glides are switched on or off for the whole block, with the parameters above.
     block.glidesEnabled = std::any_of (std::begin (midiVoiceManager.porta), std::end (midiVoiceManager.porta),
                                        [] (const vesk::Portamento& glide) { return glide.enabled; });
@@ -196,8 +341,8 @@ void BrennikProcessor::startBlock (BlockState& block, juce::AudioBuffer<float>& 
         block.dcIn[half] = _mm_loadu_ps (channelDcIn.data() + 4 * half);
         block.dcOut[half] = _mm_loadu_ps (channelDcOut.data() + 4 * half);
         block.gains[half] = _mm_loadu_ps (stepGain.data() + 4 * half);
-        block.toLeftGain[half] = _mm_loadu_ps (leftGain.data() + 4 * half);
-        block.toRightGain[half] = _mm_loadu_ps (rightGain.data() + 4 * half);
+        block.toLeftGain[half] = _mm_loadu_ps (panLeftGain.data() + 4 * half);
+        block.toRightGain[half] = _mm_loadu_ps (panRightGain.data() + 4 * half);
     }
     block.dc = masterDcState;
     block.dcCoeff = masterDcCoeff;
@@ -273,7 +418,7 @@ void BrennikProcessor::renderModern (BlockState& block) noexcept
     auto dc = block.dc;
     const float dcCoeff = block.dcCoeff;
     int scopeIndex = block.scopeIndex;
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = block.first; n < numSamples; ++n)
     {
         dispatchEventsDueAt (block, n);
         // Calls only when there is something to step or to release.
@@ -310,12 +455,12 @@ void BrennikProcessor::renderModern (BlockState& block) noexcept
 void BrennikProcessor::renderClassic (BlockState& block) noexcept
 {
     block.runs = chipRunsEnabled;
-    block.runStart = 0;
+    block.runStart = block.first;
     block.pitchedInRun = 0;
 
     // After notes or settings change, the step looks at every channel once.
     bool everyChannel = true;
-    for (int n = 0; n < block.numSamples; ++n)
+    for (int n = block.first; n < block.numSamples; ++n)
     {
         if (block.event != block.lastEvent && (*block.event).samplePosition <= n)
         {

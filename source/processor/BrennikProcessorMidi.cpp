@@ -1,6 +1,7 @@
 #include "processor/BrennikProcessor.h"
 
-#include "processor/FrameworkListeners.h"
+#include "vst3/FrameworkListeners.h"
+#include "vst3/Vst3Controller.h"
 
 #include <cmath>
 
@@ -111,21 +112,45 @@ void BrennikProcessor::applyOwnChanges() noexcept
         {
             const float normalised = change.normalised ? change.value : p->convertTo0to1 (change.value);
             p->setValueNotifyingHost (p->convertTo0to1 (p->convertFrom0to1 (normalised)));
-            changesReported.store (true, std::memory_order_relaxed);
+            markChangedByTheBlock (p->getParameterIndex());
         }
     }
 
     if (nonFiniteRepairPending.exchange (false))
     {
         repairNonFiniteParameters();
-        changesReported.store (true, std::memory_order_relaxed);
+        for (int i = 0; i < (int)changedByTheBlock.size(); ++i)
+            markChangedByTheBlock (i);
     }
 
-    if (reportEveryValueAgain.exchange (false))
+    // After the host's values of this block: a value it set right after a program it picked is the one it hears.
+    if (vst3Host.takeReportDue() && !vesk::FrameworkListeners::reportEveryValueToVst3 (*this))
+        vst3Host.reportWithNextBlock();
+    controllerTakesWhatTheBlockChanged();
+}
+
+void BrennikProcessor::markChangedByTheBlock (int parameterIndex) noexcept
+{
+    if (parameterIndex >= 0 && (size_t)parameterIndex < changedByTheBlock.size())
     {
-        vesk::FrameworkListeners::reportEveryValueToVst3 (*this);
-        changesReported.store (true, std::memory_order_relaxed);
+        changedByTheBlock[(size_t)parameterIndex] = 1;
+        anyChangedByTheBlock = true;
     }
+}
+
+// The host hears of the block's own changes as its output, and a host may hand them on to the edit controller; one
+// that reads the controller back without doing so (to save, say) finds them there too.
+void BrennikProcessor::controllerTakesWhatTheBlockChanged() noexcept
+{
+    if (!anyChangedByTheBlock && !programChangedByTheBlock)
+        return;
+    if (wrapperType == wrapperType_VST3 &&
+        !vesk::Vst3Controller::takeOnAudioThread (*this, changedByTheBlock.data(), (int)changedByTheBlock.size(),
+                                                  programChangedByTheBlock ? currentIndex.load() : -1))
+        return;
+    std::fill (changedByTheBlock.begin(), changedByTheBlock.end(), std::uint8_t{0});
+    anyChangedByTheBlock = false;
+    programChangedByTheBlock = false;
 }
 
 //==============================================================================

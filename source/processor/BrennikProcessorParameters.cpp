@@ -1,6 +1,7 @@
 #include "processor/BrennikProcessor.h"
 
 #include "processor/TuningTable.h"
+#include "vst3/FrameworkListeners.h"
 
 #include <cmath>
 #include <cstring>
@@ -230,7 +231,7 @@ void BrennikProcessor::replaceNonFiniteParameters() noexcept
         nonFiniteRepairPending.store (true);
 }
 
-void BrennikProcessor::repairNonFiniteParameters()
+void BrennikProcessor::repairNonFiniteParameters (bool quietly)
 {
     for (auto& g : guardedParams)
     {
@@ -238,7 +239,10 @@ void BrennikProcessor::repairNonFiniteParameters()
         if (!std::isfinite (normalised) || !std::isfinite (g.parameter->convertFrom0to1 (normalised)) ||
             !std::isfinite (g.raw->load()))
         {
-            g.parameter->setValueNotifyingHost (g.parameter->getDefaultValue());
+            if (quietly)
+                vesk::FrameworkListeners::setQuietly (*g.parameter, g.parameter->getDefaultValue());
+            else
+                g.parameter->setValueNotifyingHost (g.parameter->getDefaultValue());
             if (!std::isfinite (g.raw->load()))
                 g.raw->store (g.defaultValue);
         }

@@ -1,47 +1,34 @@
 #include "processor/BrennikProcessor.h"
 
-#include "processor/FrameworkListeners.h"
+#include "processor/AudioBlockScope.h"
 #include "processor/ProgramChangeScope.h"
-#include "processor/Vst3Controller.h"
-
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
-                                     "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
-                                     "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic")
-#include <pluginterfaces/vst/ivsthostapplication.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+#include "vst3/FrameworkListeners.h"
 
 #include <cmath>
 
 //==============================================================================
 // Programs: the host's program list and the selection of a program, from the host or the editor.
 //
-//   host UI thread ───pick──► selected right there, under programLock, ──► the host is told right there, with the lock
-//   (VST3: the thread that     telling no format wrapper of any value;      released (VST3: of each value that changed,
-//    connected the controller; the VST3 controller takes them all           as of an edit; CLAP: it rescans every
-//    CLAP: the main thread)                                                 value)
+//   any thread outside ──pick──► programLock: selected right there from ──► lock released, then the host is told:
+//   an audio block                the immutable preset list, every value    - VST3, on the host's UI thread: it reads
+//   (the host's UI thread,        set quietly; the VST3 edit controller       every value again, once;
+//    a MIDI thread of the         takes every value and the program          - VST3, any other thread: nothing is
+//    host's, the editor)                                                       called; every value goes out with the
+//                                                                              next block;
+//                                                                            - CLAP: it rescans every value, on the
+//                                                                              main thread.
 //
-//   the VST3 UI thread while ─► selected right there, under programLock: the wrapper tells the host of each value as
-//   an editor is open (the       of an edit, as of any change there
-//   framework's message thread)
-//
-//   any other thread ──pick─► recorded (DeferredPick) ──► at the start of the next block, on the audio thread, under
-//   (the audio thread, or                                  programLock if no one else holds it (else the block after):
-//    one that may be it)                                   applied, leaving alone each value set since the pick; the
-//                                                          wrapper reports each value to the host with that block.
-//                                                          Its name, the editor's step data and the A/B slots follow
-//                                                          at the next call from another thread; a save before that
-//                                                          block holds what the block will give the parameters.
-//
-// For a moment after a pick told to a VST3 host on its UI thread, a value the host hands the controller there has it
-// read every value again (HostResync): a host may hand over late a value it set before the pick.
+//   inside an audio block ─pick─► recorded (DeferredPick) ──► at the start of the next block, under programLock if no
+//                                                              one else holds it (else the block after): applied,
+//                                                              leaving alone each value set since the pick; each value
+//                                                              goes out with that block. Its name, the editor's step
+//                                                              data and the A/B slots follow at the next call from
+//                                                              another thread; a save before that block holds what the
+//                                                              block will give the parameters.
 //
 // programLock: one selection, restore or save at a time, so that a save never holds half of a program and two picks
-// never mix. The audio thread only tries it. No call of ours into the host happens while it is held.
-//
-// Ardour takes a lock of its own around a program change it hands the VST3 controller, and takes it again for any
-// call back: a program it picks on its UI thread without an editor open is told to it as to the audio thread's,
-// value by value with the next block, and that block first has the wrapper take every value again as it is then, so
-// that the host is never handed a program's value after one it set since (hostTellsNothingInsideItsPick).
+// never mix. The audio thread only tries it. No call of ours into the host happens while it is held, nor while the
+// framework holds a parameter's listener lock.
 //
 // Our own threads (the framework's message thread in a VST3 host without an open editor, timers) never pick a program
 // and never change a parameter.
@@ -62,12 +49,15 @@ void BrennikProcessor::changeProgramName (int, const juce::String&) {}
 
 int BrennikProcessor::getCurrentProgram()
 {
-    // A program picked on the audio thread is the host's current one already.
+    // A program picked inside a block is the host's current one already.
     if (const int pending = deferredPick.pending(); pending != vesk::DeferredPick::none)
         return pending;
-    if (threads.onAudioThread())
+    if (vesk::AudioBlockScope::activeOnThisThread())
         return currentIndex.load();
 
+    // The VST3 wrapper asks this right before its controller may ask the host to read every value again.
+    if (wrapperType == wrapperType_VST3)
+        vst3Host.guardHandler();
     const std::lock_guard<std::recursive_mutex> guard (programLock);
     finishUnfinishedPick();
     const auto list = presetManager.programs();
@@ -99,76 +89,34 @@ void BrennikProcessor::pointCurrentProgramAt (int index)
 
 void BrennikProcessor::setCurrentProgram (int index)
 {
-    if (threads.onAudioThread())
+    if (vesk::AudioBlockScope::activeOnThisThread())
     {
         deferredPick.ask (index);
         return;
     }
 
-    const auto telling = tellingHere();
-    std::optional<vesk::Vst3Controller> controller;
-    if (wrapperType == wrapperType_VST3 && threads.onUiThread())
-        controller.emplace (*this);
+    const bool vst3 = wrapperType == wrapperType_VST3;
     bool selected = false;
     {
         const std::lock_guard<std::recursive_mutex> guard (programLock);
-        // This pick comes after one the audio thread may still hold.
+        // This pick comes after one made inside a block that no block has applied yet.
         deferredPick.take();
-        selected = selectProgram (index, telling, false);
-        // The VST3 controller, which the host reads, takes the program before another pick can come between.
-        if (selected && controller.has_value())
-            controller->takeEveryValue (index);
+        selected = selectProgram (index);
+        // The VST3 controller, which hosts read, holds the program before another pick can come between.
+        if (selected && vst3)
+            vst3Host.controllerTakesProgram (index);
     }
     if (!selected)
         return;
 
-    if (telling == Telling::atOnce)
-    {
-        if (controller.has_value())
-            controller->tellHostOfChangedValues();
-        else
-            // The CLAP wrapper has the host rescan every value and marks the project changed.
-            updateHostDisplay (ChangeDetails().withProgramChanged (true));
-    }
-    if (wrapperType == wrapperType_VST3 && threads.onUiThread() && !hostTellsNothingInsideItsPick.load())
-        hostResync.open();
+    if (vst3)
+        vst3Host.tellProgramPicked();
+    else
+        // The CLAP wrapper has the host rescan every value on its main thread and marks the project changed.
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
-// The values the blocks changed themselves (mapped controllers, a program picked on the audio thread) reach a VST3
-// host as output changes of their block. A host built on this version of the framework passes those on to the edit
-// controller but never takes them into its own copy: as it stops processing, or as the editor closes, on its UI
-// thread, it reads every value again, from a controller that holds them as the processor does.
-void BrennikProcessor::editorClosing()
-{
-    tellHostOfReportedChanges();
-}
-
-void BrennikProcessor::tellHostOfReportedChanges()
-{
-    if (wrapperType != wrapperType_VST3 || !threads.onUiThread() || hostTellsNothingInsideItsPick.load() ||
-        !changesReported.exchange (false))
-        return;
-
-    vesk::Vst3Controller controller (*this);
-    {
-        const std::lock_guard<std::recursive_mutex> guard (programLock);
-        controller.takeEveryValue (currentIndex.load());
-    }
-    controller.askHostToReadEveryValue();
-}
-
-BrennikProcessor::Telling BrennikProcessor::tellingHere() const noexcept
-{
-    if (wrapperType != wrapperType_VST3)
-        return vesk::HostThreads::onMessageThread() ? Telling::atOnce : Telling::valueByValue;
-    // The framework's message thread is the host's UI thread while an editor has joined the host's run loop: there the
-    // wrapper tells the host of each value right away.
-    if (!threads.onUiThread() || vesk::HostThreads::onMessageThread() || hostTellsNothingInsideItsPick.load())
-        return Telling::valueByValue;
-    return Telling::atOnce;
-}
-
-bool BrennikProcessor::selectProgram (int index, Telling telling, bool keepValuesSetSincePick)
+bool BrennikProcessor::selectProgram (int index)
 {
     const auto list = presetManager.programs();
     if (index < 0 || (size_t)index >= list->size())
@@ -178,10 +126,10 @@ bool BrennikProcessor::selectProgram (int index, Telling telling, bool keepValue
     unfinishedPick.store (vesk::DeferredPick::none);
     currentProgram.select (*list, presetManager.factoryCount, index);
     currentIndex.store (index);
-    applyProgramValues (preset, telling, keepValuesSetSincePick);
+    applyProgramValues (preset, false, false);
     {
         const vesk::ProgramChangeScope scope;
-        repairNonFiniteParameters();
+        repairNonFiniteParameters (true);
     }
 
     const auto steps = stepsOf (preset);
@@ -190,7 +138,7 @@ bool BrennikProcessor::selectProgram (int index, Telling telling, bool keepValue
     return true;
 }
 
-void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, Telling telling,
+void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, bool reportEach,
                                            bool keepValuesSetSincePick) noexcept
 {
     const vesk::ProgramChangeScope scope;
@@ -200,17 +148,18 @@ void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, Telling t
 
     forEachProgramValue (
         preset, routing,
-        [telling] (juce::RangedAudioParameter& parameter, float normalised)
+        [this, reportEach] (juce::RangedAudioParameter& parameter, float normalised)
         {
-            if (telling == Telling::valueByValue)
+            if (reportEach)
+            {
                 parameter.setValueNotifyingHost (normalised);
+                markChangedByTheBlock (parameter.getParameterIndex());
+            }
             else
                 vesk::FrameworkListeners::setQuietly (parameter, normalised);
         },
         keepValuesSetSincePick);
-    resetRequested.store (true);
-    if (telling == Telling::valueByValue && !threads.onAudioThread() && !vesk::HostThreads::onMessageThread())
-        reportEveryValueAgain.store (true);
+    requestResetWithFade();
 }
 
 std::array<vesk::StepSequenceData, BrennikProcessor::numChannels> BrennikProcessor::stepsOf (const vesk::Preset& preset)
@@ -236,14 +185,14 @@ void BrennikProcessor::applyDeferredPick() noexcept
     if (list != nullptr && index >= 0 && (size_t)index < list->size())
     {
         const auto& preset = (*list)[(size_t)index];
-        applyProgramValues (preset, Telling::valueByValue, true);
+        applyProgramValues (preset, true, true);
         // The block plays the program's steps at once; the editor's copy follows, and the newer generation it
         // brings holds the same steps.
         audioStepData = stepsOf (preset);
         lastStepSeqGeneration = stepSeqGeneration.load();
         currentIndex.store (index);
         unfinishedPick.store (index);
-        changesReported.store (true, std::memory_order_relaxed);
+        programChangedByTheBlock = true;
     }
     published.endRead();
 }
@@ -266,26 +215,12 @@ void BrennikProcessor::finishUnfinishedPick()
 
 void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown*)
 {
-    threads.uiThreadIsThisOne();
+    vst3Host.connectedOnThisThread();
 }
 
 void BrennikProcessor::setIHostApplication (Steinberg::FUnknown* host)
 {
-    Steinberg::Vst::IHostApplication* application = nullptr;
-    if (host == nullptr ||
-        host->queryInterface (Steinberg::Vst::IHostApplication_iid, reinterpret_cast<void**> (&application)) !=
-            Steinberg::kResultOk ||
-        application == nullptr)
-        return;
-
-    Steinberg::Vst::String128 name{};
-    if (application->getName (name) == Steinberg::kResultOk)
-    {
-        const juce::String text (
-            juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
-        hostTellsNothingInsideItsPick.store (text.containsIgnoreCase ("Ardour") || text.containsIgnoreCase ("Mixbus"));
-    }
-    application->release();
+    vst3Host.hostIs (host);
 }
 
 bool BrennikProcessor::changingProgramOnThisThread() noexcept

@@ -80,7 +80,6 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
         return false;
 
     const std::lock_guard<std::recursive_mutex> guard (programLock);
-    hostResync.close();
     // The restored state replaces a program picked before it.
     deferredPick.take();
     unfinishedPick.store (vesk::DeferredPick::none);
@@ -115,7 +114,7 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     repairNonFiniteParameters();
 
     abCompare.storeInBoth (apvts.copyState(), steps);
-    resetRequested.exchange (true);
+    requestResetWithFade();
     return true;
 }
 

@@ -59,6 +59,14 @@ protected:
 
         processor->setCurrentProgram (program);
         play (60);
+        // The sound before dies away first: one still heard as the program changes fades out, and the imported
+        // sound would start later.
+        for (int b = 0; b < 2000 && (b == 0 || buffer.getMagnitude (0, block) > 0.0f); ++b)
+        {
+            juce::MidiBuffer none;
+            processor->processBlock (buffer, none);
+        }
+        EXPECT_EQ (buffer.getMagnitude (0, block), 0.0f);
         processor->setCurrentProgram (imported);
         return play (60);
     }

@@ -1,5 +1,7 @@
 #include "ProgramTestSupport.h"
 
+#include "processor/AudioBlockScope.h"
+
 #include <atomic>
 #include <map>
 #include <thread>
@@ -94,9 +96,10 @@ TEST_F (ProgramRaces, PicksReadTheListWhileTheUserDuplicatesPresets)
     EXPECT_EQ (processor->getNumPrograms(), firstUser + 64);
 }
 
-// The host's UI thread and its audio thread pick two programs in turn while another host thread saves: every save
-// holds one program whole, its name and all its values, and once the picks stop the plug-in stays on the program
-// its last save named.
+// The host's UI thread and its audio thread pick two programs in turn (the audio thread between two blocks, and from
+// inside a block) while another host thread saves: every save holds one program whole, its name and all its values,
+// and once the picks stop the plug-in stays on the program its last save named. The saves begin once a program is
+// picked: the untouched plug-in holds no program of the two.
 TEST_F (ProgramRaces, SavesNeverMixTwoPrograms)
 {
     constexpr int programA = 10;
@@ -110,26 +113,44 @@ TEST_F (ProgramRaces, SavesNeverMixTwoPrograms)
     }
     processor->prepareToPlay (48000.0, 128);
 
+    // Each picker picks again once a save has ended since its last pick, so that no thread keeps the others from
+    // the program lock for long.
     std::atomic<bool> stop{false};
+    std::atomic<int> savesEnded{0};
     int mixed = 0, saves = 0;
     juce::String firstMix;
     {
+        processor->setCurrentProgram (programA);
+        int savesSeenByTheAudioThread = -1;
         Rendering audio (*processor,
                          [&] (int block)
                          {
-                             if (block % 3 == 0)
+                             if (savesEnded.load() == savesSeenByTheAudioThread)
+                                 return;
+                             savesSeenByTheAudioThread = savesEnded.load();
+                             if (block % 2 == 0)
                                  processor->setCurrentProgram (programB);
+                             else
+                             {
+                                 const vesk::AudioBlockScope insideABlock;
+                                 processor->setCurrentProgram (programB);
+                             }
                          });
         std::thread hostUi (
             [&]
             {
                 while (!stop.load())
+                {
+                    const int seen = savesEnded.load();
                     processor->setCurrentProgram (programA);
+                    while (savesEnded.load() == seen && !stop.load())
+                        std::this_thread::yield();
+                }
             });
         std::thread saver (
             [&]
             {
-                for (; saves < 1500; ++saves)
+                for (; saves < 1500; ++saves, ++savesEnded)
                 {
                     const auto state = savedXml (*processor);
                     const auto name = presetIn (*state);

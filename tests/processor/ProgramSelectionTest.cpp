@@ -1,11 +1,14 @@
 #include "ProgramTestSupport.h"
 #include "processor/ProcessorHarness.h"
 
+#include "processor/AudioBlockScope.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using programtest::TempLibraryFixture;
@@ -276,11 +279,11 @@ std::map<juce::String, float> programValues (BrennikProcessor& reference, int pr
 }
 } // namespace
 
-// A program the host picks on its audio thread is applied at the start of the next block, before anything reads the
-// parameters, and the host's order holds: a value set after the pick, on any thread, keeps the host's value. Until that
-// block the host is told the program is current; a restore or a pick elsewhere after it replaces it, and a save
+// A program the host picks from inside an audio block is applied at the start of the next block, before anything reads
+// the parameters, and the host's order holds: a value set after the pick, on any thread, keeps the host's value. Until
+// that block the host is told the program is current; a restore or a pick elsewhere after it replaces it, and a save
 // before it holds it.
-TEST_F (ProgramSelectionTest, AProgramPickedOnTheAudioThreadTakesEffectAtTheNextBlockAfterTheHostsValues)
+TEST_F (ProgramSelectionTest, AProgramPickedInsideABlockTakesEffectAtTheNextBlockAfterTheHostsValues)
 {
     constexpr int program = 67; // "Acid Riff", with step data
     constexpr int otherProgram = 21;
@@ -321,13 +324,14 @@ TEST_F (ProgramSelectionTest, AProgramPickedOnTheAudioThreadTakesEffectAtTheNext
         audio.perform (
             [&]
             {
+                const vesk::AudioBlockScope insideABlock;
                 p->setCurrentProgram (program);
                 reported = p->getCurrentProgram();
                 if (c.then == Then::hostValueOnTheAudioThread)
                     setPlainOf (*p, "rvMix", edited);
             });
         EXPECT_EQ (reported, program);
-        EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), 0.12f) << "nothing changes on the audio thread before a block";
+        EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), 0.12f) << "nothing changes inside a block before the next";
         EXPECT_EQ (p->getCurrentProgram(), program);
 
         std::unique_ptr<juce::XmlElement> saved;
@@ -373,10 +377,10 @@ TEST_F (ProgramSelectionTest, AProgramPickedOnTheAudioThreadTakesEffectAtTheNext
     }
 }
 
-// The thread that made the processor is the host's UI thread: a block it renders now and then (offline, or to settle a
-// new instance) does not make it the audio thread, so a program picked there is selected at once. A pick on any other
-// thread waits for the next block. Either way a value the host sets right after the pick stays.
-TEST_F (ProgramSelectionTest, APickOffTheHostsUiThreadWaitsForTheNextBlock)
+// A pick on any thread outside an audio block is selected right there, whichever thread it is: the host's UI thread,
+// a thread of the host's that is neither (a MIDI thread), or its audio thread between two blocks. Only a pick made
+// inside a block waits for the next one. Either way a value the host sets right after the pick stays.
+TEST_F (ProgramSelectionTest, APickOutsideABlockIsSelectedOnItsOwnThread)
 {
     constexpr int program = 67;
     const auto expected = programValues (*makeProcessor(), program);
@@ -385,26 +389,39 @@ TEST_F (ProgramSelectionTest, APickOffTheHostsUiThreadWaitsForTheNextBlock)
     const char* const changed = "seqEnabled";
     ASSERT_NE (expected.at (changed), plainOf (*makeProcessor(), changed));
 
-    for (const bool onUiThread : {true, false})
+    enum class Where
     {
-        SCOPED_TRACE (onUiThread ? "the UI thread" : "another thread");
+        uiThread,
+        anotherThread,
+        insideABlock
+    };
+    for (const auto where : {Where::uiThread, Where::anotherThread, Where::insideABlock})
+    {
+        SCOPED_TRACE (where == Where::uiThread        ? "the UI thread"
+                      : where == Where::anotherThread ? "another thread, between two blocks"
+                                                      : "inside a block");
         auto p = makeProcessor();
         p->prepareToPlay (48000.0, 256);
         float atOnce = -1.0f;
         const auto pickThenEdit = [&]
         {
             renderBlock (*p);
-            p->setCurrentProgram (program);
-            atOnce = plainOf (*p, changed);
-            setPlainOf (*p, "masterVolume", edited);
+            {
+                std::optional<vesk::AudioBlockScope> insideABlock;
+                if (where == Where::insideABlock)
+                    insideABlock.emplace();
+                p->setCurrentProgram (program);
+                atOnce = plainOf (*p, changed);
+                setPlainOf (*p, "masterVolume", edited);
+            }
             renderBlock (*p);
         };
-        if (onUiThread)
-            pickThenEdit();
-        else
+        if (where == Where::anotherThread)
             std::thread (pickThenEdit).join();
+        else
+            pickThenEdit();
 
-        EXPECT_EQ (atOnce == expected.at (changed), onUiThread) << "selected at once";
+        EXPECT_EQ (atOnce == expected.at (changed), where != Where::insideABlock) << "selected at once";
         EXPECT_FLOAT_EQ (plainOf (*p, "masterVolume"), edited);
         EXPECT_FLOAT_EQ (plainOf (*p, "modRelease"), expected.at ("modRelease"));
         EXPECT_EQ (p->getCurrentProgram(), program);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/AudioBlockScope.h"
 #include "processor/ProcessorHarness.h"
 
 #include "support/AllocationCounter.h"
@@ -270,7 +271,8 @@ TEST (RealtimeSafety, ControllerBurstAllocatesNothing)
 
 // A program the host picks on its audio thread, with step data or without, is applied at the
 // start of the next block there without a single allocation.
-TEST (RealtimeSafety, AProgramPickedOnTheAudioThreadAllocatesNothing)
+// A host may pick from inside an audio block; the block after it applies the program.
+TEST (RealtimeSafety, AProgramPickedInsideABlockAllocatesNothing)
 {
     ProcessorHarness h;
     std::thread audio (
@@ -282,7 +284,10 @@ TEST (RealtimeSafety, AProgramPickedOnTheAudioThreadAllocatesNothing)
                 const long count = testsupport::AllocationCounter::during (
                     [&]
                     {
-                        h->setCurrentProgram (program);
+                        {
+                            const vesk::AudioBlockScope insideABlock;
+                            h->setCurrentProgram (program);
+                        }
                         h->processBlock (h.buffer, h.midi);
                     });
                 EXPECT_EQ (count, 0) << program;
@@ -374,6 +379,30 @@ TEST (RealtimeSafety, ResetWithAUserSampleLoadedAllocatesNothing)
             h.set ("engineMode", (float)(i / 2 % 2));
         total += allocationsDuring (h);
         total += allocationsDuring (h);
+    }
+    EXPECT_EQ (total, 0);
+}
+
+// Programs picked while notes sound fade them out over several blocks, keeping the notes and controllers that come
+// meanwhile, more than fit in the store too: nothing of it allocates.
+TEST (RealtimeSafety, AFadeOutBeforeAProgramAllocatesNothing)
+{
+    ProcessorHarness h (48000.0, 32);
+    h.noteOn (60);
+    allocationsDuring (h);
+
+    long total = 0;
+    for (const int program : {89, 1, 124, 0})
+    {
+        h->setCurrentProgram (program);
+        for (int block = 0; block < 40; ++block)
+        {
+            h.noteOn (48 + block, 1, 100, block % 32);
+            if (block == 2)
+                for (int i = 0; i < 300; ++i)
+                    h.controller (1, i % 128, 1, i % 32);
+            total += allocationsDuring (h);
+        }
     }
     EXPECT_EQ (total, 0);
 }

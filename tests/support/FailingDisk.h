@@ -27,7 +27,7 @@ public:
         : saved (vesk::xmlfile::diskCalls())
     {
         settings() = s;
-        vesk::xmlfile::diskCalls() = {write, fsync, syncfs};
+        vesk::xmlfile::diskCalls() = {write, fsync, syncfs, saved.readFile};
     }
 
     ~FailingDisk() { vesk::xmlfile::diskCalls() = saved; }

@@ -26,12 +26,14 @@ RecordingComponentHandler::RecordingComponentHandler (std::function<void (const 
 
 tresult RecordingComponentHandler::record (const char* function, Vst::ParamID id, double value)
 {
+    const bool onUiThread = std::this_thread::get_id() == uiThread;
     Call call{function,
               id,
               value,
-              std::this_thread::get_id() == uiThread,
+              onUiThread,
               terminated.load(),
               saving.load() > 0,
+              onUiThread && hostCalls.load() > 0,
               currentThreadName(),
               ::syscall (SYS_gettid)};
     {

@@ -25,9 +25,10 @@ public:
         double value = 0.0; // the value of performEdit, the flags of restartComponent, setDirty's state
         bool onUiThread = false;
         bool afterTerminate = false;
-        bool duringSave = false; // while the host was inside the component's getState
-        std::string thread;      // the calling thread's name
-        long threadId = 0;       // and its kernel id
+        bool duringSave = false;     // while the host was inside the component's getState
+        bool insideHostCall = false; // on the UI thread, inside a call the host made into the plug-in
+        std::string thread;          // the calling thread's name
+        long threadId = 0;           // and its kernel id
     };
 
     explicit RecordingComponentHandler (std::function<void (const Call&)> handle);
@@ -39,6 +40,9 @@ public:
     // Around the host's calls of the component's getState, on any thread.
     void saveBegins() { ++saving; }
     void saveEnds() { --saving; }
+    // Around a call the host makes into the plug-in on its UI thread while it holds a lock of its own.
+    void hostCallBegins() { ++hostCalls; }
+    void hostCallEnds() { --hostCalls; }
 
     std::vector<Call> calls() const;
 
@@ -65,6 +69,7 @@ private:
     const std::function<void (const Call&)> handle;
     std::atomic<bool> terminated{false};
     std::atomic<int> saving{0};
+    std::atomic<int> hostCalls{0};
     mutable std::mutex lock;
     std::vector<Call> recorded;
     std::vector<Call> pending;

@@ -7,6 +7,7 @@
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <chrono>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -23,11 +24,44 @@ template <typename Interface, typename From> IPtr<Interface> ask (From* from)
         return {};
     return owned (found);
 }
+
+// The SDK's host application under a name of the test's choosing.
+class NamedHostApplication : public Vst::HostApplication
+{
+public:
+    explicit NamedHostApplication (const std::string& n)
+        : name (juce::String::fromUTF8 (n.c_str()))
+    {
+    }
+
+    tresult PLUGIN_API getName (Vst::String128 text) override
+    {
+        name.copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (text), sizeof (Vst::String128));
+        return kResultOk;
+    }
+
+private:
+    juce::String name;
+};
+
+IPtr<Vst::IHostApplication> makeHostContext (const RecordingVst3Host::Options& options, void*& standIn)
+{
+    IPtr<Vst::IHostApplication> inner =
+        owned (options.name.empty() ? new Vst::HostApplication() : new NamedHostApplication (options.name));
+    if (!options.builtFromArdour)
+        return inner;
+
+    // Left loaded: the plug-in may hold the host's object until the process ends.
+    standIn = ::dlopen (BRENNIK_ARDOUR_STANDIN, RTLD_NOW | RTLD_LOCAL);
+    using Make = Vst::IHostApplication* (*)(Vst::IHostApplication*);
+    auto make = standIn != nullptr ? reinterpret_cast<Make> (::dlsym (standIn, "brennikArdourStandIn")) : nullptr;
+    return make != nullptr ? owned (make (inner.get())) : IPtr<Vst::IHostApplication>();
+}
 } // namespace
 
 RecordingVst3Host::RecordingVst3Host (Options options)
     : settings (options)
-    , hostContext (owned (new Vst::HostApplication()))
+    , hostContext (makeHostContext (options, standIn))
     , handler ([this] (const RecordingComponentHandler::Call& call) { handle (call); })
     , left ((size_t)blockSize)
     , right ((size_t)blockSize)
@@ -47,6 +81,11 @@ RecordingVst3Host::~RecordingVst3Host()
 
 bool RecordingVst3Host::load()
 {
+    if (hostContext == nullptr)
+    {
+        problem = std::string ("no stand-in of Ardour's core library: ") + (standIn == nullptr ? ::dlerror() : "");
+        return false;
+    }
     const auto library = juce::File (BRENNIK_VST3_PATH).getChildFile ("Contents/x86_64-linux/Brennik.so");
     module = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
@@ -158,7 +197,11 @@ void RecordingVst3Host::readAllValues()
     {
         Vst::ParameterInfo info{};
         if (controller->getParameterInfo (i, info) == kResultOk)
-            held[info.id] = controller->getParamNormalized (info.id);
+        {
+            const auto value = controller->getParamNormalized (info.id);
+            const std::lock_guard<std::mutex> guard (queues);
+            held[info.id] = value;
+        }
     }
 }
 
@@ -168,11 +211,26 @@ void RecordingVst3Host::handle (const RecordingComponentHandler::Call& call)
         return;
     if (call.function == "performEdit")
     {
-        held[call.id] = call.value;
         queueForProcessor (call.id, call.value);
+        const std::lock_guard<std::mutex> guard (queues);
+        held[call.id] = call.value;
     }
     else if (call.function == "restartComponent" && ((int32)call.value & Vst::kParamValuesChanged) != 0)
+    {
+        std::unique_lock<std::timed_mutex> whileNotProcessing (processLock, std::defer_lock);
+        if (settings.restartWaitsForProcessing && !whileNotProcessing.try_lock_for (std::chrono::seconds (30)))
+            ++restartsStuck;
         readAllValues();
+    }
+}
+
+template <typename Call> void RecordingVst3Host::asItsOwnCall (Call&& call)
+{
+    if (settings.locksAroundItsCalls)
+        handler.hostCallBegins();
+    call();
+    if (settings.locksAroundItsCalls)
+        handler.hostCallEnds();
 }
 
 void RecordingVst3Host::queueForProcessor (Vst::ParamID id, double value)
@@ -192,12 +250,16 @@ void RecordingVst3Host::pump()
         const std::lock_guard<std::mutex> guard (queues);
         reported.swap (fromProcessor);
         fromProcessor.reserve (4096);
+        for (const auto id : copyToController)
+            reported.push_back ({id, held[id]});
+        copyToController.clear();
     }
     for (const auto& change : reported)
     {
         if (settings.reportsToController)
             controller->setParamNormalized (change.id, change.value);
-        if (settings.keepsReports)
+        const std::lock_guard<std::mutex> guard (queues);
+        if (settings.keepsReports && !settings.takesReportsAsItProcesses)
             held[change.id] = change.value;
     }
 
@@ -262,6 +324,12 @@ void RecordingVst3Host::renderBlock()
                 queue->addPoint (0, change.value, index);
         }
         toProcessor.clear();
+        for (const auto& [id, values] : automation)
+        {
+            int32 index = 0;
+            if (auto* queue = inputChanges.addParameterData (id, index); queue != nullptr && !values.empty())
+                queue->addPoint (0, values[(size_t)rendered.load() % values.size()], index);
+        }
         for (auto& event : eventsToProcessor)
             inputEvents.addEvent (event);
         eventsToProcessor.clear();
@@ -281,7 +349,10 @@ void RecordingVst3Host::renderBlock()
     data.outputParameterChanges = &outputChanges;
     data.inputEvents = &inputEvents;
     data.processContext = &transport;
-    processor->process (data);
+    {
+        const std::lock_guard<std::timed_mutex> guard (processLock);
+        processor->process (data);
+    }
     transport.projectTimeSamples += blockSize;
 
     const std::lock_guard<std::mutex> guard (queues);
@@ -290,7 +361,14 @@ void RecordingVst3Host::renderBlock()
         auto* queue = outputChanges.getParameterData (i);
         int32 offset = 0;
         Vst::ParamValue value = 0.0;
-        if (queue != nullptr && queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultTrue)
+        if (queue == nullptr || queue->getPoint (queue->getPointCount() - 1, offset, value) != kResultTrue)
+            continue;
+        if (settings.takesReportsAsItProcesses)
+        {
+            held[queue->getParameterId()] = value;
+            copyToController.push_back (queue->getParameterId());
+        }
+        else
             fromProcessor.push_back ({queue->getParameterId(), value});
     }
     ++rendered;
@@ -298,23 +376,30 @@ void RecordingVst3Host::renderBlock()
 
 void RecordingVst3Host::setParameter (Vst::ParamID id, double normalized)
 {
-    controller->setParamNormalized (id, normalized);
-    held[id] = normalized;
+    asItsOwnCall ([&] { controller->setParamNormalized (id, normalized); });
     queueForProcessor (id, normalized);
+    const std::lock_guard<std::mutex> guard (queues);
+    held[id] = normalized;
 }
 
-void RecordingVst3Host::handControllerLate (Vst::ParamID id, double normalized)
+void RecordingVst3Host::pickOnAnotherThread (double programValue)
 {
-    controller->setParamNormalized (id, normalized);
+    std::thread ([&] { controller->setParamNormalized (programId, programValue); }).join();
+    queueForProcessor (programId, programValue);
+}
+
+void RecordingVst3Host::automateOnAudioThread (Vst::ParamID id, std::vector<double> values)
+{
+    const std::lock_guard<std::mutex> guard (queues);
+    automation[id] = std::move (values);
 }
 
 void RecordingVst3Host::setParametersOnAudioThread (const std::vector<std::pair<Vst::ParamID, double>>& changes)
 {
-    for (const auto& [id, value] : changes)
-        held[id] = value;
     const std::lock_guard<std::mutex> guard (queues);
     for (const auto& [id, value] : changes)
     {
+        held[id] = value;
         toControllerOnAudioThread.push_back ({id, value});
         toProcessor.push_back ({id, value});
     }
@@ -388,17 +473,28 @@ bool RecordingVst3Host::restoreComponentState (const juce::MemoryBlock& bytes)
         stream->seek (0, IBStream::kIBSeekSet, nullptr);
         return stream;
     };
-    if (component->setState (streamOf()) != kResultOk)
-        return false;
-    // What the controller answers is of no concern to hosts: it follows the component's state.
-    controller->setComponentState (streamOf());
-    return true;
+    bool restored = false;
+    asItsOwnCall (
+        [&]
+        {
+            restored = component->setState (streamOf()) == kResultOk;
+            // What the controller answers is of no concern to hosts: it follows the component's state.
+            if (restored)
+                controller->setComponentState (streamOf());
+        });
+    return restored;
 }
 
 double RecordingVst3Host::heldValue (Vst::ParamID id) const
 {
+    const std::lock_guard<std::mutex> guard (queues);
     const auto found = held.find (id);
     return found == held.end() ? -1.0 : found->second;
+}
+
+double RecordingVst3Host::controllerValue (Vst::ParamID id) const
+{
+    return controller != nullptr ? controller->getParamNormalized (id) : -1.0;
 }
 
 unsigned long RecordingVst3Host::openEditor (hosted::Screen& s)

@@ -54,6 +54,20 @@ public:
         // Whether the host takes the values the processor reports into its own copy; a host built on JUCE 7.0.5 only
         // passes them on to the edit controller.
         bool keepsReports = true;
+        // The name the host gives itself; empty for the SDK's own host's.
+        std::string name;
+        // Whether the host's application object comes from a library named as Ardour's core is, as in every program
+        // built from Ardour's source: a stand-in of the tests' own.
+        bool builtFromArdour = false;
+        // Whether the host holds a lock of its own around the calls it makes into the controller on its UI thread (a
+        // program it picks, a state it hands over), as Ardour does: the handler notes each call made inside one.
+        bool locksAroundItsCalls = false;
+        // Whether restartComponent takes the lock the host holds around each process call.
+        bool restartWaitsForProcessing = false;
+        // Whether the host takes the values the processor reports into its own copy as it processes, and hands its
+        // copy of them to the controller at its UI thread's next turn, as Ardour does (else it takes them at that
+        // turn).
+        bool takesReportsAsItProcesses = false;
     };
 
     static constexpr double sampleRate = 48000.0;
@@ -90,10 +104,12 @@ public:
     // change and its automation into parameters there: it sets the controller's values on that thread and passes
     // them on in that block.
     void setParametersOnAudioThread (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes);
-    // A value the host set earlier on another thread and queued for the controller, handed over only now, on the UI
-    // thread, while its own copy keeps what it took meanwhile: what a host built on JUCE 7.0.5 does at the next turn
-    // of its UI thread.
-    void handControllerLate (Steinberg::Vst::ParamID id, double normalized);
+    // A program the host picks on a thread of its own that is neither its UI thread nor its audio thread (as a MIDI
+    // thread does), passing it on to the processor in the next block; returns once the pick has returned.
+    void pickOnAnotherThread (double programValue);
+    // Values the audio thread hands the processor for a parameter, one a block in turn, as automation does, without
+    // the controller or the host's copy.
+    void automateOnAudioThread (Steinberg::Vst::ParamID id, std::vector<double> values);
     // A MIDI note on or off, or a controller through the controller's MIDI mapping, in the next block.
     void sendNote (int channel, int key, bool on);
     bool sendController (int channel, int number, double normalized);
@@ -111,6 +127,11 @@ public:
 
     // The value the host holds for a parameter, -1 for one it does not know.
     double heldValue (Steinberg::Vst::ParamID id) const;
+    // The value the edit controller gives for a parameter, as a host reads it back when it saves.
+    double controllerValue (Steinberg::Vst::ParamID id) const;
+    // The times restartComponent could not take the host's processing lock in half a minute: the audio thread was
+    // waiting for something the plug-in held while it called.
+    int restartsLeftWaiting() const { return restartsStuck.load(); }
     std::vector<RecordingComponentHandler::Call> calls() const { return handler.calls(); }
 
     // The editor in a window of the host's, with the run loop of the host's UI thread; its X window or 0.
@@ -136,10 +157,13 @@ private:
     void handle (const RecordingComponentHandler::Call&);
     void readAllValues();
     void queueForProcessor (Steinberg::Vst::ParamID id, double value);
+    // A call into the controller on the UI thread, with the host's own lock held around it where it holds one.
+    template <typename Call> void asItsOwnCall (Call&& call);
 
     const Options settings;
     std::string problem;
     void* module = nullptr;
+    void* standIn = nullptr;
     Steinberg::IPtr<Steinberg::Vst::IHostApplication> hostContext;
     RecordingComponentHandler handler;
     Vst3RunLoopFrame frame;
@@ -154,11 +178,15 @@ private:
     std::map<Steinberg::Vst::ParamID, double> held;
     bool active = false, processing = false;
 
-    // Between the UI thread and the audio thread.
-    std::mutex queues;
+    // Between the UI thread and the audio thread; also guards the host's copy of the values.
+    mutable std::mutex queues;
     std::vector<Pending> toProcessor, fromProcessor;
     std::vector<Steinberg::Vst::Event> eventsToProcessor;
     std::vector<Pending> toControllerOnAudioThread;
+    std::map<Steinberg::Vst::ParamID, std::vector<double>> automation;
+    std::vector<Steinberg::Vst::ParamID> copyToController;
+    std::timed_mutex processLock;
+    std::atomic<int> restartsStuck{0};
 
     // The audio thread's own.
     Vst3ParameterChanges inputChanges, outputChanges;

@@ -367,6 +367,38 @@ juce::StringArray heldValuesThatDifferFromTheNextSave (RecordingVst3Host& host)
     return wrong;
 }
 
+// The values the edit controller gives, as a host reads them back to save them, that differ from the state the plug-in
+// saves right afterwards, one line each; with the Program parameter, which names the program the state names.
+juce::StringArray controllerValuesThatDifferFromTheNextSave (RecordingVst3Host& host)
+{
+    const auto state = pluginState (host);
+    if (state == nullptr)
+        return {"no state"};
+    juce::StringArray wrong;
+    for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        auto* own = ranges().apvts.getParameter (id);
+        const auto value = own != nullptr ? own->convertTo0to1 ((float)param->getDoubleAttribute ("value")) : -1.0f;
+        const auto read = host.controllerValue (vst3Id (id));
+        if (own == nullptr || std::abs (read - value) > 1.0e-4)
+            wrong.add (id + ": controller " + juce::String (read, 6) + ", plug-in " + juce::String (value, 6));
+    }
+    const auto* current = state->getChildByName ("CurrentPreset");
+    const auto name = current != nullptr ? current->getStringAttribute ("name") : juce::String();
+    const auto program = host.controllerValue (host.programParameter());
+    if (std::abs (program - host.programValue (name)) > 1.0e-6)
+        wrong.add ("Program: controller " + juce::String (program, 6) + ", plug-in \"" + name + "\" (" +
+                   juce::String (host.programValue (name), 6) + ")");
+    return wrong;
+}
+
+// The calls the plug-in made into the host on its UI thread while the host was inside a call of its own into the
+// plug-in, one line each.
+juce::StringArray callsInsideTheHostsOwnCalls (const RecordingVst3Host& host)
+{
+    return callsWhere (host, [] (const auto& call) { return call.insideHostCall; });
+}
 } // namespace
 
 // A program the host picks on its UI thread, which is not the plug-in's message thread, is told to the host right
@@ -464,57 +496,6 @@ TEST (Vst3HostPicks, ValuesSetRightAfterAPickKeepTheHostsValues)
         }
 }
 
-// A host built on JUCE 7.0.5 hands the controller the values it set on another thread only at its UI thread's next
-// turn. One it set right before a pick on its UI thread then reaches the plug-in after the program's, while the host's
-// own copy keeps the program's value, which the pick told it. The host reads every value again there and holds what
-// the plug-in plays and saves.
-TEST (Vst3HostPicks, AValueTheHostHandsOverLateAfterAPickIsTheOneItHolds)
-{
-    RecordingVst3Host host;
-    ASSERT_TRUE (host.isOpen()) << host.error();
-    for (const char* program : {"Full Band", "Echo Lead"})
-    {
-        const auto value = host.programValue (program);
-        ASSERT_GE (value, 0.0) << program;
-        host.setParameter (host.programParameter(), value);
-        host.handControllerLate (vst3Id ("masterVolume"), 0.3);
-        host.pump();
-        EXPECT_NEAR (savedValue (host, "masterVolume"), 0.3, 1.0e-4) << program;
-        const auto wrong = heldValuesThatDifferFromTheNextSave (host);
-        EXPECT_TRUE (wrong.isEmpty()) << program << ": " << wrong.size() << " values differ:\n" << firstLines (wrong);
-    }
-    const auto off = callsOffTheUiThread (host);
-    EXPECT_TRUE (off.isEmpty()) << firstLines (off);
-    host.close();
-}
-
-// A host built on JUCE 7.0.5 passes the values a block reports on to the edit controller but never takes them into its
-// own copy. Expression, mapped to Master Volume, changes it in a block: as the host stops processing, it reads every
-// value again and holds what the plug-in plays.
-TEST (Vst3HostPicks, ValuesTheBlocksChangedAreReadAgainAsTheHostStopsProcessing)
-{
-    constexpr double expression = 32.0 / 127.0;
-    RecordingVst3Host::Options options;
-    options.keepsReports = false;
-    RecordingVst3Host host (options);
-    ASSERT_TRUE (host.isOpen()) << host.error();
-    host.startRendering();
-    host.sendNote (0, 60, true);
-    ASSERT_TRUE (host.sendController (0, 11, expression));
-    hosted::waitFor ([&] { return std::abs (savedValue (host, "masterVolume") - expression) < 0.01; },
-                     [&] { host.pump(); }, patienceMs);
-    for (int i = 0; i < turnsAtRest; ++i)
-        host.pump();
-    host.deactivate();
-    host.pump();
-    EXPECT_NEAR (savedValue (host, "masterVolume"), expression, 0.01);
-    const auto wrong = heldValuesThatDifferFromTheNextSave (host);
-    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ:\n" << firstLines (wrong);
-    const auto off = callsOffTheUiThread (host);
-    EXPECT_TRUE (off.isEmpty()) << firstLines (off);
-    host.close();
-}
-
 // A save never calls the host: not on a background thread of the host's after a pick, and not on its UI thread. A host
 // that holds a lock of its own around a save and hands what reaches it to its UI thread would wait for itself.
 TEST (Vst3HostPicks, SavesCallTheHostNever)
@@ -560,8 +541,9 @@ TEST (Vst3HostPicks, APluginRemovedRightAfterABlockOfControllersAndAPickEndsQuie
 
 // The host's UI thread and its audio thread pick two programs in turn while a thread of the host's saves, its
 // transport stopped (the edit controller then hands each value it takes to the processor): every save holds one
-// program whole, its name and every value of it. (The host keeps the values the blocks report to itself: handed back
-// to the controller, a report from before a pick would put values of the program before it into the processor.)
+// program whole, its name and every value of it. The saves begin once a program is picked: the untouched plug-in
+// holds no program of the two. (The host keeps the values the blocks report to itself: handed back to the
+// controller, a report from before a pick would put values of the program before it into the processor.)
 TEST (Vst3HostPicks, SavesNeverMixTwoPrograms)
 {
     const juce::String programs[] = {"Full Band", "Modern Pulse Pad"};
@@ -586,6 +568,8 @@ TEST (Vst3HostPicks, SavesNeverMixTwoPrograms)
     const auto onUiThread = host.programValue (programs[0]);
     const auto onAudioThread = host.programValue (programs[1]);
     host.startRendering();
+    host.setParameter (host.programParameter(), onUiThread);
+    ASSERT_EQ (currentPresetName (host), programs[0]);
 
     std::atomic<bool> stop{false};
     int saves = 0, mixed = 0;
@@ -616,4 +600,238 @@ TEST (Vst3HostPicks, SavesNeverMixTwoPrograms)
     host.close();
     EXPECT_EQ (mixed, 0) << mixed << " of " << saves << " saves held values of another program, the first named \""
                          << firstMix << "\"";
+}
+
+// A host picks a program on a thread of its own that is neither its UI thread nor its audio thread (Qtractor hands a
+// program picked from its menu to the plug-in on its MIDI thread), then reads every value back from the edit
+// controller, as it does to save. The controller holds the program whole as soon as the pick returns, blocks or not;
+// an edit after it keeps too; and nothing calls the host from the picking thread.
+TEST (Vst3HostPicks, AProgramPickedOnAThirdThreadIsInTheControllerWhenThePickReturns)
+{
+    for (const bool rendering : {false, true})
+    {
+        SCOPED_TRACE (rendering ? "rendering" : "not rendering");
+        RecordingVst3Host host;
+        ASSERT_TRUE (host.isOpen()) << host.error();
+        if (rendering)
+        {
+            host.startRendering();
+            for (int i = 0; i < 4; ++i)
+                host.pump();
+        }
+        for (const char* program : {"Square 50", "Full Band"})
+        {
+            const auto value = host.programValue (program);
+            ASSERT_GE (value, 0.0) << program;
+            host.pickOnAnotherThread (value);
+            EXPECT_EQ (currentPresetName (host), program);
+            auto wrong = controllerValuesThatDifferFromTheNextSave (host);
+            EXPECT_TRUE (wrong.isEmpty()) << program << ": " << wrong.size() << " values differ right after the pick:\n"
+                                          << firstLines (wrong);
+
+            // Delay on, in the host's own generic editor, then the values are read back to save them once the blocks
+            // rendered meanwhile are in.
+            host.setParameter (vst3Id ("dlEnabled"), 1.0);
+            const auto from = host.blocksRendered();
+            hosted::waitFor (
+                [&]
+                {
+                    return (!rendering || host.blocksRendered() >= from + blocksAtRest) &&
+                           std::abs (savedValue (host, "dlEnabled") - 1.0) < 1.0e-6 &&
+                           controllerValuesThatDifferFromTheNextSave (host).isEmpty();
+                },
+                [&] { host.pump(); }, patienceMs);
+            EXPECT_NEAR (savedValue (host, "dlEnabled"), 1.0, 1.0e-6) << program;
+            wrong = controllerValuesThatDifferFromTheNextSave (host);
+            EXPECT_TRUE (wrong.isEmpty()) << program << ": " << wrong.size() << " values differ after an edit:\n"
+                                          << firstLines (wrong);
+        }
+        const auto off = callsOffTheUiThread (host);
+        EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+        host.close();
+    }
+}
+
+// A host whose restartComponent takes the lock it holds around each process call, its transport stopped: while the
+// audio thread renders, with the host's automation of two values in every block, the UI thread picks programs and sets
+// the same two values right after each pick, round after round. The plug-in never asks the host to read every value
+// again while holding anything the audio thread waits for (the framework holds a parameter's lock around the
+// parameter's listeners, and the audio thread takes it to set that parameter), so the host never waits for itself.
+TEST (Vst3HostPicks, AHostThatRereadsUnderItsProcessLockNeverWaitsForItself)
+{
+    RecordingVst3Host::Options options;
+    options.transportPlaying = false;
+    options.restartWaitsForProcessing = true;
+    RecordingVst3Host host (options);
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    const auto volume = vst3Id ("masterVolume"), reverb = vst3Id ("rvMix");
+    host.automateOnAudioThread (volume, {0.2, 0.7});
+    host.automateOnAudioThread (reverb, {0.1, 0.9});
+    host.startRendering();
+    const double programs[] = {host.programValue ("Full Band"), host.programValue ("Echo Lead")};
+    for (int round = 0; round < 300 && host.restartsLeftWaiting() == 0; ++round)
+    {
+        host.setParameter (host.programParameter(), programs[round % 2]);
+        host.pump();
+        host.setParameter (volume, 0.3 + 0.001 * (round % 50));
+        host.setParameter (reverb, 0.6);
+        host.pump();
+    }
+    EXPECT_EQ (host.restartsLeftWaiting(), 0)
+        << "restartComponent waited in vain for the audio thread to leave process()";
+    host.close();
+}
+
+// The host picks 20 programs on its UI thread and sets two values right after each, while it renders with its
+// transport stopped (the controller then hands each value it takes to the processor): it is asked to read every value
+// again once for each pick at most, never for the values it set itself.
+TEST (Vst3HostPicks, EachPickAsksTheHostToReadEveryValueOnceAtMost)
+{
+    RecordingVst3Host::Options options;
+    options.transportPlaying = false;
+    RecordingVst3Host host (options);
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    host.startRendering();
+    host.sendNote (0, 60, true);
+    const auto from = host.calls().size();
+    constexpr int picks = 20;
+    for (int i = 0; i < picks; ++i)
+    {
+        host.setParameter (host.programParameter(), host.programValue (i % 2 == 0 ? "Full Band" : "Echo Lead"));
+        host.setParameter (vst3Id ("masterVolume"), 0.3);
+        host.setParameter (vst3Id ("rvMix"), 0.6);
+        for (int turn = 0; turn < 4; ++turn)
+            host.pump();
+    }
+    int reReads = 0;
+    const auto calls = host.calls();
+    for (size_t i = from; i < calls.size(); ++i)
+        reReads +=
+            calls[i].function == "restartComponent" && ((int)calls[i].value & Steinberg::Vst::kParamValuesChanged) != 0;
+    EXPECT_LE (reReads, picks) << reReads << " re-reads asked for " << picks << " picks";
+    host.close();
+}
+
+namespace
+{
+// The host picks each program and sets two values right away, as Ardour does from its preset list; a block renders
+// before its two values reach the processor and one after, and the host takes what the blocks report at its UI
+// thread's next turn. Afterwards the processor has the host's two values and the program's others, and the edit
+// controller and the host's own copy hold what the processor holds.
+void pickAndEditAtOnce (RecordingVst3Host& host)
+{
+    constexpr double volume = 0.3, reverb = 0.6;
+    for (const char* program : {"Full Band", "Modern Pulse Pad", "Echo Lead"})
+    {
+        SCOPED_TRACE (program);
+        const auto value = host.programValue (program);
+        ASSERT_GE (value, 0.0);
+        host.setParameter (host.programParameter(), value);
+        host.renderBlock();
+        host.setParameter (vst3Id ("masterVolume"), volume);
+        host.setParameter (vst3Id ("rvMix"), reverb);
+        host.renderBlock();
+        host.pump();
+        host.renderBlock();
+        host.pump();
+
+        EXPECT_EQ (currentPresetName (host), program);
+        EXPECT_NEAR (savedValue (host, "masterVolume"), volume, 1.0e-4);
+        EXPECT_NEAR (savedValue (host, "rvMix"), reverb, 1.0e-4);
+        auto wrong = controllerValuesThatDifferFromTheNextSave (host);
+        EXPECT_TRUE (wrong.isEmpty()) << "the controller: " << wrong.size() << " values differ:\n"
+                                      << firstLines (wrong);
+        wrong = valuesTheHostHasWrong (host);
+        EXPECT_TRUE (wrong.isEmpty()) << "the host's copy: " << wrong.size() << " values differ:\n"
+                                      << firstLines (wrong);
+    }
+}
+} // namespace
+
+// A host that calls itself "Ardour" is a host like any other: its name alone changes nothing.
+TEST (Vst3HostPicks, AHostNamedArdourThatPicksAndEditsAtOnceFindsTheControllerHoldingWhatThePluginPlays)
+{
+    RecordingVst3Host::Options options;
+    options.name = "Ardour";
+    RecordingVst3Host host (options);
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    host.sendNote (0, 60, true);
+    pickAndEditAtOnce (host);
+    const auto off = callsOffTheUiThread (host);
+    EXPECT_TRUE (off.isEmpty()) << firstLines (off);
+    host.close();
+}
+
+// A host built from Ardour's source, whatever it calls itself, holds a lock of its own while it hands the controller a
+// program or a state, and takes it again in every call back: nothing calls it back inside those calls, and it learns
+// the new values from the blocks, which it takes into its own copy as it processes. A state it saved comes back whole
+// the same way, with every value as saved, after another program.
+TEST (Vst3HostPicks, AHostOfArdoursFamilyUnderAnotherNameIsNeverCalledBackInsideItsOwnCalls)
+{
+    RecordingVst3Host::Options options;
+    options.name = "LiveTrax";
+    options.builtFromArdour = true;
+    options.locksAroundItsCalls = true;
+    options.takesReportsAsItProcesses = true;
+    RecordingVst3Host host (options);
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    host.sendNote (0, 60, true);
+    pickAndEditAtOnce (host);
+    auto inside = callsInsideTheHostsOwnCalls (host);
+    EXPECT_TRUE (inside.isEmpty()) << inside.size() << " calls came inside a pick of the host's (" << tally (inside)
+                                   << "):\n"
+                                   << firstLines (inside);
+
+    // A preset of the musician's own: saved, another program picked, the preset loaded back.
+    const auto saved = host.componentState();
+    std::map<ParamID, double> savedValues;
+    for (auto* p : ranges().getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            savedValues[vst3Id (withId->paramID)] = host.heldValue (vst3Id (withId->paramID));
+    host.setParameter (host.programParameter(), host.programValue ("Init"));
+    host.renderBlock();
+    host.pump();
+    const auto loadStart = host.calls().size();
+    ASSERT_TRUE (host.restoreComponentState (saved));
+    host.renderBlock();
+    host.pump();
+    juce::StringArray notAsSaved;
+    for (const auto& [id, value] : savedValues)
+        if (std::abs (host.heldValue (id) - value) > 1.0e-4)
+            notAsSaved.add (nameOf (id, host) + ": host " + juce::String (host.heldValue (id), 6) + ", saved " +
+                            juce::String (value, 6));
+    EXPECT_TRUE (notAsSaved.isEmpty()) << notAsSaved.size() << " values not as saved:\n" << firstLines (notAsSaved);
+    const auto wrong = controllerValuesThatDifferFromTheNextSave (host);
+    EXPECT_TRUE (wrong.isEmpty()) << "the controller: " << wrong.size() << " values differ:\n" << firstLines (wrong);
+    inside = callsInsideTheHostsOwnCalls (host);
+    EXPECT_TRUE (inside.isEmpty()) << inside.size() << " calls came inside the host's own calls, "
+                                   << (host.calls().size() - loadStart) << " since the load:\n"
+                                   << firstLines (inside);
+    host.close();
+}
+
+// A host that never hands the values a block reports on to the edit controller, and reads the controller back to save
+// (as Qtractor does): Expression, mapped to Master Volume, changes it in a block, and the controller holds the value
+// the block gave it.
+TEST (Vst3HostPicks, TheControllerHoldsWhatABlockChangedForAHostThatKeepsItsReportsFromIt)
+{
+    constexpr double expression = 32.0 / 127.0;
+    RecordingVst3Host::Options options;
+    options.reportsToController = false;
+    RecordingVst3Host host (options);
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    host.startRendering();
+    host.sendNote (0, 60, true);
+    ASSERT_TRUE (host.sendController (0, 11, expression));
+    hosted::waitFor (
+        [&]
+        {
+            return std::abs (savedValue (host, "masterVolume") - expression) < 0.01 &&
+                   controllerValuesThatDifferFromTheNextSave (host).isEmpty();
+        },
+        [&] { host.pump(); }, patienceMs);
+    EXPECT_NEAR (savedValue (host, "masterVolume"), expression, 0.01);
+    const auto wrong = controllerValuesThatDifferFromTheNextSave (host);
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " values differ:\n" << firstLines (wrong);
+    host.close();
 }

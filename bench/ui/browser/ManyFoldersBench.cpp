@@ -3,63 +3,32 @@
 // when the editor opens and after every change to the library; a rebuild of the browser, after
 // every change while it is open; and the preset menu built on each opening of the box. Each
 // should grow with the library, not with the library times its folders.
-#include "presets/PresetXml.h"
-#include "processor/BrennikProcessor.h"
 #include "ui/browser/PresetBrowser.h"
-#include "ui/shell/BrennikLookAndFeel.h"
 #include "ui/topbar/TopBarComponent.h"
 
 #include "BenchSupport.h"
-#include "FreshHome.h"
+#include "LibrarySession.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
-#include <map>
 #include <memory>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
 // A processor whose library holds folders "Folder 00000", "Folder 00001", ... with one preset each.
 // The files are written straight into a temporary folder, once, and read as a user's library is.
-struct Library
+struct Library : benchsupport::TemporaryLibrary
 {
     explicit Library (int folders)
+        : TemporaryLibrary ("brennik-folders")
     {
-        appData.createDirectory();
-        processor = std::make_unique<BrennikProcessor> (appData);
-        auto& presets = processor->presetManager;
-
-        auto preset = *presets.getPreset (0);
-        const auto root = presets.getUserPresetDirectory();
-        for (int i = 0; i < folders; ++i)
-        {
-            const auto number = juce::String (i).paddedLeft ('0', 5);
-            const auto folder = root.getChildFile ("Folder " + number);
-            folder.createDirectory();
-            preset.name = "Sound " + number;
-            juce::XmlElement xml ("BrennikPreset");
-            vesk::writePresetXml (preset, xml);
-            xml.writeTo (folder.getChildFile (preset.name + ".xml"));
-        }
-        presets.refreshUserPresets();
-
-        for (int i = (int)presets.factoryCount; i < presets.getNumPresets(); i += 10)
-            presets.favorites.add (presets.favoriteKey (i));
-        presets.saveFavorites();
+        fill (folders,
+              [] (int i)
+              {
+                  const auto number = juce::String (i).paddedLeft ('0', 5);
+                  return std::pair ("Folder " + number, "Sound " + number);
+              });
     }
-    ~Library()
-    {
-        processor.reset();
-        appData.deleteRecursively();
-    }
-    Library (const Library&) = delete;
-    Library& operator= (const Library&) = delete;
 
     std::unique_ptr<vesk::TopBarComponent> makeTopBar() const
     {
@@ -67,40 +36,13 @@ struct Library
         bar->setSize (1280, 132);
         return bar;
     }
-
-    const juce::File appData = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getNonexistentChildFile ("brennik-folders", {}, false);
-    std::unique_ptr<BrennikProcessor> processor;
 };
 
-struct Session
-{
-    Session() { useFreshHome(); }
-
-    Library& library (int folders)
-    {
-        auto& library = libraries[folders];
-        if (library == nullptr)
-            library = std::make_unique<Library> (folders);
-        return *library;
-    }
-
-    static void pump()
-    {
-        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    vesk::ui::BrennikLookAndFeel look;
-    std::map<int, std::unique_ptr<Library>> libraries;
-};
+using Session = benchsupport::LibrarySession<Library>;
 
 Session& session()
 {
-    static Session s;
-    return s;
+    return Session::get();
 }
 
 // Each benchmark over libraries of 2,000 and 20,000 folders.

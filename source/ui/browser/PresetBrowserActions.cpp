@@ -323,10 +323,9 @@ void PresetBrowser::duplicateSelected()
                                 MessageBoxes::quoted (presets.getPresetName (selectedPreset)) + " under a free name.");
         return;
     }
-    reportLibraryChange();
+    // Selected before the lists are made again, which then show the copy as selected.
     selectedPreset = copy;
-    refreshDetail();
-    updateHighlights();
+    reportLibraryChange();
 }
 
 void PresetBrowser::toggleFavorite (int presetIndex)

@@ -98,7 +98,6 @@ BrennikEditor::BrennikEditor (BrennikProcessor& p)
 
 BrennikEditor::~BrennikEditor()
 {
-    processorRef.editorClosing();
     notes.endAll();
     tourOverlay.reset();
     consentPrompt.reset();

@@ -1,5 +1,6 @@
 // The preset browser: layout, folder tree, search and sort, selection, and the actions on the
 // user's library, run on a processor with a library of its own.
+#include "support/CountedReads.h"
 #include "ui/browser/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,33 @@ TEST_F (PresetBrowserTest, RenamedOrMovedCurrentPresetStaysCurrentWithoutBeingAp
     EXPECT_TRUE (b.performDrop ("f:Lead", "Bass"));
     EXPECT_EQ (processor->findCurrentProgram(), processor->presetManager.indexOfPreset ("Renamed", "Bass/Lead"));
     EXPECT_FLOAT_EQ (plain ("masterVolume"), 0.25f);
+}
+
+TEST_F (PresetBrowserTest, DuplicateClicksReadOnlyTheCopiesAndSelectEach)
+{
+    auto& presets = processor->presetManager;
+    addUserPreset ("Lead", "Bass");
+    addUserPreset ("Pad", "Bass");
+    // The current program sorts after every copy, so each one moves it.
+    processor->setCurrentProgram (addUserPreset ("Zed", "Keys"));
+    auto& b = openBrowser();
+    b.selectPreset (presets.indexOfPreset ("Lead", "Bass"));
+
+    testsupport::CountedReads reads (presets.getUserPresetDirectory());
+    for (const juce::String copy : {"Lead copy", "Lead copy copy"})
+    {
+        b.duplicateButton.triggerClick();
+        uitest::pumpMessages();
+        EXPECT_EQ (reads.take(), "Bass/" + copy + ".xml");
+        const int index = presets.indexOfPreset (copy, "Bass");
+        EXPECT_EQ (b.selectedPreset, index) << copy;
+        EXPECT_EQ (b.nameEditor.getText(), copy);
+        ASSERT_NE (presetRow (copy), nullptr) << copy;
+        EXPECT_TRUE (presetRow (copy)->highlighted) << copy;
+        EXPECT_FALSE (presetRow ("Lead")->highlighted) << copy;
+        EXPECT_EQ (processor->findCurrentProgram(), presets.indexOfPreset ("Zed", "Keys")) << copy;
+    }
+    EXPECT_EQ (libraryChanges, 2);
 }
 
 TEST_F (PresetBrowserTest, DeletingTheCurrentPresetLeavesNoCurrentProgram)

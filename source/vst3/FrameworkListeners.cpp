@@ -1,4 +1,4 @@
-#include "processor/FrameworkListeners.h"
+#include "vst3/FrameworkListeners.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
                                      "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
@@ -51,13 +51,28 @@ Steinberg::Vst::IEditController* FrameworkListeners::vst3Controller (juce::Audio
     return nullptr;
 }
 
-void FrameworkListeners::reportEveryValueToVst3 (juce::AudioProcessor& processor)
+bool FrameworkListeners::tryWithVst3Controller (juce::AudioProcessor& processor, Use use, void* context) noexcept
 {
-    auto* listener = dynamic_cast<juce::AudioProcessorListener*> (vst3Controller (processor));
-    if (listener == nullptr)
-        return;
-    for (auto* parameter : processor.getParameters())
-        listener->audioProcessorParameterChanged (&processor, parameter->getParameterIndex(), parameter->getValue());
+    const juce::ScopedTryLock guard (processor.*reach (ProcessorListenerLock{}));
+    if (!guard.isLocked())
+        return false;
+    for (auto* listener : processor.*reach (ProcessorListeners{}))
+        if (auto* controller = dynamic_cast<Steinberg::Vst::IEditController*> (listener))
+            use (*controller, *listener, context);
+    return true;
+}
+
+bool FrameworkListeners::reportEveryValueToVst3 (juce::AudioProcessor& processor) noexcept
+{
+    return tryWithVst3Controller (
+        processor,
+        [] (Steinberg::Vst::IEditController&, juce::AudioProcessorListener& wrapper, void* context)
+        {
+            auto& p = *static_cast<juce::AudioProcessor*> (context);
+            for (auto* parameter : p.getParameters())
+                wrapper.audioProcessorParameterChanged (&p, parameter->getParameterIndex(), parameter->getValue());
+        },
+        &processor);
 }
 
 void FrameworkListeners::setQuietly (juce::AudioProcessorParameter& parameter, float normalised)

@@ -1,0 +1,31 @@
+#pragma once
+
+namespace Steinberg
+{
+class FUnknown;
+}
+
+namespace vesk
+{
+// The hosts whose own defects ask for behaviour of their own, known by the code they are built from rather than by the
+// name they give. This is the one place that tells hosts apart.
+class HostFamily
+{
+public:
+    // The family of the host whose application context this is (what the host hands the plug-in at initialize).
+    static HostFamily of (Steinberg::FUnknown* hostContext);
+
+    // Ardour 7.3, and every program built from Ardour's source (Mixbus and LiveTrax among them), holds a lock of its
+    // own while it hands the edit controller a program or a preset of the musician's own, and takes that lock again
+    // inside restartComponent: asked there to read every value again, it waits for itself forever. The framework asks
+    // that itself whenever the controller takes a state. Such a host is never asked; it learns new values from the
+    // output of the next audio block, which it takes into its own copy.
+    bool neverAskToReadEveryValue() const noexcept { return builtFromArdour; }
+
+    // A shared library of Ardour's core, which holds the VST3 host of every program built from Ardour's source.
+    static bool isArdoursCoreLibrary (const char* path) noexcept;
+
+private:
+    bool builtFromArdour = false;
+};
+} // namespace vesk
