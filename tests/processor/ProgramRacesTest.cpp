@@ -3,6 +3,7 @@
 #include "processor/AudioBlockScope.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -86,13 +87,18 @@ TEST_F (ProgramRaces, PicksReadTheListWhileTheUserDuplicatesPresets)
             }
         });
 
+    // The duplicates begin once both host threads are picking: on a busy machine a thread may start late.
+    for (int waited = 0; (picks.load() == 0 || audio.rendered.load() == 0) && waited < 60000; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const bool bothPicking = picks.load() > 0 && audio.rendered.load() > 0;
+
     // The message thread: Duplicate in the browser, each one followed by a reload of the user library.
-    for (int i = 0; i < 60; ++i)
-        EXPECT_GE (presets.duplicatePreset (firstUser + i % 4), firstUser) << i;
+    if (bothPicking)
+        for (int i = 0; i < 60; ++i)
+            EXPECT_GE (presets.duplicatePreset (firstUser + i % 4), firstUser) << i;
     stop = true;
     hostUi.join();
-    EXPECT_GT (picks.load(), 0);
-    EXPECT_GT (audio.rendered.load(), 0);
+    ASSERT_TRUE (bothPicking) << "the host threads never picked";
     EXPECT_EQ (processor->getNumPrograms(), firstUser + 64);
 }
 
