@@ -313,15 +313,21 @@ UpdateCheck::~UpdateCheck()
 
 void UpdateCheck::check (const juce::String& version, std::function<void (Result)> onResult)
 {
-    if (isThreadRunning())
-        return;
-
     {
         const juce::ScopedLock sl (lock);
+        if (checking)
+            return;
+        checking = true;
         resultCallback = std::move (onResult);
         runningVersion = version;
     }
-    startThread();
+    // The last check's thread may still be on its way out after handing its result over: only its return is left.
+    waitForThreadToExit (-1);
+    if (!startThread())
+    {
+        const juce::ScopedLock sl (lock);
+        checking = false;
+    }
 }
 
 void UpdateCheck::run()
@@ -341,6 +347,7 @@ void UpdateCheck::run()
     {
         const juce::ScopedLock sl (lock);
         callback = resultCallback;
+        checking = false;
     }
     if (callback != nullptr && !threadShouldExit())
         juce::MessageManager::callAsync (

@@ -37,8 +37,8 @@ public:
         thread. */
     ~UpdateCheck() override;
 
-    /** Starts one check, unless one is running (then this call is dropped). onResult is called on the
-        message thread. */
+    /** Starts one check, unless one is running and has not handed its result over yet (then this call is
+        dropped). onResult is called on the message thread. */
     void check (const juce::String& runningVersion, std::function<void (Result)> onResult);
 
     /** Whether a check is under way; once it is not, its result (if any) has been posted. */
@@ -92,6 +92,8 @@ private:
     juce::CriticalSection lock;
     std::function<void (Result)> resultCallback;
     juce::String runningVersion;
+    // From a check's start until its result is handed over; the thread lives on a little after that.
+    bool checking = false;
 
     // Read and cleared on the message thread only: a result posted before destruction finds it false.
     const std::shared_ptr<bool> alive = std::make_shared<bool> (true);

@@ -629,3 +629,23 @@ TEST (UpdateCheck, ASecondCheckWhileOneRunsIsDropped)
     EXPECT_EQ (first, 1);
     EXPECT_EQ (second, 0);
 }
+
+// Updates pressed right as the automatic check's result arrives: a check asked for once a result is in starts and
+// reports, even while the last check's thread is still on its way out.
+TEST (UpdateCheck, ACheckAskedForOnceTheLastResultIsInReports)
+{
+    LocalServer server;
+    ASSERT_TRUE (server.isRunning());
+    server.setRoute ("/latest.json", LocalServer::route (200, "{}"));
+    UpdateCheck checker (endpointsAt (server), testKeyPair().publicKeyText);
+
+    constexpr int rounds = 100;
+    int reported = 0;
+    std::function<void (UpdateCheck::Result)> onResult = [&] (UpdateCheck::Result)
+    {
+        if (++reported < rounds)
+            checker.check ("1.21.0", onResult);
+    };
+    checker.check ("1.21.0", onResult);
+    EXPECT_TRUE (pumpMessagesUntil ([&reported] { return reported == rounds; }, patienceMs)) << reported;
+}
