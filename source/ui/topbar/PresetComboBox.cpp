@@ -170,7 +170,9 @@ void PresetComboBox::showPopup()
                             }
                             else if (result > 0)
                             {
-                                safeThis->setSelectedId (result, juce::sendNotificationAsync);
+                                // Applied at once: the bar's timer, putting back whatever program the processor
+                                // holds, must never come between the choice and its preset.
+                                safeThis->setSelectedId (result, juce::sendNotificationSync);
                             }
                         });
 }

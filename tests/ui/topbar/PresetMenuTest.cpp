@@ -253,6 +253,9 @@ TEST_F (TopBarFixture, MenuChoiceSelectsThePresetOrOpensTheBrowser)
         press (juce::KeyPress::rightKey);
         ASSERT_TRUE (menusAre (2)) << "\"All\" does not open";
         press (juce::KeyPress::returnKey);
+        // The bar's timer (4 Hz) comes due while the menu's choice is still on its way: it finds the choice
+        // applied, never the program before it to put back.
+        juce::Thread::sleep (300);
         ASSERT_TRUE (menusAre (0)) << "the preset menu stays open";
         EXPECT_EQ (processor->getCurrentProgram(), first);
         EXPECT_EQ (bar->presetBox.getSelectedId(), first + 1);
