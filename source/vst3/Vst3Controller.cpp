@@ -1,14 +1,7 @@
 #include "vst3/Vst3Controller.h"
 
 #include "vst3/FrameworkListeners.h"
-
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
-                                     "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
-                                     "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic",
-                                     "-Woverloaded-virtual", "-Wunused-function", "-Wdeprecated-declarations",
-                                     "-Wextra")
-#include <public.sdk/source/vst/vsteditcontroller.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+#include "vst3/Vst3SdkEditController.h"
 
 namespace vesk
 {

@@ -88,14 +88,17 @@ TEST_F (ProgramRaces, PicksReadTheListWhileTheUserDuplicatesPresets)
         });
 
     // The duplicates begin once both host threads are picking: on a busy machine a thread may start late.
-    for (int waited = 0; (picks.load() == 0 || audio.rendered.load() == 0) && waited < 60000; ++waited)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (3);
+    while ((picks.load() == 0 || audio.rendered.load() == 0) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     const bool bothPicking = picks.load() > 0 && audio.rendered.load() > 0;
 
     // The message thread: Duplicate in the browser, each one followed by a reload of the user library.
     if (bothPicking)
+    {
         for (int i = 0; i < 60; ++i)
             EXPECT_GE (presets.duplicatePreset (firstUser + i % 4), firstUser) << i;
+    }
     stop = true;
     hostUi.join();
     ASSERT_TRUE (bothPicking) << "the host threads never picked";
