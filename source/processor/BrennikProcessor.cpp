@@ -1,6 +1,7 @@
 #include "processor/BrennikProcessor.h"
 
 #include "engine/DpcmSamples.h"
+#include "processor/AudioBlockScope.h"
 #include "processor/ParameterLayout.h"
 #include "services/CrashHandler.h"
 #include "ui/shell/BrennikEditor.h"
@@ -20,7 +21,11 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
     , midiVoiceManager (&apu)
     , modernVoiceManager (modernEngine)
     , changedByTheBlock ((size_t)getParameters().size(), 0)
-    , deferredPick (getParameters().size())
+    , changedList ((size_t)getParameters().size(), 0)
+    , untold ((size_t)getParameters().size(), 0)
+    , deferredPick (getParameters().size(), &BrennikProcessor::onAudioThreadOf, this)
+    , vst3Host (*this, vesk::ControllerLink::Options{&BrennikProcessor::onAudioThreadOf, nullptr,
+                                                     &BrennikProcessor::pickedInQueue, this})
 {
     for (int n = 0; n < 128; ++n)
         noteFrequencies[(size_t)n] = 440.0f * std::pow (2.0f, (float)(n - 69) / 12.0f);

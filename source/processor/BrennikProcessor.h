@@ -9,6 +9,7 @@
 #include "engine/ModernVoiceManager.h"
 #include "presets/PresetManager.h"
 #include "processor/ABCompare.h"
+#include "processor/BlockThreads.h"
 #include "processor/CcChange.h"
 #include "processor/CurrentProgram.h"
 #include "processor/DeferredPick.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -375,27 +377,46 @@ private:
     std::vector<GuardedParam> guardedParams;
     std::atomic<bool> nonFiniteRepairPending{false};
 
-    // The parameters a block changed itself (mapped controllers, values repaired, a program picked inside a block), by
-    // index, and whether it changed the program: the VST3 edit controller takes them at the block's end. The audio
-    // thread's own.
+    // The parameters a block changed itself (mapped controllers, values repaired, a program that came with the block),
+    // by index, listed once each: their listeners and the host hear of them at the block's end, and the VST3 edit
+    // controller takes them at the next host call. untold: those whose listeners could not be had at once, told
+    // again with the next block. The audio thread's own.
     std::vector<std::uint8_t> changedByTheBlock;
-    bool anyChangedByTheBlock = false;
+    std::vector<int> changedList;
+    int numChanged = 0;
+    std::vector<std::uint8_t> untold;
     bool programChangedByTheBlock = false;
+    // Audio thread: sets the parameter to `normalised` (unless it holds it already) and tells its listeners and the
+    // format wrappers, without waiting for either; they hear of it again with the next block where one was busy.
+    void setOnAudioThread (juce::RangedAudioParameter& parameter, float normalised) noexcept;
     void markChangedByTheBlock (int parameterIndex) noexcept;
-    void controllerTakesWhatTheBlockChanged() noexcept;
+    // The block's changes go out to the listeners and the host that have not heard of them yet.
+    void reportWhatTheBlockChanged() noexcept;
 
     double currentSampleRate = 44100.0;
     int lastDpcmGeneration = 0;
 
     // Programs and the saved state (BrennikProcessorPrograms.cpp and BrennikProcessorState.cpp).
     //
-    // A program picked on any thread outside an audio block is selected right there, and the processor and the VST3
-    // edit controller hold it when the pick returns. One picked inside a block is applied at the start of the next
-    // block, after the host's values of the block before it, and leaves alone every value set since the pick.
+    // A program picked on a thread that does not run blocks (the host's UI thread, a MIDI thread of the host's, the
+    // editor) is selected right there, and the processor and the VST3 edit controller hold it when the pick returns.
+    // One picked on a thread that runs blocks (before a block, in its input queue, or inside one) takes effect at the
+    // start of that thread's next block, without a lock or an allocation, after the values the host set for that block
+    // and before those it sets later.
     //
-    // programLock makes selections, restores and saves happen one at a time, so a save never holds half of a
-    // program. The audio thread only ever tries it. Nothing of ours calls the host while it is held.
+    // programLock makes selections, restores and saves on the threads that do not run blocks happen one at a time, so
+    // a save never holds half of a program. The audio thread never takes it: it applies a pick while no selection or
+    // restore is under way (hostApplying), and those wait for it to finish (audioApplying); a save that meets a pick
+    // applied meanwhile reads everything again (picksApplied: odd while one is applied, counted up before and after).
+    // Nothing of ours calls the host while it is held.
     std::recursive_mutex programLock;
+    vesk::BlockThreads blockThreads;
+    // Whether this thread runs this processor's blocks, or is inside one now.
+    bool onAudioThread() const noexcept;
+    static bool onAudioThreadOf (const void* processor) noexcept;
+    std::atomic<bool> hostApplying{false}, audioApplying{false};
+    std::atomic<unsigned> picksApplied{0};
+    struct HostApplying;
     vesk::CurrentProgram currentProgram;
     // The current program's index as last resolved, for the audio thread.
     std::atomic<int> currentIndex{0};
@@ -403,20 +424,29 @@ private:
     // A program the audio thread applied, whose name, step data for the editor and A/B slots wait for a thread that
     // may allocate.
     std::atomic<int> unfinishedPick{vesk::DeferredPick::none};
-    vesk::Vst3Host vst3Host{*this};
+    vesk::Vst3Host vst3Host;
 
-    // Under programLock, outside the audio blocks. False for an index outside the list, which changes nothing.
-    bool selectProgram (int index);
-    // The values, routing and engine reset of a program; any thread, the audio thread included. Each value is reported
-    // to the format wrappers (which tell the host with the block) or set quietly (for a host told of them all at once).
-    void applyProgramValues (const vesk::Preset& preset, bool reportEach, bool keepValuesSetSincePick) noexcept;
+    // Under programLock, outside the audio blocks. False for an index outside the list, which changes nothing; else
+    // which parameters it changed, by index.
+    bool selectProgram (int index, std::vector<std::uint8_t>& changed);
+    // The values, routing and engine reset of a program, outside the audio blocks: each value set quietly (the host is
+    // told of them all at once, or of those that changed with the next block).
+    void applyProgramValues (const vesk::Preset& preset) noexcept;
     // Each parameter value a program sets, normalised: the preset's own values and its routing, or the routing default
-    // when it has no split map of its own. Without those set since a pick inside a block when keepValuesSetSincePick.
+    // when it has no split map of its own. Without those the host set for a pick that came with a block when
+    // keepHostValues.
     template <typename Set>
     void forEachProgramValue (const vesk::Preset& preset, const std::array<int, numChannels>& routing, Set&& set,
-                              bool keepValuesSetSincePick = true) noexcept;
-    void applyDeferredPick() noexcept;
+                              bool keepHostValues = true) noexcept;
+    // Audio thread, at the start of a block: a program picked on a thread that runs blocks.
+    void applyPickWithBlock() noexcept;
+    // Audio thread, before a block: the host picked a program in its input queue.
+    static void pickedInQueue (void* processor, int program) noexcept;
     void finishUnfinishedPick();
+    // Under programLock: the state as it is now, with a program picked with a block that no block has applied yet.
+    std::unique_ptr<juce::XmlElement> writeState();
+    // Off the audio thread, on a call of the host's: the VST3 edit controller's program list and values catch up.
+    void hostCalls();
     static std::array<vesk::StepSequenceData, numChannels> stepsOf (const vesk::Preset& preset);
 
     // A value that is not finite never reaches an engine or a float-to-int conversion.
@@ -440,8 +470,9 @@ private:
     bool gatedChanged (int slot, float value) noexcept;
     bool changed (CachedParam p) noexcept { return gatedChanged ((int)p, raw (p)); }
     void replaceNonFiniteParameters() noexcept;
-    // Sets every value that is not finite back to its default; quietly, where the host is told of every value at once.
-    void repairNonFiniteParameters (bool quietly = false);
+    // Sets every value that is not finite back to its default: quietly off the audio thread (where the host is told of
+    // every value at once), through setOnAudioThread on it.
+    void repairNonFiniteParameters (bool onAudioThread);
     void updateDspFromParameters() noexcept;
     void syncClassicGlobals() noexcept;
     void syncPulse (vesk::PulseChannel& ch, CachedParam first, float& mixGain) noexcept;
@@ -465,8 +496,8 @@ private:
 
     // MIDI and controllers (BrennikProcessorMidi.cpp): controller mapping and learn, the queue that the block's end
     // applies, and note routing with sustain, hold and the arpeggiator.
-    // At the end of each block: the mapped controllers, values to repair, and every value for a VST3 host due to hear
-    // of a program picked off the blocks.
+    // At the end of each block: the mapped controllers and values to repair, then everything the block changed goes
+    // out (reportWhatTheBlockChanged).
     void applyOwnChanges() noexcept;
     void handleCC (int cc, float value);
     void pushCC (const char* paramId, float value, bool normalised);
@@ -535,13 +566,28 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrennikProcessor)
 };
 
+// Held by a selection or a restore, under programLock: no block starts to apply a pick meanwhile, and one a block is
+// applying ends first.
+struct BrennikProcessor::HostApplying
+{
+    explicit HostApplying (BrennikProcessor& p) noexcept
+        : processor (p)
+    {
+        processor.hostApplying.store (true);
+        while (processor.audioApplying.load())
+            std::this_thread::yield();
+    }
+    ~HostApplying() { processor.hostApplying.store (false); }
+    BrennikProcessor& processor;
+};
+
 template <typename Set>
 void BrennikProcessor::forEachProgramValue (const vesk::Preset& preset, const std::array<int, numChannels>& routing,
-                                            Set&& set, bool keepValuesSetSincePick) noexcept
+                                            Set&& set, bool keepHostValues) noexcept
 {
     const auto each = [&] (juce::RangedAudioParameter& parameter, float plain)
     {
-        if (!keepValuesSetSincePick || !deferredPick.setSinceAsked (parameter.getParameterIndex()))
+        if (!keepHostValues || !deferredPick.keepsHostValue (parameter.getParameterIndex()))
             set (parameter, parameter.convertTo0to1 (plain));
     };
 

@@ -1,7 +1,6 @@
 #include "processor/BrennikProcessor.h"
 
 #include "vst3/FrameworkListeners.h"
-#include "vst3/Vst3Controller.h"
 
 #include <cmath>
 
@@ -93,7 +92,7 @@ void BrennikProcessor::pushCC (const char* paramId, float value, bool normalised
         ccQueue[(size_t)scope.startIndex2] = {paramId, value, normalised};
 }
 
-// At the end of each block, on the audio thread. The parameters tell the format wrapper, which reports the changes to
+// At the end of each block, on the audio thread. The parameters tell the format wrappers, which report the changes to
 // the host with this block.
 void BrennikProcessor::applyOwnChanges() noexcept
 {
@@ -111,45 +110,82 @@ void BrennikProcessor::applyOwnChanges() noexcept
         if (auto* p = apvts.getParameter (change.paramId))
         {
             const float normalised = change.normalised ? change.value : p->convertTo0to1 (change.value);
-            p->setValueNotifyingHost (p->convertTo0to1 (p->convertFrom0to1 (normalised)));
-            markChangedByTheBlock (p->getParameterIndex());
+            setOnAudioThread (*p, p->convertTo0to1 (p->convertFrom0to1 (normalised)));
         }
     }
 
     if (nonFiniteRepairPending.exchange (false))
-    {
-        repairNonFiniteParameters();
-        for (int i = 0; i < (int)changedByTheBlock.size(); ++i)
-            markChangedByTheBlock (i);
-    }
+        repairNonFiniteParameters (true);
 
-    // After the host's values of this block: a value it set right after a program it picked is the one it hears.
-    if (vst3Host.takeReportDue() && !vesk::FrameworkListeners::reportEveryValueToVst3 (*this))
-        vst3Host.reportWithNextBlock();
-    controllerTakesWhatTheBlockChanged();
+    reportWhatTheBlockChanged();
+    deferredPick.blockEnded();
+}
+
+void BrennikProcessor::setOnAudioThread (juce::RangedAudioParameter& parameter, float normalised) noexcept
+{
+    if (parameter.getValue() == normalised)
+        return;
+    parameter.setValue (normalised);
+    const int index = parameter.getParameterIndex();
+    if (!vesk::FrameworkListeners::tryTell (*this, parameter, normalised) &&
+        juce::isPositiveAndBelow (index, (int)untold.size()))
+        untold[(size_t)index] = 1;
+    markChangedByTheBlock (index);
 }
 
 void BrennikProcessor::markChangedByTheBlock (int parameterIndex) noexcept
 {
-    if (parameterIndex >= 0 && (size_t)parameterIndex < changedByTheBlock.size())
+    if (parameterIndex >= 0 && (size_t)parameterIndex < changedByTheBlock.size() &&
+        changedByTheBlock[(size_t)parameterIndex] == 0)
     {
         changedByTheBlock[(size_t)parameterIndex] = 1;
-        anyChangedByTheBlock = true;
+        changedList[(size_t)numChanged++] = parameterIndex;
     }
 }
 
-// The host hears of the block's own changes as its output, and a host may hand them on to the edit controller; one
-// that reads the controller back without doing so (to save, say) finds them there too.
-void BrennikProcessor::controllerTakesWhatTheBlockChanged() noexcept
+// The host hears of the block's own changes as its output, and the VST3 edit controller takes them at the next call of
+// the host's on another thread. Values a pick off the blocks changed, due to a VST3 host with this block, go out too.
+void BrennikProcessor::reportWhatTheBlockChanged() noexcept
 {
-    if (!anyChangedByTheBlock && !programChangedByTheBlock)
-        return;
-    if (wrapperType == wrapperType_VST3 &&
-        !vesk::Vst3Controller::takeOnAudioThread (*this, changedByTheBlock.data(), (int)changedByTheBlock.size(),
-                                                  programChangedByTheBlock ? currentIndex.load() : -1))
-        return;
-    std::fill (changedByTheBlock.begin(), changedByTheBlock.end(), std::uint8_t{0});
-    anyChangedByTheBlock = false;
+    const auto& parameters = getParameters();
+    vst3Host.forEachReportDue (
+        [&] (int index)
+        {
+            if (!juce::isPositiveAndBelow (index, parameters.size()))
+                return;
+            auto& parameter = *parameters.getUnchecked (index);
+            if (!vesk::FrameworkListeners::tryTell (*this, parameter, parameter.getValue()))
+                untold[(size_t)index] = 1;
+            markChangedByTheBlock (index);
+        });
+
+    auto* link = vst3Host.link();
+    int stillUntold = 0;
+    for (int n = 0; n < numChanged; ++n)
+    {
+        const int index = changedList[(size_t)n];
+        auto& parameter = *parameters.getUnchecked (index);
+        const float value = parameter.getValue();
+        changedByTheBlock[(size_t)index] = 0;
+        if (untold[(size_t)index] != 0)
+        {
+            // Told again with the next block.
+            if (vesk::FrameworkListeners::tryTell (*this, parameter, value))
+                untold[(size_t)index] = 0;
+            else
+            {
+                changedList[(size_t)stillUntold++] = index;
+                changedByTheBlock[(size_t)index] = 1;
+                continue;
+            }
+        }
+        if (link != nullptr)
+            link->reportedByBlock (index, value);
+    }
+    numChanged = stillUntold;
+
+    if (programChangedByTheBlock && link != nullptr)
+        link->programChangedByBlock (currentIndex.load());
     programChangedByTheBlock = false;
 }
 

@@ -231,7 +231,7 @@ void BrennikProcessor::replaceNonFiniteParameters() noexcept
         nonFiniteRepairPending.store (true);
 }
 
-void BrennikProcessor::repairNonFiniteParameters (bool quietly)
+void BrennikProcessor::repairNonFiniteParameters (bool onAudioThread)
 {
     for (auto& g : guardedParams)
     {
@@ -239,10 +239,10 @@ void BrennikProcessor::repairNonFiniteParameters (bool quietly)
         if (!std::isfinite (normalised) || !std::isfinite (g.parameter->convertFrom0to1 (normalised)) ||
             !std::isfinite (g.raw->load()))
         {
-            if (quietly)
-                vesk::FrameworkListeners::setQuietly (*g.parameter, g.parameter->getDefaultValue());
+            if (onAudioThread)
+                setOnAudioThread (*g.parameter, g.parameter->getDefaultValue());
             else
-                g.parameter->setValueNotifyingHost (g.parameter->getDefaultValue());
+                vesk::FrameworkListeners::setQuietly (*g.parameter, g.parameter->getDefaultValue());
             if (!std::isfinite (g.raw->load()))
                 g.raw->store (g.defaultValue);
         }

@@ -9,26 +9,24 @@
 //==============================================================================
 // Programs: the host's program list and the selection of a program, from the host or the editor.
 //
-//   any thread outside ──pick──► programLock: selected right there from ──► lock released, then the host is told:
-//   an audio block                the immutable preset list, every value    - VST3, on the host's UI thread: it reads
-//   (the host's UI thread,        set quietly; the VST3 edit controller       every value again, once;
-//    a MIDI thread of the         takes every value and the program          - VST3, any other thread: nothing is
-//    host's, the editor)                                                       called; every value goes out with the
-//                                                                              next block;
-//                                                                            - CLAP: it rescans every value, on the
-//                                                                              main thread.
+//   a thread that runs no    ──pick──► programLock, no block applying one: selected right there from the immutable
+//   blocks (the host's UI              preset list, every value set quietly; the VST3 edit controller takes every value
+//   thread, a MIDI thread of           and the program ──► lock released, then the host is told:
+//   the host's, the editor)              - VST3, on the host's UI thread: it reads every value again, once;
+//                                        - VST3, any other thread: nothing is called; the values the pick changed go
+//                                          out with the next block;
+//                                        - CLAP: it rescans every value, on the main thread.
 //
-//   inside an audio block ─pick─► recorded (DeferredPick) ──► at the start of the next block, under programLock if no
-//                                                              one else holds it (else the block after): applied,
-//                                                              leaving alone each value set since the pick; each value
-//                                                              goes out with that block. Its name, the editor's step
-//                                                              data and the A/B slots follow at the next call from
-//                                                              another thread; a save before that block holds what the
-//                                                              block will give the parameters.
+//   a thread that runs blocks ─pick─► DeferredPick (lock-free) ──► at the start of that thread's next block, while no
+//   (before a block, in its            selection or restore is under way: applied there, after the values the host set
+//   input queue, or inside one)        for that block; the values it changed go out with that block, and the VST3 edit
+//                                      controller takes them at the next call of the host's on another thread. Its
+//                                      name, the editor's step data and the A/B slots follow at the next call from a
+//                                      thread that may allocate; a save before then holds what the block gave.
 //
-// programLock: one selection, restore or save at a time, so that a save never holds half of a program and two picks
-// never mix. The audio thread only tries it. No call of ours into the host happens while it is held, nor while the
-// framework holds a parameter's listener lock.
+// programLock: one selection, restore or save at a time on the threads that run no blocks, so that a save never holds
+// half of a program and two picks never mix. The audio thread never takes it. No call of ours into the host happens
+// while it is held, nor while the framework holds a parameter's listener lock.
 //
 // Our own threads (the framework's message thread in a VST3 host without an open editor, timers) never pick a program
 // and never change a parameter.
@@ -49,88 +47,115 @@ void BrennikProcessor::changeProgramName (int, const juce::String&) {}
 
 int BrennikProcessor::getCurrentProgram()
 {
-    // A program picked inside a block is the host's current one already.
+    // A program picked with a block is the host's current one already.
     if (const int pending = deferredPick.pending(); pending != vesk::DeferredPick::none)
         return pending;
-    if (vesk::AudioBlockScope::activeOnThisThread())
+    if (onAudioThread())
         return currentIndex.load();
 
     // The VST3 wrapper asks this right before its controller may ask the host to read every value again.
     if (wrapperType == wrapperType_VST3)
         vst3Host.guardHandler();
-    const std::lock_guard<std::recursive_mutex> guard (programLock);
-    finishUnfinishedPick();
-    const auto list = presetManager.programs();
-    const int index = currentProgram.indexForHost (*list, presetManager.factoryCount);
-    currentIndex.store (index);
+    int index = 0;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (programLock);
+        finishUnfinishedPick();
+        const auto list = presetManager.programs();
+        index = currentProgram.indexForHost (*list, presetManager.factoryCount);
+        currentIndex.store (index);
+    }
+    hostCalls();
     return index;
 }
 
 int BrennikProcessor::findCurrentProgram()
 {
-    const std::lock_guard<std::recursive_mutex> guard (programLock);
-    finishUnfinishedPick();
-    const auto list = presetManager.programs();
-    const int index = currentProgram.find (*list, presetManager.factoryCount);
-    if (index >= 0)
-        currentIndex.store (index);
+    int index = -1;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (programLock);
+        finishUnfinishedPick();
+        const auto list = presetManager.programs();
+        index = currentProgram.find (*list, presetManager.factoryCount);
+        if (index >= 0)
+            currentIndex.store (index);
+    }
+    hostCalls();
+    vst3Host.tellProgramListChanged();
     return index;
 }
 
 void BrennikProcessor::pointCurrentProgramAt (int index)
 {
-    const std::lock_guard<std::recursive_mutex> guard (programLock);
-    const auto list = presetManager.programs();
-    if (index < 0 || (size_t)index >= list->size())
-        return;
-    currentProgram.select (*list, presetManager.factoryCount, index);
-    currentIndex.store (index);
+    {
+        const std::lock_guard<std::recursive_mutex> guard (programLock);
+        const auto list = presetManager.programs();
+        if (index < 0 || (size_t)index >= list->size())
+            return;
+        currentProgram.select (*list, presetManager.factoryCount, index);
+        currentIndex.store (index);
+    }
+    hostCalls();
+    vst3Host.tellProgramListChanged();
 }
 
 void BrennikProcessor::setCurrentProgram (int index)
 {
-    if (vesk::AudioBlockScope::activeOnThisThread())
+    if (onAudioThread())
     {
-        deferredPick.ask (index);
+        deferredPick.ask (index, false);
         return;
     }
 
     const bool vst3 = wrapperType == wrapperType_VST3;
-    bool selected = false;
+    std::vector<std::uint8_t> changed;
     {
         const std::lock_guard<std::recursive_mutex> guard (programLock);
-        // This pick comes after one made inside a block that no block has applied yet.
-        deferredPick.take();
-        selected = selectProgram (index);
+        {
+            const HostApplying applying (*this);
+            // This pick comes after one made with a block that no block has applied yet.
+            deferredPick.take();
+            if (!selectProgram (index, changed))
+                return;
+        }
         // The VST3 controller, which hosts read, holds the program before another pick can come between.
-        if (selected && vst3)
-            vst3Host.controllerTakesProgram (index);
+        if (vst3)
+        {
+            hostCalls();
+            vst3Host.controllerTakesEveryValue (index);
+        }
     }
-    if (!selected)
-        return;
 
     if (vst3)
-        vst3Host.tellProgramPicked();
+        vst3Host.tellProgramPicked (changed);
     else
         // The CLAP wrapper has the host rescan every value on its main thread and marks the project changed.
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
-bool BrennikProcessor::selectProgram (int index)
+bool BrennikProcessor::selectProgram (int index, std::vector<std::uint8_t>& changed)
 {
     const auto list = presetManager.programs();
     if (index < 0 || (size_t)index >= list->size())
         return false;
 
+    const auto& parameters = getParameters();
+    std::vector<float> before ((size_t)parameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+        before[(size_t)i] = parameters.getUnchecked (i)->getValue();
+
     const auto& preset = (*list)[(size_t)index];
     unfinishedPick.store (vesk::DeferredPick::none);
     currentProgram.select (*list, presetManager.factoryCount, index);
     currentIndex.store (index);
-    applyProgramValues (preset, false, false);
+    applyProgramValues (preset);
     {
         const vesk::ProgramChangeScope scope;
-        repairNonFiniteParameters (true);
+        repairNonFiniteParameters (false);
     }
+
+    changed.assign ((size_t)parameters.size(), 0);
+    for (int i = 0; i < parameters.size(); ++i)
+        changed[(size_t)i] = parameters.getUnchecked (i)->getValue() != before[(size_t)i] ? 1 : 0;
 
     const auto steps = stepsOf (preset);
     publishStepData (steps);
@@ -138,8 +163,7 @@ bool BrennikProcessor::selectProgram (int index)
     return true;
 }
 
-void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, bool reportEach,
-                                           bool keepValuesSetSincePick) noexcept
+void BrennikProcessor::applyProgramValues (const vesk::Preset& preset) noexcept
 {
     const vesk::ProgramChangeScope scope;
     std::array<int, numChannels> routing;
@@ -148,17 +172,9 @@ void BrennikProcessor::applyProgramValues (const vesk::Preset& preset, bool repo
 
     forEachProgramValue (
         preset, routing,
-        [this, reportEach] (juce::RangedAudioParameter& parameter, float normalised)
-        {
-            if (reportEach)
-            {
-                parameter.setValueNotifyingHost (normalised);
-                markChangedByTheBlock (parameter.getParameterIndex());
-            }
-            else
-                vesk::FrameworkListeners::setQuietly (parameter, normalised);
-        },
-        keepValuesSetSincePick);
+        [] (juce::RangedAudioParameter& parameter, float normalised)
+        { vesk::FrameworkListeners::setQuietly (parameter, normalised); },
+        false);
     requestResetWithFade();
 }
 
@@ -170,22 +186,45 @@ std::array<vesk::StepSequenceData, BrennikProcessor::numChannels> BrennikProcess
     return steps;
 }
 
+void BrennikProcessor::pickedInQueue (void* processor, int program) noexcept
+{
+    auto& self = *static_cast<BrennikProcessor*> (processor);
+    // The program already current (the host's echo of a pick it also made through the controller) changes nothing.
+    if (self.deferredPick.pending() == vesk::DeferredPick::none && program == self.currentIndex.load())
+        return;
+    self.deferredPick.ask (program, true);
+}
+
 // At the start of a block, on the audio thread.
-void BrennikProcessor::applyDeferredPick() noexcept
+void BrennikProcessor::applyPickWithBlock() noexcept
 {
     if (deferredPick.pending() == vesk::DeferredPick::none)
         return;
-    const std::unique_lock<std::recursive_mutex> guard (programLock, std::try_to_lock);
-    if (!guard.owns_lock())
+    audioApplying.store (true);
+    // A selection or restore under way came first; the block after it applies this pick.
+    if (hostApplying.load())
+    {
+        audioApplying.store (false);
         return;
-
+    }
+    picksApplied.fetch_add (1);
     const int index = deferredPick.take();
+
     auto& published = presetManager.publishedPrograms();
     const auto* list = published.beginRead();
     if (list != nullptr && index >= 0 && (size_t)index < list->size())
     {
         const auto& preset = (*list)[(size_t)index];
-        applyProgramValues (preset, true, true);
+        {
+            const vesk::ProgramChangeScope scope;
+            std::array<int, numChannels> routing;
+            for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+                routing[ch] = routingDefault[ch].load();
+            forEachProgramValue (preset, routing,
+                                 [this] (juce::RangedAudioParameter& parameter, float normalised)
+                                 { setOnAudioThread (parameter, normalised); });
+        }
+        requestResetWithFade();
         // The block plays the program's steps at once; the editor's copy follows, and the newer generation it
         // brings holds the same steps.
         audioStepData = stepsOf (preset);
@@ -195,6 +234,8 @@ void BrennikProcessor::applyDeferredPick() noexcept
         programChangedByTheBlock = true;
     }
     published.endRead();
+    picksApplied.fetch_add (1);
+    audioApplying.store (false);
 }
 
 // Under programLock, off the audio thread.
@@ -213,6 +254,13 @@ void BrennikProcessor::finishUnfinishedPick()
     abCompare.storeInBoth (apvts.copyState(), steps);
 }
 
+void BrennikProcessor::hostCalls()
+{
+    if (wrapperType != wrapperType_VST3 || onAudioThread())
+        return;
+    vst3Host.hostCalls (currentIndex.load(), getNumPrograms());
+}
+
 void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown*)
 {
     vst3Host.connectedOnThisThread();
@@ -221,6 +269,16 @@ void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown*)
 void BrennikProcessor::setIHostApplication (Steinberg::FUnknown* host)
 {
     vst3Host.hostIs (host);
+}
+
+bool BrennikProcessor::onAudioThread() const noexcept
+{
+    return vesk::AudioBlockScope::activeOnThisThread() || blockThreads.containThisThread();
+}
+
+bool BrennikProcessor::onAudioThreadOf (const void* processor) noexcept
+{
+    return static_cast<const BrennikProcessor*> (processor)->onAudioThread();
 }
 
 bool BrennikProcessor::changingProgramOnThisThread() noexcept

@@ -4,6 +4,8 @@
 #include "processor/ProgramChangeScope.h"
 #include "processor/StepDataWriteWindow.h"
 
+#include <thread>
+
 //==============================================================================
 // The saved state, and the step data handed from its writers to the audio thread.
 
@@ -23,10 +25,31 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Some hosts save from a thread of their own while their UI thread picks programs and the message thread edits
     // steps or reloads the library: the save waits for a selection under way and copies the step data under its
-    // writers' lock.
+    // writers' lock. A block that applies a pick meanwhile has it read everything again.
     const std::lock_guard<std::recursive_mutex> guard (programLock);
-    finishUnfinishedPick();
+    hostCalls();
+    for (;;)
+    {
+        const auto applied = picksApplied.load();
+        if ((applied & 1u) != 0)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        finishUnfinishedPick();
+        if (auto xml = writeState())
+        {
+            if (picksApplied.load() != applied)
+                continue;
+            copyXmlToBinary (*xml, destData);
+        }
+        return;
+    }
+}
 
+std::unique_ptr<juce::XmlElement> BrennikProcessor::writeState()
+{
+    const int pick = deferredPick.pending();
     const auto list = presetManager.programs();
     std::optional<vesk::PluginState::PresetName> current;
     if (const int index = currentProgram.find (*list, presetManager.factoryCount); index >= 0)
@@ -44,28 +67,25 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     }
 
-    // A program the host picked on its audio thread is its current one even before a block has applied it: the
-    // state holds what that block will give the parameters. The save applies nothing itself: values the host sets
-    // for that block after the pick may still be on their way, and they come after the program.
-    const int pending = deferredPick.pending();
-    const auto* picked = pending >= 0 && (size_t)pending < list->size() ? &(*list)[(size_t)pending] : nullptr;
+    // A program the host picked with a block is its current one even before the block has applied it: the state holds
+    // what that block will give the parameters. The save applies nothing itself: values the host sets for that block
+    // after the pick may still be on their way, and they come after the program.
+    const auto* picked = pick >= 0 && (size_t)pick < list->size() ? &(*list)[(size_t)pick] : nullptr;
     if (picked != nullptr)
     {
         current = vesk::PluginState::PresetName{picked->name, picked->group};
         steps = stepsOf (*picked);
     }
 
-    if (auto xml = vesk::PluginState::write (apvts, routing, current, dpcmSampleManager, steps.data()))
-    {
-        if (picked != nullptr)
-            forEachProgramValue (*picked, routing,
-                                 [&xml] (juce::RangedAudioParameter& parameter, float normalised)
-                                 {
-                                     if (auto* param = xml->getChildByAttribute ("id", parameter.paramID))
-                                         param->setAttribute ("value", parameter.convertFrom0to1 (normalised));
-                                 });
-        copyXmlToBinary (*xml, destData);
-    }
+    auto xml = vesk::PluginState::write (apvts, routing, current, dpcmSampleManager, steps.data());
+    if (xml != nullptr && picked != nullptr)
+        forEachProgramValue (*picked, routing,
+                             [&xml] (juce::RangedAudioParameter& parameter, float normalised)
+                             {
+                                 if (auto* param = xml->getChildByAttribute ("id", parameter.paramID))
+                                     param->setAttribute ("value", parameter.convertFrom0to1 (normalised));
+                             });
+    return xml;
 }
 
 void BrennikProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -80,6 +100,7 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
         return false;
 
     const std::lock_guard<std::recursive_mutex> guard (programLock);
+    const HostApplying applying (*this);
     // The restored state replaces a program picked before it.
     deferredPick.take();
     unfinishedPick.store (vesk::DeferredPick::none);
@@ -111,10 +132,16 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     }
 
     apvts.replaceState (vesk::PluginState::readParameters (*xml, apvts));
-    repairNonFiniteParameters();
+    repairNonFiniteParameters (false);
 
     abCompare.storeInBoth (apvts.copyState(), steps);
     requestResetWithFade();
+    // A host may hand the edit controller the state after this, or never: either way it holds it now.
+    if (wrapperType == wrapperType_VST3)
+    {
+        hostCalls();
+        vst3Host.controllerTakesEveryValue (currentIndex.load());
+    }
     return true;
 }
 

@@ -3,37 +3,49 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <limits>
-#include <memory>
+#include <vector>
 
 namespace vesk
 {
-// A program the host picked on its audio thread, kept until the start of the next block, and the parameters the host
-// (or anyone but a program change) set since: the host's order holds, so those keep the host's values when the
-// program is applied.
+// A program picked on a thread that runs blocks (before a block, in its input queue, or inside one), kept until the
+// start of the next block there, lock-free; and the values the host has set that the program leaves alone when it is
+// applied, so that the host's order holds: the program comes first, then every value set after the pick and, for a
+// program that came in a block's input queue, every value of that queue.
 class DeferredPick : public juce::AudioProcessorParameter::Listener
 {
 public:
     static constexpr int none = std::numeric_limits<int>::min();
 
-    explicit DeferredPick (int numParameters);
+    // onAudioThread (with context): whether the calling thread runs the processor's blocks.
+    DeferredPick (int numParameters, bool (*onAudioThread) (const void*) noexcept, const void* context);
 
-    // The audio thread; lock-free. A later pick replaces an earlier one.
-    void ask (int index) noexcept;
+    // Lock-free. A later pick replaces an earlier one; asking again for the program already waiting changes nothing.
+    // inQueue: the program came in the input queue of the block about to start, beside that block's values.
+    void ask (int index, bool inQueue) noexcept;
     // The index asked for and not taken yet, or none.
     int pending() const noexcept { return requested.load(); }
     // The index asked for, or none; the request is gone afterwards.
     int take() noexcept { return requested.exchange (none); }
-    // Whether the parameter was set outside a program change since the pick was asked for.
-    bool setSinceAsked (int parameterIndex) const noexcept;
+    // Whether the program leaves the parameter's value as the host set it.
+    bool keepsHostValue (int parameterIndex) const noexcept;
+    // Audio thread, at the end of every block: what the host sets from here on belongs to the next block.
+    void blockEnded() noexcept;
 
-    // Registered on every parameter.
+    // Registered on every parameter: when the host (or the editor) set it, outside a program change.
     void parameterValueChanged (int parameterIndex, float) override;
     void parameterGestureChanged (int, bool) override {}
 
 private:
-    const int count;
-    std::unique_ptr<std::atomic<bool>[]> setSince;
+    bool (*const onAudioThread) (const void*) noexcept;
+    const void* const context;
+    std::atomic<std::uint32_t> clock{0};
+    // When the host (or the editor) last set each value, and when the audio thread did between two blocks (the
+    // block's input queue).
+    std::vector<std::atomic<std::uint32_t>> setAt, setInQueueAt;
+    std::atomic<std::uint32_t> lastBlockEnded{0};
+    std::atomic<std::uint32_t> keepFrom{0}, keepFromQueue{0};
     std::atomic<int> requested{none};
 };
 } // namespace vesk

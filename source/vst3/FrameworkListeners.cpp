@@ -1,5 +1,7 @@
 #include "vst3/FrameworkListeners.h"
 
+#include "vst3/PrivateMember.h"
+
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
                                      "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
                                      "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic")
@@ -10,12 +12,6 @@ namespace vesk
 {
 namespace
 {
-// An explicit instantiation may name a private member; the friend function hands the pointer to it on.
-template <typename Tag, typename Tag::Member member> struct Reach
-{
-    friend typename Tag::Member reach (Tag) { return member; }
-};
-
 struct ProcessorListeners
 {
     using Member = juce::Array<juce::AudioProcessorListener*> juce::AudioProcessor::*;
@@ -36,10 +32,10 @@ struct ParameterListenerLock
     using Member = juce::CriticalSection juce::AudioProcessorParameter::*;
     friend Member reach (ParameterListenerLock);
 };
-template struct Reach<ProcessorListeners, &juce::AudioProcessor::listeners>;
-template struct Reach<ProcessorListenerLock, &juce::AudioProcessor::listenerLock>;
-template struct Reach<ParameterListeners, &juce::AudioProcessorParameter::listeners>;
-template struct Reach<ParameterListenerLock, &juce::AudioProcessorParameter::listenerLock>;
+template struct PrivateMember<ProcessorListeners, &juce::AudioProcessor::listeners>;
+template struct PrivateMember<ProcessorListenerLock, &juce::AudioProcessor::listenerLock>;
+template struct PrivateMember<ParameterListeners, &juce::AudioProcessorParameter::listeners>;
+template struct PrivateMember<ParameterListenerLock, &juce::AudioProcessorParameter::listenerLock>;
 } // namespace
 
 Steinberg::Vst::IEditController* FrameworkListeners::vst3Controller (juce::AudioProcessor& processor)
@@ -51,28 +47,27 @@ Steinberg::Vst::IEditController* FrameworkListeners::vst3Controller (juce::Audio
     return nullptr;
 }
 
-bool FrameworkListeners::tryWithVst3Controller (juce::AudioProcessor& processor, Use use, void* context) noexcept
+bool FrameworkListeners::tryTell (juce::AudioProcessor& processor, juce::AudioProcessorParameter& parameter,
+                                  float normalised) noexcept
 {
+    const int index = parameter.getParameterIndex();
+    {
+        const juce::ScopedTryLock guard (parameter.*reach (ParameterListenerLock{}));
+        if (!guard.isLocked())
+            return false;
+        const auto& listeners = parameter.*reach (ParameterListeners{});
+        for (int i = listeners.size(); --i >= 0;)
+            if (auto* listener = listeners[i])
+                listener->parameterValueChanged (index, normalised);
+    }
     const juce::ScopedTryLock guard (processor.*reach (ProcessorListenerLock{}));
     if (!guard.isLocked())
         return false;
-    for (auto* listener : processor.*reach (ProcessorListeners{}))
-        if (auto* controller = dynamic_cast<Steinberg::Vst::IEditController*> (listener))
-            use (*controller, *listener, context);
+    const auto& listeners = processor.*reach (ProcessorListeners{});
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* listener = listeners[i])
+            listener->audioProcessorParameterChanged (&processor, index, normalised);
     return true;
-}
-
-bool FrameworkListeners::reportEveryValueToVst3 (juce::AudioProcessor& processor) noexcept
-{
-    return tryWithVst3Controller (
-        processor,
-        [] (Steinberg::Vst::IEditController&, juce::AudioProcessorListener& wrapper, void* context)
-        {
-            auto& p = *static_cast<juce::AudioProcessor*> (context);
-            for (auto* parameter : p.getParameters())
-                wrapper.audioProcessorParameterChanged (&p, parameter->getParameterIndex(), parameter->getValue());
-        },
-        &processor);
 }
 
 void FrameworkListeners::setQuietly (juce::AudioProcessorParameter& parameter, float normalised)

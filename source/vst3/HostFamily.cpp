@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <typeinfo>
 
 namespace vesk
 {
@@ -11,11 +12,16 @@ HostFamily HostFamily::of (Steinberg::FUnknown* hostContext)
     if (hostContext == nullptr)
         return family;
 
-    // The object's table of virtual functions lies in the shared object that holds the code of its class.
+    // The object's table of virtual functions lies in the shared object that holds the code of its class, and names the
+    // class it was made as just before its first entry (where the host was built with type information).
+    const auto* table = *reinterpret_cast<const void* const* const*> (hostContext);
+    if (table == nullptr)
+        return family;
     Dl_info info{};
-    const void* table = *reinterpret_cast<void* const*> (hostContext);
-    if (table != nullptr && ::dladdr (table, &info) != 0)
+    if (::dladdr (table, &info) != 0)
         family.builtFromArdour = isArdoursCoreLibrary (info.dli_fname);
+    if (const auto* type = static_cast<const std::type_info*> (table[-1]))
+        family.builtOnJuceHosting = std::strcmp (type->name(), "N4juce15VST3HostContextE") == 0;
     return family;
 }
 

@@ -22,10 +22,17 @@ public:
     // output of the next audio block, which it takes into its own copy.
     bool neverAskToReadEveryValue() const noexcept { return builtFromArdour; }
 
+    // JUCE 7's VST3 hosting (juce::VST3PluginFormat: pluginval, Carla 2.5, JUCE-based DAWs) never takes the values a
+    // block reports into its own copy of the parameters: it only hands them to the edit controller, later, on its
+    // message thread. It learns a value only from the controller's own edit or a request to read every value again:
+    // each one it hands over, it is told as an edit of the controller's.
+    bool keepsNoReports() const noexcept { return builtOnJuceHosting; }
+
     // A shared library of Ardour's core, which holds the VST3 host of every program built from Ardour's source.
     static bool isArdoursCoreLibrary (const char* path) noexcept;
 
 private:
     bool builtFromArdour = false;
+    bool builtOnJuceHosting = false;
 };
 } // namespace vesk

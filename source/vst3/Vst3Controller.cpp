@@ -14,9 +14,8 @@ Vst3Controller::Vst3Controller (juce::AudioProcessor& p)
 namespace
 {
 // The wrapper lists the processor's parameters first, in their order, then its own (bypass, program). Takes the
-// processor's value of each one marked (all where marked is null) and the current program (none where negative).
-void take (Steinberg::Vst::IEditController& controller, juce::AudioProcessor& processor, const std::uint8_t* marked,
-           int count, int currentProgram) noexcept
+// processor's value of each one and the current program (none where negative).
+void take (Steinberg::Vst::IEditController& controller, juce::AudioProcessor& processor, int currentProgram) noexcept
 {
     const auto& parameters = processor.getParameters();
     for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
@@ -29,7 +28,7 @@ void take (Steinberg::Vst::IEditController& controller, juce::AudioProcessor& pr
             if (currentProgram >= 0)
                 controller.setParamNormalized (info.id, controller.plainParamToNormalized (info.id, currentProgram));
         }
-        else if (i < parameters.size() && (marked == nullptr || (i < count && marked[i] != 0)))
+        else if (i < parameters.size())
         {
             const double value = parameters.getUnchecked (i)->getValue();
             if (controller.getParamNormalized (info.id) != value)
@@ -42,26 +41,7 @@ void take (Steinberg::Vst::IEditController& controller, juce::AudioProcessor& pr
 void Vst3Controller::takeEveryValue (int currentProgram)
 {
     if (controller != nullptr)
-        take (*controller, processor, nullptr, 0, currentProgram);
-}
-
-bool Vst3Controller::takeOnAudioThread (juce::AudioProcessor& processor, const std::uint8_t* marked, int count,
-                                        int currentProgram) noexcept
-{
-    struct Taking
-    {
-        juce::AudioProcessor& processor;
-        const std::uint8_t* marked;
-        int count, currentProgram;
-    } taking{processor, marked, count, currentProgram};
-    return FrameworkListeners::tryWithVst3Controller (
-        processor,
-        [] (Steinberg::Vst::IEditController& controller, juce::AudioProcessorListener&, void* context)
-        {
-            const auto& t = *static_cast<const Taking*> (context);
-            take (controller, t.processor, t.marked, t.count, t.currentProgram);
-        },
-        &taking);
+        take (*controller, processor, currentProgram);
 }
 
 Steinberg::Vst::IComponentHandler* Vst3Controller::handler() const

@@ -2,8 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdint>
-
 namespace Steinberg::Vst
 {
 class IComponentHandler;
@@ -23,18 +21,12 @@ public:
 
     // The controller takes every value and the current program as the processor holds them now, as it does for a state
     // the host restores; the host is not called. With the transport stopped the controller hands each value it takes
-    // to the processor, which holds it already.
+    // to the processor, which holds it already. Where the controller's parameters are not ours (ControllerLink).
     void takeEveryValue (int currentProgram);
 
     // The host reads every value again from the controller. Never under a lock a host thread or the audio thread may
     // wait for.
     void askHostToReadEveryValue();
-
-    // On the audio thread, at the end of a block that changed values itself: the controller takes the values of the
-    // parameters marked (by index), and the current program unless it is negative. False, with nothing done, when the
-    // controller cannot be had at once: try again with the next block. Allocates nothing and waits for nothing.
-    static bool takeOnAudioThread (juce::AudioProcessor& processor, const std::uint8_t* marked, int count,
-                                   int currentProgram) noexcept;
 
 private:
     Steinberg::Vst::IComponentHandler* handler() const;

@@ -17,6 +17,9 @@ using namespace Steinberg;
 
 namespace
 {
+// Set on the host's audio threads.
+thread_local bool rendersBlocks = false;
+
 template <typename Interface, typename From> IPtr<Interface> ask (From* from)
 {
     Interface* found = nullptr;
@@ -278,6 +281,7 @@ void RecordingVst3Host::startRendering()
         [this]
         {
             pthread_setname_np (pthread_self(), audioThreadName);
+            rendersBlocks = true;
             // A couple of blocks ahead of the UI thread, so that blocks render while it is busy.
             for (long rendered = -2;; ++rendered)
             {
@@ -287,7 +291,7 @@ void RecordingVst3Host::startRendering()
                     if (stopAudio)
                         return;
                 }
-                renderBlock();
+                renderOnThisThread();
             }
         });
 }
@@ -304,6 +308,49 @@ void RecordingVst3Host::stopRendering()
 }
 
 void RecordingVst3Host::renderBlock()
+{
+    if (rendersBlocks)
+    {
+        renderOnThisThread();
+        return;
+    }
+    std::unique_lock<std::mutex> guard (singleLock);
+    if (!singleBlocks.joinable())
+        singleBlocks = std::thread (
+            [this]
+            {
+                pthread_setname_np (pthread_self(), audioThreadName);
+                rendersBlocks = true;
+                std::unique_lock<std::mutex> lock (singleLock);
+                for (;;)
+                {
+                    singleTurn.wait (lock, [this] { return singleWanted || singleStop; });
+                    if (singleStop)
+                        return;
+                    lock.unlock();
+                    renderOnThisThread();
+                    lock.lock();
+                    singleWanted = false;
+                    singleTurn.notify_all();
+                }
+            });
+    singleWanted = true;
+    singleTurn.notify_all();
+    singleTurn.wait (guard, [this] { return !singleWanted; });
+}
+
+void RecordingVst3Host::stopSingleBlocks()
+{
+    {
+        const std::lock_guard<std::mutex> guard (singleLock);
+        singleStop = true;
+    }
+    singleTurn.notify_all();
+    if (singleBlocks.joinable())
+        singleBlocks.join();
+}
+
+void RecordingVst3Host::renderOnThisThread()
 {
     inputChanges.clear();
     outputChanges.clear();
@@ -530,6 +577,7 @@ void RecordingVst3Host::closeEditor()
 void RecordingVst3Host::deactivate()
 {
     stopRendering();
+    stopSingleBlocks();
     if (processing)
         processor->setProcessing (false);
     processing = false;

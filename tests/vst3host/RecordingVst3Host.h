@@ -92,7 +92,8 @@ public:
     // The audio thread renders blocks in step with the UI thread's turns until stopRendering.
     void startRendering();
     void stopRendering();
-    // One block on the calling thread, with what the host has queued for the processor.
+    // One block with what the host has queued for the processor, on the host's audio thread (the rendering one, or one
+    // kept for single blocks: never the UI thread, which runs no blocks); returns once it is rendered.
     void renderBlock();
     // Blocks rendered so far, whose reports the next pump applies.
     long blocksRendered() const { return rendered.load(); }
@@ -194,7 +195,15 @@ private:
     std::vector<float> left, right;
     Steinberg::Vst::ProcessContext transport{};
 
+    void renderOnThisThread();
+    void stopSingleBlocks();
+
     std::thread audio;
+    // The audio thread of single blocks asked for by the UI thread.
+    std::thread singleBlocks;
+    std::mutex singleLock;
+    std::condition_variable singleTurn;
+    bool singleWanted = false, singleStop = false;
     std::mutex turnLock;
     std::condition_variable turn;
     long turns = 0;
