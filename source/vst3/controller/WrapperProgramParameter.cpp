@@ -8,8 +8,10 @@
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wconversion", "-Wsign-conversion", "-Wfloat-equal",
                                      "-Wzero-as-null-pointer-constant", "-Wold-style-cast", "-Wunused-parameter")
 #include <juce_audio_processors/format_types/juce_LegacyAudioParameter.cpp>
-#include <juce_audio_processors/format_types/juce_VST3Common.h>
+// The cache of flagged values comes before what uses it.
 #include <juce_audio_processors/utilities/juce_FlagCache.h>
+
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace vesk
