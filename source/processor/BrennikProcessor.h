@@ -445,7 +445,8 @@ private:
     void finishUnfinishedPick();
     // Under programLock: the state as it is now, with a program picked with a block that no block has applied yet.
     std::unique_ptr<juce::XmlElement> writeState();
-    // Off the audio thread, on a call of the host's: the VST3 edit controller's program list and values catch up.
+    // In a call of the host's or the editor's that may wait (none that comes with a block): the VST3 edit controller's
+    // program list and values catch up.
     void hostCalls();
     static std::array<vesk::StepSequenceData, numChannels> stepsOf (const vesk::Preset& preset);
 

@@ -9,20 +9,20 @@
 //==============================================================================
 // Programs: the host's program list and the selection of a program, from the host or the editor.
 //
-//   a thread that runs no    ──pick──► programLock, no block applying one: selected right there from the immutable
-//   blocks (the host's UI              preset list, every value set quietly; the VST3 edit controller takes every value
-//   thread, a MIDI thread of           and the program ──► lock released, then the host is told:
-//   the host's, the editor)              - VST3, on the host's UI thread: it reads every value again, once;
-//                                        - VST3, any other thread: nothing is called; the values the pick changed go
-//                                          out with the next block;
-//                                        - CLAP: it rescans every value, on the main thread.
+//   the editor, or the host on ──pick──► programLock, no block applying one: selected right there from the immutable
+//   a thread that runs no            preset list, every value set quietly; the VST3 edit controller takes every value
+//   blocks (its UI thread, a         and the program ──► lock released, then the host is told:
+//   MIDI thread of its own)            - VST3, on the host's UI thread: it reads every value again, once;
+//                                      - VST3, any other thread: nothing is called; the values the pick changed go out
+//                                        with the next block;
+//                                      - CLAP: it rescans every value, on the main thread.
 //
-//   a thread that runs blocks ─pick─► DeferredPick (lock-free) ──► at the start of that thread's next block, while no
-//   (before a block, in its            selection or restore is under way: applied there, after the values the host set
-//   input queue, or inside one)        for that block; the values it changed go out with that block, and the VST3 edit
-//                                      controller takes them at the next call of the host's on another thread. Its
-//                                      name, the editor's step data and the A/B slots follow at the next call from a
-//                                      thread that may allocate; a save before then holds what the block gave.
+//   the host, on a thread that ─pick─► DeferredPick (lock-free) ──► at the start of that thread's next block, while no
+//   runs blocks (before a block,       selection or restore is under way: applied there, after the values the host
+//   in its input queue), or            set for that block; the values it changed go out with that block, and the VST3
+//   anyone inside a block              edit controller takes them at the next call of the host's on another thread.
+//                                      Its name, the editor's step data and the A/B slots follow at the next call from
+//                                      a thread that may allocate; a save before then holds what the block gave.
 //
 // programLock: one selection, restore or save at a time on the threads that run no blocks, so that a save never holds
 // half of a program and two picks never mix. The audio thread never takes it. No call of ours into the host happens
@@ -100,7 +100,10 @@ void BrennikProcessor::pointCurrentProgramAt (int index)
 
 void BrennikProcessor::setCurrentProgram (int index)
 {
-    if (onAudioThread())
+    // The host's pick on a thread that runs blocks (through the edit controller, right before a block) and any pick
+    // inside a block come with a block. The editor's own picks never do, whichever thread the host renders on.
+    if (vesk::AudioBlockScope::activeOnThisThread() ||
+        (onAudioThread() && vesk::ControllerLink::hostPicksOnThisThread()))
     {
         deferredPick.ask (index, false);
         return;
@@ -256,7 +259,7 @@ void BrennikProcessor::finishUnfinishedPick()
 
 void BrennikProcessor::hostCalls()
 {
-    if (wrapperType != wrapperType_VST3 || onAudioThread())
+    if (wrapperType != wrapperType_VST3 || vesk::AudioBlockScope::activeOnThisThread())
         return;
     vst3Host.hostCalls (currentIndex.load(), getNumPrograms());
 }

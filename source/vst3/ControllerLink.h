@@ -36,12 +36,13 @@ public:
 
     virtual ~ControllerLink() = default;
 
-    // Off the audio thread: takes over the parameters of the controller the processor is connected to, once the
-    // wrapper has made them there (as the two halves connect). Whether that controller's parameters are ours.
+    // Where waiting and allocating are allowed (never inside a block or a pick that comes with one): takes over the
+    // parameters of the controller the processor is connected to, once the wrapper has made them there (as the two
+    // halves connect). Whether that controller's parameters are ours.
     virtual bool install (int currentProgram, int numPrograms) = 0;
     // The controller's program list has one entry per program. Whether its length changed.
     virtual bool fitProgramList (int numPrograms) = 0;
-    // The connected controller whose parameters are ours, or null; never on the audio thread.
+    // The connected controller whose parameters are ours, or null; where waiting is allowed.
     virtual Steinberg::Vst::IEditController* controller() const = 0;
 
     // A host that never takes the values a block reports into its own copy is told each one as the plug-in's own edit
@@ -53,8 +54,8 @@ public:
     // Audio thread: a block made this program the current one.
     virtual void programChangedByBlock (int program) noexcept = 0;
 
-    // A host thread other than the audio thread: the controller takes what blocks changed since it last did. Whether
-    // it took anything.
+    // A host's call where waiting is allowed: the controller takes what blocks changed since it last did. Whether it
+    // took anything.
     virtual bool takeBlockChanges() = 0;
     // The same: the controller takes every value, and the program, as the processor holds them.
     virtual void takeEveryValue (int program) = 0;

@@ -133,8 +133,6 @@ Vst3ControllerParameters::~Vst3ControllerParameters()
 
 bool Vst3ControllerParameters::install (int currentProgram, int numPrograms)
 {
-    if (onAudioThread())
-        return false;
     auto* found = FrameworkListeners::vst3Controller (processor);
     if (found == nullptr)
         return false;
@@ -200,7 +198,7 @@ Vst::IEditController* Vst3ControllerParameters::controller() const
 
 Vst::EditController* Vst3ControllerParameters::connected() const
 {
-    if (installedIn == nullptr || onAudioThread())
+    if (installedIn == nullptr)
         return nullptr;
     // The wrapper's controller leaves the processor's listeners as the host ends it.
     return FrameworkListeners::vst3Controller (processor) == static_cast<Vst::IEditController*> (installedIn)
@@ -264,7 +262,9 @@ bool Vst3ControllerParameters::hostSets (int index, double normalised)
 {
     auto* value = values[(size_t)index];
     const double wanted = juce::jlimit (0.0, 1.0, normalised);
-    takeBlockChanges();
+    // A host that sets values on a thread that runs blocks gets nothing that waits there.
+    if (!onAudioThread())
+        takeBlockChanges();
 
     const float current = processor.getParameters().getUnchecked (index)->getValue();
     std::uint32_t reportedAt = 0;
