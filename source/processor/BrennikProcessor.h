@@ -448,6 +448,7 @@ private:
     // In a call of the host's or the editor's that may wait (none that comes with a block): the VST3 edit controller's
     // program list and values catch up.
     void hostCalls();
+    void hostCalls (int numPrograms);
     static std::array<vesk::StepSequenceData, numChannels> stepsOf (const vesk::Preset& preset);
 
     // A value that is not finite never reaches an engine or a float-to-int conversion.

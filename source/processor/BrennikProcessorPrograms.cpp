@@ -33,13 +33,20 @@
 
 int BrennikProcessor::getNumPrograms()
 {
-    const auto guard = presetManager.lockList();
-    return juce::jmax (1, presetManager.getNumPresets());
+    int count = 1;
+    {
+        const auto guard = presetManager.lockList();
+        count = juce::jmax (1, presetManager.getNumPresets());
+    }
+    // A host reads the program list right after it connects, before it reads the controller's parameters.
+    hostCalls (count);
+    return count;
 }
 
 const juce::String BrennikProcessor::getProgramName (int index)
 {
     const auto list = presetManager.programs();
+    hostCalls ((int)list->size());
     return index >= 0 && (size_t)index < list->size() ? (*list)[(size_t)index].name : vesk::emptyName;
 }
 
@@ -259,9 +266,15 @@ void BrennikProcessor::finishUnfinishedPick()
 
 void BrennikProcessor::hostCalls()
 {
+    const auto list = presetManager.programs();
+    hostCalls ((int)list->size());
+}
+
+void BrennikProcessor::hostCalls (int numPrograms)
+{
     if (wrapperType != wrapperType_VST3 || vesk::AudioBlockScope::activeOnThisThread())
         return;
-    vst3Host.hostCalls (currentIndex.load(), getNumPrograms());
+    vst3Host.hostCalls (currentIndex.load(), juce::jmax (1, numPrograms));
 }
 
 void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown*)

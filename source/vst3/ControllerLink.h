@@ -45,6 +45,9 @@ public:
     // The connected controller whose parameters are ours, or null; where waiting is allowed.
     virtual Steinberg::Vst::IEditController* controller() const = 0;
 
+    // Whether the program parameter is one the host may automate (as the wrapper's is); set before install.
+    virtual void offerProgramForAutomation (bool yes) noexcept = 0;
+
     // A host that never takes the values a block reports into its own copy is told each one as the plug-in's own edit
     // when it hands it back to the controller.
     virtual void tellWhenHandedBack (bool yes) noexcept = 0;

@@ -21,7 +21,10 @@ HostFamily HostFamily::of (Steinberg::FUnknown* hostContext)
     if (::dladdr (table, &info) != 0)
         family.builtFromArdour = isArdoursCoreLibrary (info.dli_fname);
     if (const auto* type = static_cast<const std::type_info*> (table[-1]))
+    {
         family.builtOnJuceHosting = std::strcmp (type->name(), "N4juce15VST3HostContextE") == 0;
+        family.builtOnQtractor = std::strstr (type->name(), "qtractorVst3PluginHost") != nullptr;
+    }
     return family;
 }
 

@@ -28,11 +28,19 @@ public:
     // each one it hands over, it is told as an edit of the controller's.
     bool keepsNoReports() const noexcept { return builtOnJuceHosting; }
 
+    // Qtractor 0.9.31 saves every parameter it may automate, reading it from the edit controller, one with more than
+    // two steps rounded down to a whole number of its normalised value (so 0 for nearly every value), and sets them all
+    // back as it reopens the project, after the plug-in's state: through the program parameter that would pick the
+    // first program again, over the values it restores. It keeps the program as its own bank and program too, and
+    // picks that through the parameter as it reopens. So for Qtractor the program parameter is none it may automate.
+    bool automatesNoPrograms() const noexcept { return builtOnQtractor; }
+
     // A shared library of Ardour's core, which holds the VST3 host of every program built from Ardour's source.
     static bool isArdoursCoreLibrary (const char* path) noexcept;
 
 private:
     bool builtFromArdour = false;
     bool builtOnJuceHosting = false;
+    bool builtOnQtractor = false;
 };
 } // namespace vesk

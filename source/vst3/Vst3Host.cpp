@@ -50,7 +50,10 @@ void Vst3Host::hostIs (Steinberg::FUnknown* context)
     const auto family = HostFamily::of (context);
     neverAskToReadEveryValue.store (family.neverAskToReadEveryValue());
     if (controllerLink != nullptr)
+    {
         controllerLink->tellWhenHandedBack (family.keepsNoReports());
+        controllerLink->offerProgramForAutomation (!family.automatesNoPrograms());
+    }
 }
 
 void Vst3Host::hostCalls (int currentProgram, int numPrograms)

@@ -175,7 +175,10 @@ bool Vst3ControllerParameters::install (int currentProgram, int numPrograms)
     {
         auto& entry = (*entries)[(size_t)programAt];
         replaced.push_back (entry);
-        programParameter = new Vst3ProgramParameter (processor, entry->getInfo());
+        auto info = entry->getInfo();
+        if (!programAutomatable.load())
+            info.flags &= ~Vst::ParameterInfo::kCanAutomate;
+        programParameter = new Vst3ProgramParameter (processor, info);
         programParameter->fitTo (numPrograms);
         programParameter->hold (currentProgram);
         entry = IPtr<Vst::Parameter> (programParameter, false);
