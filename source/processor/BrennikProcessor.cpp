@@ -122,11 +122,13 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     // Caches the effects' parameter pointers here rather than on the first audio block.
     effectsChain.updateFromParams (apvts);
+    vst3Host.runsBlocks (true);
 }
 
 void BrennikProcessor::releaseResources()
 {
     effectsChain.reset();
+    vst3Host.runsBlocks (false);
 }
 
 // At once, without a fade-out: the host has stopped the audio, and none of the old sound may come back.

@@ -99,49 +99,53 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     if (xml == nullptr || !vesk::PluginState::isState (*xml, apvts.state.getType()))
         return false;
 
-    const std::lock_guard<std::recursive_mutex> guard (programLock);
-    const HostApplying applying (*this);
-    // The restored state replaces a program picked before it.
-    deferredPick.take();
-    unfinishedPick.store (vesk::DeferredPick::none);
-    const vesk::ProgramChangeScope scope;
-
-    dpcmSampleManager.loadFromXml (*xml);
-
-    std::array<vesk::StepSequenceData, numChannels> steps{};
-    vesk::readStepSeqXml (*xml, steps.data());
     {
-        // One window for the routing default and the step data, so a save never holds half of either.
-        vesk::StepDataWriteWindow window (stepDataWriteLock, stepSeqGeneration);
-        vesk::PluginState::RoutingDefault routing;
-        for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
-            routing[ch] = routingDefault[ch].load();
-        vesk::PluginState::readRoutingDefault (*xml, routing);
-        for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
-            routingDefault[ch].store (routing[ch]);
-        storeShared (stepData, steps);
+        const std::lock_guard<std::recursive_mutex> guard (programLock);
+        const HostApplying applying (*this);
+        // The restored state replaces a program picked before it.
+        deferredPick.take();
+        unfinishedPick.store (vesk::DeferredPick::none);
+        const vesk::ProgramChangeScope scope;
+
+        dpcmSampleManager.loadFromXml (*xml);
+
+        std::array<vesk::StepSequenceData, numChannels> steps{};
+        vesk::readStepSeqXml (*xml, steps.data());
+        {
+            // One window for the routing default and the step data, so a save never holds half of either.
+            vesk::StepDataWriteWindow window (stepDataWriteLock, stepSeqGeneration);
+            vesk::PluginState::RoutingDefault routing;
+            for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+                routing[ch] = routingDefault[ch].load();
+            vesk::PluginState::readRoutingDefault (*xml, routing);
+            for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+                routingDefault[ch].store (routing[ch]);
+            storeShared (stepData, steps);
+        }
+
+        if (const auto preset = vesk::PluginState::readCurrentPreset (*xml))
+        {
+            const auto list = presetManager.programs();
+            const int index =
+                vesk::PresetManager::indexOfPreset (*list, presetManager.factoryCount, preset->name, preset->group);
+            currentProgram.select (*list, presetManager.factoryCount, index);
+            currentIndex.store (currentProgram.indexForHost (*list, presetManager.factoryCount));
+        }
+
+        apvts.replaceState (vesk::PluginState::readParameters (*xml, apvts));
+        repairNonFiniteParameters (false);
+
+        abCompare.storeInBoth (apvts.copyState(), steps);
+        requestResetWithFade();
+        // A host may hand the edit controller the state after this, or never: either way it holds it now.
+        if (wrapperType == wrapperType_VST3)
+        {
+            hostCalls();
+            vst3Host.controllerTakesEveryValue (currentIndex.load());
+        }
     }
-
-    if (const auto preset = vesk::PluginState::readCurrentPreset (*xml))
-    {
-        const auto list = presetManager.programs();
-        const int index =
-            vesk::PresetManager::indexOfPreset (*list, presetManager.factoryCount, preset->name, preset->group);
-        currentProgram.select (*list, presetManager.factoryCount, index);
-        currentIndex.store (currentProgram.indexForHost (*list, presetManager.factoryCount));
-    }
-
-    apvts.replaceState (vesk::PluginState::readParameters (*xml, apvts));
-    repairNonFiniteParameters (false);
-
-    abCompare.storeInBoth (apvts.copyState(), steps);
-    requestResetWithFade();
-    // A host may hand the edit controller the state after this, or never: either way it holds it now.
     if (wrapperType == wrapperType_VST3)
-    {
-        hostCalls();
-        vst3Host.controllerTakesEveryValue (currentIndex.load());
-    }
+        vst3Host.tellStateRestored();
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Steinberg::Vst
 {
@@ -62,6 +64,8 @@ public:
     virtual bool takeBlockChanges() = 0;
     // The same: the controller takes every value, and the program, as the processor holds them.
     virtual void takeEveryValue (int program) = 0;
+    // On the host's UI thread: the host is told each value marked (by index) as the controller's own edit.
+    virtual void tellHostEach (const std::vector<std::uint8_t>& which) = 0;
 
     // Marks a pick the host makes through the controller's program parameter, while it lasts.
     struct HostPick

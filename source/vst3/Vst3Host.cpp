@@ -93,6 +93,11 @@ void Vst3Host::controllerTakesEveryValue (int program)
 
 void Vst3Host::tellProgramPicked (const std::vector<std::uint8_t>& changed)
 {
+    if (tellsEditsRightThere())
+    {
+        controllerLink->tellHostEach (changed);
+        return;
+    }
     if (!onUiThread() || neverAskToReadEveryValue.load())
     {
         reportWithNextBlock (changed);
@@ -102,6 +107,20 @@ void Vst3Host::tellProgramPicked (const std::vector<std::uint8_t>& changed)
     if (!ControllerLink::hostPicksOnThisThread())
         announceProgramList();
     Vst3Controller (processor).askHostToReadEveryValue();
+}
+
+void Vst3Host::tellStateRestored()
+{
+    // Every other host hears of a state as the controller takes it (setComponentState). One that set values of its
+    // own before the state (as it reopens a project) may hold others than the state's: it is told every value.
+    if (tellsEditsRightThere())
+        controllerLink->tellHostEach (std::vector<std::uint8_t> ((size_t)count, 1));
+}
+
+bool Vst3Host::tellsEditsRightThere() const noexcept
+{
+    return neverAskToReadEveryValue.load() && !active.load() && onUiThread() && controllerLink != nullptr &&
+           controllerLink->controller() != nullptr;
 }
 
 void Vst3Host::tellProgramListChanged()

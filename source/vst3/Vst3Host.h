@@ -30,6 +30,9 @@ public:
     // What the host handed the plug-in at initialize, as the wrapper passes it on as it connects.
     void hostIs (Steinberg::FUnknown* context);
 
+    // Whether the host runs blocks: between activating the plug-in and deactivating it.
+    void runsBlocks (bool yes) noexcept { active.store (yes); }
+
     // Off the audio thread, in a call of the host's: the edit controller's parameters are ours once the wrapper has
     // made them, its program list is as long as the processor's, and it holds what blocks changed since.
     void hostCalls (int currentProgram, int numPrograms);
@@ -43,6 +46,8 @@ public:
     void controllerTakesEveryValue (int program);
     // After a pick outside the audio blocks, outside every lock; changed: the parameters the pick changed, by index.
     void tellProgramPicked (const std::vector<std::uint8_t>& changed);
+    // After the host restored a state, outside every lock.
+    void tellStateRestored();
     // Outside every lock, after the editor changed the preset library: a host told of the program list on its UI
     // thread.
     void tellProgramListChanged();
@@ -67,12 +72,15 @@ public:
 
 private:
     void reportWithNextBlock (const std::vector<std::uint8_t>& changed) noexcept;
+    // A host of Ardour's family that runs no blocks learns values only from the controller's own edits (HostFamily).
+    bool tellsEditsRightThere() const noexcept;
     void announceProgramList();
 
     juce::AudioProcessor& processor;
     const int count;
     std::atomic<juce::Thread::ThreadID> uiThread{nullptr};
     std::atomic<bool> neverAskToReadEveryValue{false};
+    std::atomic<bool> active{false};
     const std::shared_ptr<ReReadsAsReports::Link> handlerLink = std::make_shared<ReReadsAsReports::Link>();
     const std::unique_ptr<ControllerLink> controllerLink;
     // One bit per parameter whose value goes out with the next block.

@@ -327,6 +327,16 @@ void Vst3ControllerParameters::takeEveryValue (int program)
         programParameter->hold (program);
 }
 
+void Vst3ControllerParameters::tellHostEach (const std::vector<std::uint8_t>& which)
+{
+    auto* handler = connected() != nullptr ? installedIn->getComponentHandler() : nullptr;
+    if (handler == nullptr)
+        return;
+    for (size_t i = 0; i < which.size() && i < values.size(); ++i)
+        if (which[i] != 0)
+            handler->performEdit (values[i]->getInfo().id, values[i]->getNormalized());
+}
+
 void Vst3ControllerParameters::tellHost (int index, double value)
 {
     if (!tellOnHandBack.load() || options.uiThread == nullptr ||

@@ -30,6 +30,7 @@ public:
     void programChangedByBlock (int program) noexcept override;
     bool takeBlockChanges() override;
     void takeEveryValue (int program) override;
+    void tellHostEach (const std::vector<std::uint8_t>& which) override;
 
 private:
     class Value;
