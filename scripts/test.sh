@@ -17,7 +17,7 @@ cmake --build "$build" --parallel "$jobs"
 # The ThreadSanitizer suite, once, in a build of its own (everything instrumented).
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIK_TSAN=ON -DBRENNIK_TESTS=OFF >/dev/null
-cmake --build "$tsan" --parallel "$jobs" --target brennik_tsan_tests
+cmake --build "$tsan" --parallel "$jobs" --target brennik_tsan_tests brennik_tsan_vst3_tests
 # Through ctest, which gives it the options and the display name it is registered with.
 ctest --test-dir "$tsan" --output-on-failure
 
