@@ -23,7 +23,7 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
     , changedByTheBlock ((size_t)getParameters().size(), 0)
     , changedList ((size_t)getParameters().size(), 0)
     , untold ((size_t)getParameters().size(), 0)
-    , deferredPick (getParameters().size(), &BrennikProcessor::onAudioThreadOf, this)
+    , deferredPick (getParameters().size())
     , vst3Host (*this, vesk::ControllerLink::Options{&BrennikProcessor::onAudioThreadOf, nullptr,
                                                      &BrennikProcessor::pickedInQueue, this})
 {

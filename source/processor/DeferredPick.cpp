@@ -1,15 +1,12 @@
 #include "processor/DeferredPick.h"
 
-#include "processor/AudioBlockScope.h"
 #include "processor/ProgramChangeScope.h"
 
 namespace vesk
 {
-DeferredPick::DeferredPick (int numParameters, bool (*audioThread) (const void*) noexcept, const void* c)
-    : onAudioThread (audioThread)
-    , context (c)
-    , setAt ((size_t)juce::jmax (0, numParameters))
-    , setInQueueAt ((size_t)juce::jmax (0, numParameters))
+DeferredPick::DeferredPick (int numParameters)
+    : setAt ((size_t)juce::jmax (0, numParameters))
+    , setBy ((size_t)juce::jmax (0, numParameters))
 {
 }
 
@@ -17,9 +14,8 @@ void DeferredPick::ask (int index, bool inQueue) noexcept
 {
     if (requested.load() == index)
         return;
-    const auto now = ++clock;
-    keepFrom.store (now);
-    keepFromQueue.store (inQueue ? lastBlockEnded.load() : now);
+    keepFrom.store (++clock);
+    queueThread.store (inQueue ? juce::Thread::getCurrentThreadId() : nullptr);
     requested.store (index);
 }
 
@@ -27,8 +23,11 @@ bool DeferredPick::keepsHostValue (int parameterIndex) const noexcept
 {
     if (!juce::isPositiveAndBelow (parameterIndex, (int)setAt.size()))
         return false;
-    return setAt[(size_t)parameterIndex].load() > keepFrom.load() ||
-           setInQueueAt[(size_t)parameterIndex].load() > keepFromQueue.load();
+    const auto at = setAt[(size_t)parameterIndex].load();
+    if (at > keepFrom.load())
+        return true;
+    const auto queue = queueThread.load();
+    return queue != nullptr && setBy[(size_t)parameterIndex].load() == queue && at > lastBlockEnded.load();
 }
 
 void DeferredPick::blockEnded() noexcept
@@ -40,9 +39,7 @@ void DeferredPick::parameterValueChanged (int parameterIndex, float)
 {
     if (ProgramChangeScope::activeOnThisThread() || !juce::isPositiveAndBelow (parameterIndex, (int)setAt.size()))
         return;
-    const auto now = ++clock;
-    setAt[(size_t)parameterIndex].store (now);
-    if (onAudioThread != nullptr && onAudioThread (context) && !AudioBlockScope::activeOnThisThread())
-        setInQueueAt[(size_t)parameterIndex].store (now);
+    setBy[(size_t)parameterIndex].store (juce::Thread::getCurrentThreadId());
+    setAt[(size_t)parameterIndex].store (++clock);
 }
 } // namespace vesk

@@ -18,11 +18,11 @@ class DeferredPick : public juce::AudioProcessorParameter::Listener
 public:
     static constexpr int none = std::numeric_limits<int>::min();
 
-    // onAudioThread (with context): whether the calling thread runs the processor's blocks.
-    DeferredPick (int numParameters, bool (*onAudioThread) (const void*) noexcept, const void* context);
+    explicit DeferredPick (int numParameters);
 
     // Lock-free. A later pick replaces an earlier one; asking again for the program already waiting changes nothing.
-    // inQueue: the program came in the input queue of the block about to start, beside that block's values.
+    // inQueue: the program came in the input queue of the block about to start, beside that block's values, which the
+    // wrapper sets on this thread, before the program or after it.
     void ask (int index, bool inQueue) noexcept;
     // The index asked for and not taken yet, or none.
     int pending() const noexcept { return requested.load(); }
@@ -38,14 +38,14 @@ public:
     void parameterGestureChanged (int, bool) override {}
 
 private:
-    bool (*const onAudioThread) (const void*) noexcept;
-    const void* const context;
     std::atomic<std::uint32_t> clock{0};
-    // When the host (or the editor) last set each value, and when the audio thread did between two blocks (the
-    // block's input queue).
-    std::vector<std::atomic<std::uint32_t>> setAt, setInQueueAt;
+    // When the host (or the editor) last set each value, and on which thread.
+    std::vector<std::atomic<std::uint32_t>> setAt;
+    std::vector<std::atomic<juce::Thread::ThreadID>> setBy;
     std::atomic<std::uint32_t> lastBlockEnded{0};
-    std::atomic<std::uint32_t> keepFrom{0}, keepFromQueue{0};
+    std::atomic<std::uint32_t> keepFrom{0};
+    // The thread whose values since the last block are those of the block's input queue, for a program in it.
+    std::atomic<juce::Thread::ThreadID> queueThread{nullptr};
     std::atomic<int> requested{none};
 };
 } // namespace vesk

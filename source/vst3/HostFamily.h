@@ -30,7 +30,10 @@ public:
     // JUCE 7's VST3 hosting (juce::VST3PluginFormat: pluginval, Carla 2.5, JUCE-based DAWs) never takes the values a
     // block reports into its own copy of the parameters: it only hands them to the edit controller, later, on its
     // message thread. It learns a value only from the controller's own edit or a request to read every value again:
-    // each one it hands over, it is told as an edit of the controller's.
+    // each one it hands over, it is told as an edit of the controller's. And its copy is also what it sends the
+    // processor with the next block: whatever it is told before that block replaces the values it set itself and has
+    // not sent yet, and Carla 2.5's JUCE hands the controller a program after the values the host set with it. So a
+    // program it picks itself it is told with the next block, after its own values, not at once.
     bool keepsNoReports() const noexcept { return builtOnJuceHosting; }
 
     // Qtractor 0.9.31 saves every parameter it may automate, reading it from the edit controller, one with more than

@@ -49,6 +49,7 @@ void Vst3Host::hostIs (Steinberg::FUnknown* context)
 {
     const auto family = HostFamily::of (context);
     neverAskToReadEveryValue.store (family.neverAskToReadEveryValue());
+    tellPicksWithNextBlock.store (family.keepsNoReports());
     if (controllerLink != nullptr)
     {
         controllerLink->tellWhenHandedBack (family.keepsNoReports());
@@ -98,7 +99,8 @@ void Vst3Host::tellProgramPicked (const std::vector<std::uint8_t>& changed)
         controllerLink->tellHostEach (changed);
         return;
     }
-    if (!onUiThread() || neverAskToReadEveryValue.load())
+    if (!onUiThread() || neverAskToReadEveryValue.load() ||
+        (tellPicksWithNextBlock.load() && ControllerLink::hostPicksOnThisThread()))
     {
         reportWithNextBlock (changed);
         return;

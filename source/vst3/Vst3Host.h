@@ -79,7 +79,7 @@ private:
     juce::AudioProcessor& processor;
     const int count;
     std::atomic<juce::Thread::ThreadID> uiThread{nullptr};
-    std::atomic<bool> neverAskToReadEveryValue{false};
+    std::atomic<bool> neverAskToReadEveryValue{false}, tellPicksWithNextBlock{false};
     std::atomic<bool> active{false};
     const std::shared_ptr<ReReadsAsReports::Link> handlerLink = std::make_shared<ReReadsAsReports::Link>();
     const std::unique_ptr<ControllerLink> controllerLink;

@@ -1,13 +1,17 @@
 #include "RecordingVst3Host.h"
 
 #include "HostedEditor.h"
+#include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -47,10 +51,86 @@ private:
     juce::String name;
 };
 
+// The SDK's host application in a class named as Qtractor 0.9.31's host context is.
+class qtractorVst3PluginHost : public NamedHostApplication
+{
+public:
+    qtractorVst3PluginHost()
+        : NamedHostApplication ("Qtractor")
+    {
+    }
+};
+
+// A stream whose storage is made up front, so that writing to it allocates nothing.
+class StreamMadeUpFront : public IBStream
+{
+public:
+    explicit StreamMadeUpFront (size_t capacity)
+        : bytes (capacity)
+    {
+    }
+
+    tresult PLUGIN_API read (void*, int32, int32* numBytesRead) override
+    {
+        if (numBytesRead != nullptr)
+            *numBytesRead = 0;
+        return kResultFalse;
+    }
+
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        if (numBytes < 0 || (size_t)numBytes > bytes.size() - position)
+            return kResultFalse;
+        std::memcpy (bytes.data() + position, buffer, (size_t)numBytes);
+        position += (size_t)numBytes;
+        length = std::max (length, position);
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const auto from = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64)position : (int64)length;
+        if (from + pos < 0 || (size_t)(from + pos) > bytes.size())
+            return kResultFalse;
+        position = (size_t)(from + pos);
+        if (result != nullptr)
+            *result = (int64)position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = (int64)position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID wanted, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (wanted, IBStream::iid) || FUnknownPrivate::iidEqual (wanted, FUnknown::iid))
+        {
+            *obj = static_cast<IBStream*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    // The caller owns the stream.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    std::vector<char> bytes;
+    size_t position = 0, length = 0;
+};
+
 IPtr<Vst::IHostApplication> makeHostContext (const RecordingVst3Host::Options& options, void*& standIn)
 {
-    IPtr<Vst::IHostApplication> inner =
-        owned (options.name.empty() ? new Vst::HostApplication() : new NamedHostApplication (options.name));
+    IPtr<Vst::IHostApplication> inner = owned (options.qtractorsHostObject ? new qtractorVst3PluginHost()
+                                               : options.name.empty()      ? new Vst::HostApplication()
+                                                                           : new NamedHostApplication (options.name));
     if (!options.builtFromArdour)
         return inner;
 
@@ -72,6 +152,7 @@ RecordingVst3Host::RecordingVst3Host (Options options)
     toProcessor.reserve (4096);
     fromProcessor.reserve (4096);
     toControllerOnAudioThread.reserve (64);
+    reportedToHandBack.reserve (4096);
     eventsToProcessor.reserve (512);
     if (!load())
         close();
@@ -256,6 +337,8 @@ void RecordingVst3Host::pump()
         for (const auto id : copyToController)
             reported.push_back ({id, held[id]});
         copyToController.clear();
+        reported.insert (reported.end(), reportedToHandBack.begin(), reportedToHandBack.end());
+        reportedToHandBack.clear();
     }
     for (const auto& change : reported)
     {
@@ -360,8 +443,21 @@ void RecordingVst3Host::renderOnThisThread()
         const std::lock_guard<std::mutex> guard (queues);
         toController.swap (toControllerOnAudioThread);
     }
+    const bool measuring = measureNext.exchange (false);
+    Cost pickCalls, processCall;
+    if (measuring)
+    {
+        testsupport::LockCounter::start();
+        testsupport::AllocationCounter::start();
+    }
     for (const auto& change : toController)
         controller->setParamNormalized (change.id, change.value);
+    if (measuring)
+    {
+        pickCalls.allocations = testsupport::AllocationCounter::stop();
+        pickCalls.locks = testsupport::LockCounter::stop();
+        pickCalls.lockChains = testsupport::LockCounter::callChains();
+    }
     {
         const std::lock_guard<std::mutex> guard (queues);
         for (const auto& change : toProcessor)
@@ -398,11 +494,28 @@ void RecordingVst3Host::renderOnThisThread()
     data.processContext = &transport;
     {
         const std::lock_guard<std::timed_mutex> guard (processLock);
+        if (measuring)
+        {
+            testsupport::LockCounter::start();
+            testsupport::AllocationCounter::start();
+        }
         processor->process (data);
+        if (measuring)
+        {
+            processCall.allocations = testsupport::AllocationCounter::stop();
+            processCall.locks = testsupport::LockCounter::stop();
+        }
     }
     transport.projectTimeSamples += blockSize;
+    if (measuring)
+        processCall.lockChains = testsupport::LockCounter::callChains();
 
     const std::lock_guard<std::mutex> guard (queues);
+    if (measuring)
+    {
+        pickCost = std::move (pickCalls);
+        processCost = std::move (processCall);
+    }
     for (int32 i = 0; i < outputChanges.getParameterCount(); ++i)
     {
         auto* queue = outputChanges.getParameterData (i);
@@ -413,7 +526,10 @@ void RecordingVst3Host::renderOnThisThread()
         if (settings.takesReportsAsItProcesses)
         {
             held[queue->getParameterId()] = value;
-            copyToController.push_back (queue->getParameterId());
+            if (settings.handsBack == Options::HandsBack::reportedValue)
+                reportedToHandBack.push_back ({queue->getParameterId(), value});
+            else
+                copyToController.push_back (queue->getParameterId());
         }
         else
             fromProcessor.push_back ({queue->getParameterId(), value});
@@ -450,6 +566,52 @@ void RecordingVst3Host::setParametersOnAudioThread (const std::vector<std::pair<
         toControllerOnAudioThread.push_back ({id, value});
         toProcessor.push_back ({id, value});
     }
+}
+
+void RecordingVst3Host::queueForNextBlock (const std::vector<std::pair<Vst::ParamID, double>>& changes)
+{
+    const std::lock_guard<std::mutex> guard (queues);
+    for (const auto& [id, value] : changes)
+    {
+        held[id] = value;
+        toProcessor.push_back ({id, value});
+    }
+}
+
+void RecordingVst3Host::handToController (const std::vector<std::pair<Vst::ParamID, double>>& changes)
+{
+    asItsOwnCall (
+        [&]
+        {
+            for (const auto& [id, value] : changes)
+                controller->setParamNormalized (id, value);
+        });
+}
+
+void RecordingVst3Host::asOneCall (const std::function<void()>& calls)
+{
+    asItsOwnCall (calls);
+}
+
+void RecordingVst3Host::measureNextBlock()
+{
+    {
+        const std::lock_guard<std::mutex> guard (queues);
+        pickCost = processCost = {};
+    }
+    measureNext = true;
+}
+
+RecordingVst3Host::Cost RecordingVst3Host::lastPickCost() const
+{
+    const std::lock_guard<std::mutex> guard (queues);
+    return pickCost;
+}
+
+RecordingVst3Host::Cost RecordingVst3Host::lastProcessCost() const
+{
+    const std::lock_guard<std::mutex> guard (queues);
+    return processCost;
 }
 
 void RecordingVst3Host::sendNote (int channel, int key, bool on)
@@ -503,6 +665,19 @@ juce::MemoryBlock RecordingVst3Host::componentState()
     return {stream->getData(), (size_t)stream->getSize()};
 }
 
+RecordingVst3Host::Cost RecordingVst3Host::saveCost()
+{
+    StreamMadeUpFront stream (16 << 20);
+    Cost cost;
+    testsupport::LockCounter::start();
+    testsupport::AllocationCounter::start();
+    component->getState (&stream);
+    cost.allocations = testsupport::AllocationCounter::stop();
+    cost.locks = testsupport::LockCounter::stop();
+    cost.lockChains = testsupport::LockCounter::callChains();
+    return cost;
+}
+
 juce::MemoryBlock RecordingVst3Host::componentStateOnAnotherThread()
 {
     juce::MemoryBlock state;
@@ -530,6 +705,34 @@ bool RecordingVst3Host::restoreComponentState (const juce::MemoryBlock& bytes)
                 controller->setComponentState (streamOf());
         });
     return restored;
+}
+
+bool RecordingVst3Host::restoreThroughOneStream (const juce::MemoryBlock& bytes,
+                                                 const std::function<void (const char*)>& afterEach)
+{
+    IPtr<MemoryStream> stream = owned (new MemoryStream());
+    stream->write (const_cast<void*> (bytes.getData()), (int32)bytes.getSize(), nullptr);
+    stream->seek (0, IBStream::kIBSeekSet, nullptr);
+    bool restored = false;
+    asItsOwnCall ([&] { restored = component->setState (stream) == kResultOk; });
+    afterEach ("IComponent::setState");
+    if (!restored)
+        return false;
+    asItsOwnCall ([&] { controller->setComponentState (stream); });
+    afterEach ("IEditController::setComponentState");
+    return true;
+}
+
+std::vector<Vst::ParameterInfo> RecordingVst3Host::parameterInfos() const
+{
+    std::vector<Vst::ParameterInfo> infos;
+    for (int32 i = 0; controller != nullptr && i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo (i, info) == kResultOk)
+            infos.push_back (info);
+    }
+    return infos;
 }
 
 double RecordingVst3Host::heldValue (Vst::ParamID id) const

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,26 @@ public:
         // copy of them to the controller at its UI thread's next turn, as Ardour does (else it takes them at that
         // turn).
         bool takesReportsAsItProcesses = false;
+        // What such a host hands the controller at that turn: the value its copy holds then, or each value as the
+        // block reported it, which is stale where an edit of the host's came in between.
+        enum class HandsBack
+        {
+            heldValue,
+            reportedValue
+        };
+        HandsBack handsBack = HandsBack::heldValue;
+        // Whether the host's application object is of a class named as Qtractor's is (qtractorVst3PluginHost), as the
+        // plug-in tells hosts apart by the classes of their objects.
+        bool qtractorsHostObject = false;
+    };
+
+    // What a block's calls into the plug-in cost on the host's audio thread; -1 where nothing was counted.
+    struct Cost
+    {
+        long allocations = -1;
+        long locks = -1; // blocking mutex locks (support/LockCounter.h)
+        // Where each lock was taken (LockCounter::callChains).
+        std::vector<std::vector<void*>> lockChains;
     };
 
     static constexpr double sampleRate = 48000.0;
@@ -97,6 +118,11 @@ public:
     void renderBlock();
     // Blocks rendered so far, whose reports the next pump applies.
     long blocksRendered() const { return rendered.load(); }
+    // The next block counts, on the audio thread, what the controller's values set there right before it
+    // (setParametersOnAudioThread) cost, and what its process call cost.
+    void measureNextBlock();
+    Cost lastPickCost() const;
+    Cost lastProcessCost() const;
 
     // A change the host makes, such as automation or its own parameter list: it sets the controller's value,
     // passes the change to the processor in the next block and holds it.
@@ -111,6 +137,16 @@ public:
     // Values the audio thread hands the processor for a parameter, one a block in turn, as automation does, without
     // the controller or the host's copy.
     void automateOnAudioThread (Steinberg::Vst::ParamID id, std::vector<double> values);
+    // Values the host passes to the processor alone, in its next block's input queue in this order (a parameter
+    // already queued keeps its place), and holds: automation it plays, or a MIDI program change it turns into the
+    // Program parameter there. The controller hears of none of them from the host.
+    void queueForNextBlock (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes);
+    // Values the host hands the controller alone, in this order, as one of its own calls: values it passed to the
+    // processor earlier, which it hands on to the controller later.
+    void handToController (const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& changes);
+    // Calls the host makes into the plug-in inside one call of its own, with its lock held where it holds one (a pick
+    // and the values it sets right after, at once).
+    void asOneCall (const std::function<void()>& calls);
     // A MIDI note on or off, or a controller through the controller's MIDI mapping, in the next block.
     void sendNote (int channel, int key, bool on);
     bool sendController (int channel, int number, double normalized);
@@ -125,11 +161,19 @@ public:
     // The same, saved on a thread of the host's other than its UI thread.
     juce::MemoryBlock componentStateOnAnotherThread();
     bool restoreComponentState (const juce::MemoryBlock&);
+    // A restore through one stream, as Qtractor 0.9.31 makes it: the component reads the state, then the controller is
+    // handed the same stream, read to its end. afterEach runs after each of the two calls, with the call's name.
+    bool restoreThroughOneStream (const juce::MemoryBlock&, const std::function<void (const char* call)>& afterEach);
+    // What the component's getState costs on this thread, saved into a stream whose storage is made up front: every
+    // allocation and lock counted is the plug-in's own.
+    Cost saveCost();
 
     // The value the host holds for a parameter, -1 for one it does not know.
     double heldValue (Steinberg::Vst::ParamID id) const;
     // The value the edit controller gives for a parameter, as a host reads it back when it saves.
     double controllerValue (Steinberg::Vst::ParamID id) const;
+    // Every parameter as the edit controller describes it, in its order.
+    std::vector<Steinberg::Vst::ParameterInfo> parameterInfos() const;
     // The times restartComponent could not take the host's processing lock in half a minute: the audio thread was
     // waiting for something the plug-in held while it called.
     int restartsLeftWaiting() const { return restartsStuck.load(); }
@@ -186,6 +230,7 @@ private:
     std::vector<Pending> toControllerOnAudioThread;
     std::map<Steinberg::Vst::ParamID, std::vector<double>> automation;
     std::vector<Steinberg::Vst::ParamID> copyToController;
+    std::vector<Pending> reportedToHandBack;
     std::timed_mutex processLock;
     std::atomic<int> restartsStuck{0};
 
@@ -194,6 +239,10 @@ private:
     Vst3EventList inputEvents;
     std::vector<float> left, right;
     Steinberg::Vst::ProcessContext transport{};
+
+    // Between the UI thread and the audio thread; the costs under `queues`.
+    std::atomic<bool> measureNext{false};
+    Cost pickCost, processCost;
 
     void renderOnThisThread();
     void stopSingleBlocks();

@@ -1,4 +1,5 @@
 #include "HostedEditor.h"
+#include "RecordingHostChecks.h"
 #include "RecordingVst3Host.h"
 #include "Vst3TestHost.h"
 
@@ -17,52 +18,15 @@ namespace
 {
 using Steinberg::Vst::ParamID;
 using vst3test::RecordingVst3Host;
-
-testsupport::ParameterTreeHost& ranges()
-{
-    static testsupport::ParameterTreeHost tree;
-    return tree;
-}
-
-ParamID vst3Id (const juce::String& parameterId)
-{
-    return (ParamID)vst3test::vst3IdFor (parameterId).getLargeIntValue();
-}
-
-juce::String nameOf (ParamID id, const RecordingVst3Host& host)
-{
-    if (id == host.programParameter())
-        return "Program";
-    for (auto* p : ranges().getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
-            withId != nullptr && vst3Id (withId->paramID) == id)
-            return withId->paramID;
-    return "parameter " + juce::String (id);
-}
-
-// Brennik's own part of the component's state, which the wrapper's private data follows.
-std::unique_ptr<juce::XmlElement> pluginState (RecordingVst3Host& host)
-{
-    const auto bytes = host.componentState();
-    return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int)bytes.getSize());
-}
-
-// A parameter's normalized value as the plug-in saves it, -1 when it saves none.
-double savedValue (RecordingVst3Host& host, const juce::String& id)
-{
-    if (const auto state = pluginState (host))
-        for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
-            if (param->getStringAttribute ("id") == id)
-                return ranges().apvts.getParameter (id)->convertTo0to1 ((float)param->getDoubleAttribute ("value"));
-    return -1.0;
-}
-
-juce::String currentPresetName (RecordingVst3Host& host)
-{
-    const auto state = pluginState (host);
-    const auto* current = state != nullptr ? state->getChildByName ("CurrentPreset") : nullptr;
-    return current != nullptr ? current->getStringAttribute ("name") : juce::String();
-}
+using vst3test::checks::callsWhere;
+using vst3test::checks::currentPresetName;
+using vst3test::checks::describe;
+using vst3test::checks::firstLines;
+using vst3test::checks::nameOf;
+using vst3test::checks::pluginState;
+using vst3test::checks::ranges;
+using vst3test::checks::savedValue;
+using vst3test::checks::vst3Id;
 
 // The parameters whose values the host holds differently from the plug-in's saved state, one line each.
 juce::StringArray valuesTheHostHasWrong (RecordingVst3Host& host)
@@ -91,30 +55,6 @@ juce::StringArray valuesTheHostHasWrong (RecordingVst3Host& host)
     return wrong;
 }
 
-juce::String describe (const vst3test::RecordingComponentHandler::Call& call, const RecordingVst3Host& host)
-{
-    auto text = juce::String (call.function);
-    if (call.function == "restartComponent")
-        text << " flags " << juce::String::toHexString ((int)call.value);
-    else if (call.function != "setDirty" && call.id != 0)
-        text << " " << nameOf (call.id, host);
-    if (call.function == "performEdit")
-        text << " " << juce::String (call.value, 4);
-    if (call.thread == RecordingVst3Host::audioThreadName)
-        return text << " on the host's audio thread";
-    return text << " on a thread of the plug-in's (id " << juce::String (call.threadId) << ")";
-}
-
-// The calls the plug-in made into the host that match, one line each.
-template <typename Matches> juce::StringArray callsWhere (const RecordingVst3Host& host, Matches&& matches)
-{
-    juce::StringArray lines;
-    for (const auto& call : host.calls())
-        if (matches (call))
-            lines.add (describe (call, host));
-    return lines;
-}
-
 // The calls from `first` on that came on another thread than the host's UI thread, one line each.
 juce::StringArray callsOffTheUiThread (const RecordingVst3Host& host, size_t first = 0)
 {
@@ -136,15 +76,6 @@ juce::String tally (const juce::StringArray& lines)
     for (const auto& [function, count] : counts)
         parts.add (juce::String (count) + " " + function);
     return parts.joinIntoString (", ");
-}
-
-juce::String firstLines (const juce::StringArray& lines)
-{
-    constexpr int shown = 12;
-    auto text = lines.joinIntoString ("\n", 0, shown);
-    if (lines.size() > shown)
-        text << "\n... and " << (lines.size() - shown) << " more";
-    return text;
 }
 
 constexpr int patienceMs = 180000;
@@ -397,7 +328,7 @@ juce::StringArray controllerValuesThatDifferFromTheNextSave (RecordingVst3Host& 
 // plug-in, one line each.
 juce::StringArray callsInsideTheHostsOwnCalls (const RecordingVst3Host& host)
 {
-    return callsWhere (host, [] (const auto& call) { return call.insideHostCall; });
+    return callsWhere (host, 0, [] (const auto& call) { return call.insideHostCall; });
 }
 } // namespace
 
@@ -511,7 +442,7 @@ TEST (Vst3HostPicks, SavesCallTheHostNever)
         host.pump();
         host.componentState();
     }
-    const auto duringSaves = callsWhere (host, [] (const auto& call) { return call.duringSave; });
+    const auto duringSaves = callsWhere (host, 0, [] (const auto& call) { return call.duringSave; });
     EXPECT_TRUE (duringSaves.isEmpty()) << duringSaves.size() << " calls came from inside a save:\n"
                                         << firstLines (duringSaves);
     const auto off = callsOffTheUiThread (host);
@@ -534,7 +465,7 @@ TEST (Vst3HostPicks, APluginRemovedRightAfterABlockOfControllersAndAPickEndsQuie
         host.renderBlock();
         host.close();
 
-        const auto late = callsWhere (host, [] (const auto& call) { return call.afterTerminate; });
+        const auto late = callsWhere (host, 0, [] (const auto& call) { return call.afterTerminate; });
         ASSERT_TRUE (late.isEmpty()) << "round " << round << ": " << firstLines (late);
     }
 }

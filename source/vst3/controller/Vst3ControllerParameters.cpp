@@ -209,9 +209,12 @@ Vst::EditController* Vst3ControllerParameters::connected() const
                : nullptr;
 }
 
+// Every change the processor's values go through: the controller takes those made elsewhere than through it (by a
+// block, by the block's input queue, quietly by a program) at the next host call; those it holds already change
+// nothing there.
 void Vst3ControllerParameters::parameterValueChanged (int index, float)
 {
-    if (!onAudioThread() || !juce::isPositiveAndBelow (index, count))
+    if (!juce::isPositiveAndBelow (index, count))
         return;
     table->changedAt[(size_t)index].store (table->tick());
     table->pending[(size_t)index / 64].fetch_or (std::uint64_t{1} << (index % 64));

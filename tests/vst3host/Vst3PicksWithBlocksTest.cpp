@@ -1,0 +1,195 @@
+#include "LockTakers.h"
+#include "RecordingHostChecks.h"
+
+#include <gtest/gtest.h>
+
+// Programs that reach Brennik.vst3 with a block: in the block's input queue beside the host's automation, or set on
+// the edit controller on the host's audio thread right before the block, as a host turns a MIDI program change into
+// the Program parameter there. The program sounds from that block on, every value the host set keeps the host's value,
+// and the saved state, the edit controller and the host's own copy come to hold the same.
+namespace
+{
+using namespace vst3test::checks;
+using vst3test::RecordingVst3Host;
+
+// The host holds a note and renders a few blocks on its audio thread, taking what they report.
+void playAFewBlocks (RecordingVst3Host& host)
+{
+    host.sendNote (0, 60, true);
+    for (int i = 0; i < 4; ++i)
+    {
+        host.renderBlock();
+        host.pump();
+    }
+}
+
+// The locks of a count that code of the plug-in's own took (not the framework's), one line each.
+juce::StringArray locksOfItsOwn (const RecordingVst3Host::Cost& cost)
+{
+    juce::StringArray own;
+    for (const auto& taker : vst3test::lockTakers (cost.lockChains))
+        if (!taker.framework)
+            own.add (taker.function);
+    return own;
+}
+
+// A value of a parameter that the program holds otherwise, which the host sets after the pick.
+struct LaterEdit
+{
+    explicit LaterEdit (const std::map<juce::String, double>& program)
+        : value (program.at (id) < 0.5 ? 1.0 : 0.0)
+    {
+    }
+    const juce::String id{"dlEnabled"};
+    const double value;
+};
+} // namespace
+
+// The host passes a program in a block's input queue alone, between its own values of the master volume (before it)
+// and the reverb mix (after it), with the transport playing or stopped, in the first block of the plug-in's or after a
+// few. The program is applied at that block's start (what it changed is that block's output, which the host takes into
+// its copy) under the queue's two values. Later the host edits a value on its UI thread and queues the same program
+// again: the current one, it changes nothing.
+TEST (Vst3HostPicks, AProgramInABlocksInputQueueIsAppliedAtItsStartUnderTheQueuesValues)
+{
+    const juce::String program = "Full Band";
+    const auto programsOwn = valuesOfProgram (program);
+    ASSERT_TRUE (unlikeTheHostsTwo (programsOwn));
+    const LaterEdit edit (programsOwn);
+
+    for (const bool playing : {true, false})
+        for (const bool firstBlock : {false, true})
+        {
+            SCOPED_TRACE (juce::String (playing ? "transport playing" : "transport stopped") +
+                          (firstBlock ? ", the plug-in's first block" : ", after a few blocks"));
+            RecordingVst3Host::Options options;
+            options.transportPlaying = playing;
+            RecordingVst3Host host (options);
+            ASSERT_TRUE (host.isOpen()) << host.error();
+            const auto pick = host.programValue (program);
+            ASSERT_GE (pick, 0.0);
+            if (!firstBlock)
+                playAFewBlocks (host);
+
+            host.queueForNextBlock ({{vst3Id ("masterVolume"), hostsVolume},
+                                     {host.programParameter(), pick},
+                                     {vst3Id ("rvMix"), hostsReverb}});
+            host.renderBlock();
+            host.pump();
+            auto expected = withTheHostsTwo (programsOwn);
+            {
+                SCOPED_TRACE ("after the block that brought the program");
+                expectEveryoneHolding (host, program, expected);
+            }
+
+            host.setParameter (vst3Id (edit.id), edit.value);
+            host.renderBlock();
+            host.queueForNextBlock ({{host.programParameter(), pick}});
+            for (int i = 0; i < 3; ++i)
+            {
+                host.renderBlock();
+                host.pump();
+            }
+            expected[edit.id] = edit.value;
+            SCOPED_TRACE ("after an edit and the same program queued again");
+            expectEveryoneHolding (host, program, expected);
+            host.close();
+        }
+}
+
+// The host sets the edit controller's Program parameter on its audio thread right before a block, as Ardour turns a
+// MIDI program change into it, and passes it in that block's input queue too, between its own automation of the master
+// volume and the reverb mix. The pick call allocates nothing and takes no lock; the process call allocates nothing and
+// takes no lock in code of the plug-in's own (JUCE's wrapper locks around every block, and the framework locks once or
+// twice for each value that changes on the audio thread, pick or not). The program is applied once, at that block's
+// start, under the host's two values, and an edit after it stays.
+TEST (Vst3HostPicks, AProgramSetOnTheAudioThreadBeforeABlockIsAppliedThereWithoutAllocatingOrLocking)
+{
+    const juce::String program = "Modern Pulse Pad";
+    const auto programsOwn = valuesOfProgram (program);
+    ASSERT_TRUE (unlikeTheHostsTwo (programsOwn));
+    const LaterEdit edit (programsOwn);
+
+    RecordingVst3Host host;
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    const auto pick = host.programValue (program);
+    ASSERT_GE (pick, 0.0);
+    playAFewBlocks (host);
+
+    // The counters see what the plug-in does inside its own code: a save allocates there, and takes its own lock.
+    const auto save = host.saveCost();
+    ASSERT_GT (save.allocations, 0) << "the allocation counter does not see the plug-in's allocations";
+    ASSERT_GT (locksOfItsOwn (save).size(), 0)
+        << "the lock counter sees none of the plug-in's own locks in a save (" << save.locks << " locks)";
+
+    host.queueForNextBlock ({{vst3Id ("masterVolume"), hostsVolume}});
+    host.setParametersOnAudioThread ({{host.programParameter(), pick}});
+    host.queueForNextBlock ({{vst3Id ("rvMix"), hostsReverb}});
+    host.measureNextBlock();
+    host.renderBlock();
+    const auto pickCall = host.lastPickCost(), processCall = host.lastProcessCost();
+    EXPECT_EQ (pickCall.allocations, 0) << "the pick on the audio thread allocated";
+    EXPECT_EQ (pickCall.locks, 0) << "the pick on the audio thread took locks, of its own in:\n"
+                                  << firstLines (locksOfItsOwn (pickCall));
+    EXPECT_EQ (processCall.allocations, 0) << "the block that applied the pick allocated";
+    ASSERT_GE (processCall.locks, 0);
+    const auto ownLocks = locksOfItsOwn (processCall);
+    EXPECT_TRUE (ownLocks.isEmpty()) << "the block that applied the pick took " << ownLocks.size()
+                                     << " locks in the plug-in's own code:\n"
+                                     << firstLines (ownLocks);
+    host.pump();
+    auto expected = withTheHostsTwo (programsOwn);
+    {
+        SCOPED_TRACE ("after the block that brought the program");
+        expectEveryoneHolding (host, program, expected);
+    }
+
+    host.setParameter (vst3Id (edit.id), edit.value);
+    for (int i = 0; i < 3; ++i)
+    {
+        host.renderBlock();
+        host.pump();
+    }
+    expected[edit.id] = edit.value;
+    SCOPED_TRACE ("after an edit of the host's");
+    expectEveryoneHolding (host, program, expected);
+    host.close();
+}
+
+// A host built on JUCE 7.0.1's VST3 hosting (Carla 2.5.9) that picks a program and sets two values from a thread other
+// than its JUCE message thread: the three reach the processor in one block's input queue in the order of their indices
+// (the two values first, the program last), and the edit controller only at a later turn of its message thread, in the
+// same order. The program sounds with the host's two values, and stays so once the controller has them.
+TEST (Vst3HostPicks, AProgramQueuedAfterTwoValuesAndHandedToTheControllerLaterKeepsTheHostsValues)
+{
+    const juce::String program = "Echo Lead";
+    const auto programsOwn = valuesOfProgram (program);
+    ASSERT_TRUE (unlikeTheHostsTwo (programsOwn));
+
+    RecordingVst3Host host;
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    const auto pick = host.programValue (program);
+    ASSERT_GE (pick, 0.0);
+    playAFewBlocks (host);
+
+    const std::vector<std::pair<ParamID, double>> inIndexOrder{
+        {vst3Id ("masterVolume"), hostsVolume}, {vst3Id ("rvMix"), hostsReverb}, {host.programParameter(), pick}};
+    host.queueForNextBlock (inIndexOrder);
+    host.renderBlock();
+    host.pump();
+    const auto expected = withTheHostsTwo (programsOwn);
+    {
+        SCOPED_TRACE ("after the block");
+        expectEveryoneHolding (host, program, expected);
+    }
+
+    host.handToController (inIndexOrder);
+    for (int i = 0; i < 3; ++i)
+    {
+        host.renderBlock();
+        host.pump();
+    }
+    SCOPED_TRACE ("after the controller took the three");
+    expectEveryoneHolding (host, program, expected);
+    host.close();
+}
