@@ -429,6 +429,7 @@ private:
     // Under programLock, outside the audio blocks. False for an index outside the list, which changes nothing; else
     // which parameters it changed, by index.
     bool selectProgram (int index, std::vector<std::uint8_t>& changed);
+    void keepWhatTheHostSendsWithTheNextBlock (std::vector<std::uint8_t>& changed);
     // The values, routing and engine reset of a program, outside the audio blocks: each value set quietly (the host is
     // told of them all at once, or of those that changed with the next block).
     void applyProgramValues (const vesk::Preset& preset) noexcept;

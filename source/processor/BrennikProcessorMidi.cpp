@@ -119,6 +119,8 @@ void BrennikProcessor::applyOwnChanges() noexcept
 
     reportWhatTheBlockChanged();
     deferredPick.blockEnded();
+    if (auto* link = vst3Host.link())
+        link->blockEnded();
 }
 
 void BrennikProcessor::setOnAudioThread (juce::RangedAudioParameter& parameter, float normalised) noexcept

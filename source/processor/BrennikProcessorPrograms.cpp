@@ -126,6 +126,8 @@ void BrennikProcessor::setCurrentProgram (int index)
             deferredPick.take();
             if (!selectProgram (index, changed))
                 return;
+            if (vst3 && vesk::ControllerLink::hostPicksOnThisThread())
+                keepWhatTheHostSendsWithTheNextBlock (changed);
         }
         // The VST3 controller, which hosts read, holds the program before another pick can come between.
         if (vst3)
@@ -140,6 +142,27 @@ void BrennikProcessor::setCurrentProgram (int index)
     else
         // The CLAP wrapper has the host rescan every value on its main thread and marks the project changed.
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+// JUCE's VST3 hosting sends every value it set and has not sent yet with its next block, after the program it handed
+// the controller: those values stay, as the pick's own, so that its copy, the controller and the processor hold the
+// same before that block, and whether or not one comes.
+void BrennikProcessor::keepWhatTheHostSendsWithTheNextBlock (std::vector<std::uint8_t>& changed)
+{
+    auto* link = vst3Host.link();
+    if (link == nullptr || !vst3Host.sendsWhatItSetWithTheNextBlock())
+        return;
+    const auto& parameters = getParameters();
+    const vesk::ProgramChangeScope scope;
+    link->forEachChangedSinceTheLastBlock (
+        [&] (int index, float value)
+        {
+            auto* parameter = parameters[index];
+            if (parameter == nullptr || parameter->getValue() == value)
+                return;
+            vesk::FrameworkListeners::setQuietly (*parameter, value);
+            changed[(size_t)index] = 1;
+        });
 }
 
 bool BrennikProcessor::selectProgram (int index, std::vector<std::uint8_t>& changed)

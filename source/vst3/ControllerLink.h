@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     virtual void reportedByBlock (int index, float value) noexcept = 0;
     // Audio thread: a block made this program the current one.
     virtual void programChangedByBlock (int program) noexcept = 0;
+    // Audio thread: a block ended.
+    virtual void blockEnded() noexcept = 0;
+    // Off the audio thread: each value the host changed the processor's to through the controller since the last block
+    // ended, as it set it.
+    virtual void forEachChangedSinceTheLastBlock (const std::function<void (int index, float value)>& use) const = 0;
 
     // A host's call where waiting is allowed: the controller takes what blocks changed since it last did. Whether it
     // took anything.

@@ -31,9 +31,9 @@ public:
     // block reports into its own copy of the parameters: it only hands them to the edit controller, later, on its
     // message thread. It learns a value only from the controller's own edit or a request to read every value again:
     // each one it hands over, it is told as an edit of the controller's. And its copy is also what it sends the
-    // processor with the next block: whatever it is told before that block replaces the values it set itself and has
-    // not sent yet, and Carla 2.5's JUCE hands the controller a program after the values the host set with it. So a
-    // program it picks itself it is told with the next block, after its own values, not at once.
+    // processor with the next block, every value it set itself and has not sent yet, after the program it picked, and
+    // Carla 2.5's JUCE hands the controller that program after those values. So a program it picks keeps the values it
+    // set since the last block, and its request to read every value again finds them.
     bool keepsNoReports() const noexcept { return builtOnJuceHosting; }
 
     // Qtractor 0.9.31 saves every parameter it may automate, reading it from the edit controller, one with more than

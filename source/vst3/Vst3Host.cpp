@@ -49,7 +49,7 @@ void Vst3Host::hostIs (Steinberg::FUnknown* context)
 {
     const auto family = HostFamily::of (context);
     neverAskToReadEveryValue.store (family.neverAskToReadEveryValue());
-    tellPicksWithNextBlock.store (family.keepsNoReports());
+    sendsWhatItSet.store (family.keepsNoReports());
     if (controllerLink != nullptr)
     {
         controllerLink->tellWhenHandedBack (family.keepsNoReports());
@@ -99,8 +99,7 @@ void Vst3Host::tellProgramPicked (const std::vector<std::uint8_t>& changed)
         controllerLink->tellHostEach (changed);
         return;
     }
-    if (!onUiThread() || neverAskToReadEveryValue.load() ||
-        (tellPicksWithNextBlock.load() && ControllerLink::hostPicksOnThisThread()))
+    if (!onUiThread() || neverAskToReadEveryValue.load())
     {
         reportWithNextBlock (changed);
         return;

@@ -69,6 +69,9 @@ public:
     }
 
     ControllerLink* link() const noexcept { return controllerLink.get(); }
+    // Whether the host sends the processor every value it set and has not sent yet with its next block, whatever the
+    // plug-in did with them meanwhile (HostFamily::keepsNoReports).
+    bool sendsWhatItSetWithTheNextBlock() const noexcept { return sendsWhatItSet.load(); }
 
 private:
     void reportWithNextBlock (const std::vector<std::uint8_t>& changed) noexcept;
@@ -79,7 +82,7 @@ private:
     juce::AudioProcessor& processor;
     const int count;
     std::atomic<juce::Thread::ThreadID> uiThread{nullptr};
-    std::atomic<bool> neverAskToReadEveryValue{false}, tellPicksWithNextBlock{false};
+    std::atomic<bool> neverAskToReadEveryValue{false}, sendsWhatItSet{false};
     std::atomic<bool> active{false};
     const std::shared_ptr<ReReadsAsReports::Link> handlerLink = std::make_shared<ReReadsAsReports::Link>();
     const std::unique_ptr<ControllerLink> controllerLink;

@@ -244,6 +244,61 @@ TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptW
     }
 }
 
+// The plug-in rendered blocks and stays prepared, but the host runs none now (as pluginval does between two of its
+// tests): it picks programs from its list on a thread of its own, which JUCE's hosting hands the edit controller at its
+// message thread's next turn, alone or after setting two values. With no block to come, the host's own parameters
+// come to hold what the plug-in saves: the last program, with the two values the host set since the last block, as
+// the host would send them with its next block.
+TEST (Vst3Programs, ProgramsPickedWhileNoBlocksRunReachTheHostsOwnCopy)
+{
+    using namespace vst3test::checks;
+    const juce::String last = "Full Band";
+    const auto programsOwn = valuesOfProgram (last);
+    ASSERT_TRUE (unlikeTheHostsTwo (programsOwn));
+    for (const bool valuesFirst : {false, true})
+    {
+        SCOPED_TRACE (valuesFirst ? "two values set before the picks" : "the picks alone");
+        juce::String error;
+        auto instance = vst3test::loadBrennik (rate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+        instance->setPlayConfigDetails (0, 2, rate, blockSize);
+        instance->prepareToPlay (rate, blockSize);
+        std::thread ([&] { vst3test::render (*instance, blockSize, 4); }).join();
+        runHostMessages();
+
+        if (valuesFirst)
+        {
+            vst3test::findParameter (*instance, "masterVolume")->setValueNotifyingHost ((float)hostsVolume);
+            vst3test::findParameter (*instance, "rvMix")->setValueNotifyingHost ((float)hostsReverb);
+        }
+        std::thread (
+            [&]
+            {
+                for (const auto* name : {"Echo Lead", "Glass Pad", "Full Band"})
+                    instance->setCurrentProgram (programIndex (*instance, name));
+            })
+            .join();
+        const auto expected = valuesFirst ? withTheHostsTwo (programsOwn) : programsOwn;
+        const auto settled = [&]
+        {
+            const auto state = pluginState (*instance);
+            return state != nullptr && presetNameIn (*state) == last &&
+                   valuesNotAsExpected (*state, expected).isEmpty() && valuesTheHostHoldsWrong (*instance).isEmpty();
+        };
+        hosted::waitFor (settled, runHostMessages, hosted::patienceMs);
+
+        const auto state = pluginState (*instance);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (presetNameIn (*state), last);
+        auto wrong = valuesNotAsExpected (*state, expected);
+        EXPECT_TRUE (wrong.isEmpty()) << "the plug-in: " << wrong.size() << " values differ:\n" << firstLines (wrong);
+        wrong = valuesTheHostHoldsWrong (*instance);
+        EXPECT_TRUE (wrong.isEmpty()) << "the host's parameters: " << wrong.size() << " values differ:\n"
+                                      << firstLines (wrong);
+        instance->releaseResources();
+    }
+}
+
 // A block changes a value itself (Expression, CC 11 on channel 1, sets the master volume): the host's own copy comes to
 // hold it as the host's message thread runs, with no save in between (a save hands the controller everything first),
 // while blocks run, and for the last block's change after they stopped. Then the saved state holds what the host holds.

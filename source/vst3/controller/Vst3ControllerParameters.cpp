@@ -39,6 +39,13 @@ std::uint32_t bitsOf (float value) noexcept
     return bits;
 }
 
+float valueOf (std::uint32_t bits) noexcept
+{
+    float value = 0.0f;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
 juce::String textOf (const Vst::String128 text)
 {
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
@@ -96,6 +103,8 @@ struct Vst3ControllerParameters::Table
     explicit Table (int n)
         : changedAt ((size_t)n)
         , setThroughControllerAt ((size_t)n)
+        , changedThroughControllerAt ((size_t)n)
+        , changedThroughControllerTo ((size_t)n)
         , reports ((size_t)(n * reportsKept))
         , nextReport ((size_t)n)
         , pending ((size_t)((n + 63) / 64))
@@ -107,6 +116,9 @@ struct Vst3ControllerParameters::Table
     std::atomic<std::uint32_t> clock{0};
     // When the value last changed on the audio thread, and when the host last set it through the controller.
     std::vector<std::atomic<std::uint32_t>> changedAt, setThroughControllerAt;
+    // When the host last changed the processor's value through the controller, and the bits of that value.
+    std::vector<std::atomic<std::uint32_t>> changedThroughControllerAt, changedThroughControllerTo;
+    std::atomic<std::uint32_t> lastBlockEndedAt{0};
     // The value's bits above, the time below; 0 for none.
     std::vector<std::atomic<std::uint64_t>> reports;
     std::vector<std::atomic<std::uint32_t>> nextReport;
@@ -244,6 +256,20 @@ void Vst3ControllerParameters::programChangedByBlock (int program) noexcept
     table->blockProgram.store (program);
 }
 
+void Vst3ControllerParameters::blockEnded() noexcept
+{
+    table->lastBlockEndedAt.store (table->tick());
+}
+
+void Vst3ControllerParameters::forEachChangedSinceTheLastBlock (
+    const std::function<void (int index, float value)>& use) const
+{
+    const auto since = table->lastBlockEndedAt.load();
+    for (int i = 0; i < count; ++i)
+        if (table->changedThroughControllerAt[(size_t)i].load() > since)
+            use (i, valueOf (table->changedThroughControllerTo[(size_t)i].load()));
+}
+
 bool Vst3ControllerParameters::handedBack (int index, float value, std::uint32_t& reportedAt) noexcept
 {
     auto* first = &table->reports[(size_t)(index * reportsKept)];
@@ -290,7 +316,10 @@ bool Vst3ControllerParameters::hostSets (int index, double normalised)
             value->hold (current);
         return false;
     }
-    table->setThroughControllerAt[(size_t)index].store (table->tick());
+    table->changedThroughControllerTo[(size_t)index].store (bitsOf ((float)wanted));
+    const auto at = table->tick();
+    table->setThroughControllerAt[(size_t)index].store (at);
+    table->changedThroughControllerAt[(size_t)index].store (at);
     return value->pass (wanted);
 }
 

@@ -28,6 +28,8 @@ public:
     void offerProgramForAutomation (bool yes) noexcept override { programAutomatable.store (yes); }
     void reportedByBlock (int index, float value) noexcept override;
     void programChangedByBlock (int program) noexcept override;
+    void blockEnded() noexcept override;
+    void forEachChangedSinceTheLastBlock (const std::function<void (int index, float value)>& use) const override;
     bool takeBlockChanges() override;
     void takeEveryValue (int program) override;
     void tellHostEach (const std::vector<std::uint8_t>& which) override;
