@@ -193,3 +193,28 @@ TEST (Vst3HostPicks, AProgramQueuedAfterTwoValuesAndHandedToTheControllerLaterKe
     expectEveryoneHolding (host, program, expected);
     host.close();
 }
+
+// A host that sets each pick on the controller and passes it in a block's input queue as well, where a block that
+// comes late brings an older pick after a newer one took effect through the controller: the newer one stays, and the
+// older one's echo changes nothing.
+TEST (Vst3HostPicks, AnOlderPicksEchoInALateBlockUndoesNoNewerPick)
+{
+    RecordingVst3Host host;
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    const auto fullBand = host.programValue ("Full Band"), echoLead = host.programValue ("Echo Lead");
+    ASSERT_GE (fullBand, 0.0);
+    ASSERT_GE (echoLead, 0.0);
+    playAFewBlocks (host);
+
+    host.handToController ({{host.programParameter(), fullBand}});
+    host.handToController ({{host.programParameter(), echoLead}});
+    host.queueForNextBlock ({{host.programParameter(), fullBand}});
+    host.renderBlock();
+    host.pump();
+    EXPECT_EQ (currentPresetName (host), "Echo Lead") << "the older pick's echo took effect";
+    host.queueForNextBlock ({{host.programParameter(), echoLead}});
+    host.renderBlock();
+    host.pump();
+    expectEveryoneHolding (host, "Echo Lead", valuesOfProgram ("Echo Lead"), HostCopyOfTheProgram::none);
+    host.close();
+}

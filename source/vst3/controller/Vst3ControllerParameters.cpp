@@ -238,8 +238,9 @@ void Vst3ControllerParameters::QueuedProgram::parameterValueChanged (int, float 
         return;
     // As the host meant it: one step per program of the list it was given.
     const int steps = owner.programParameter->numSteps();
-    owner.options.pickedInQueue (owner.options.context,
-                                 juce::jlimit (0, steps, (int)(juce::jlimit (0.0f, 1.0f, value) * (float)(steps + 1))));
+    const int program = juce::jlimit (0, steps, (int)(juce::jlimit (0.0f, 1.0f, value) * (float)(steps + 1)));
+    if (!owner.programParameter->isStaleEcho (program))
+        owner.options.pickedInQueue (owner.options.context, program);
 }
 
 void Vst3ControllerParameters::reportedByBlock (int index, float value) noexcept

@@ -43,12 +43,38 @@ void Vst3ProgramParameter::hold (int program)
 bool Vst3ProgramParameter::setNormalized (Vst::ParamValue value)
 {
     value = juce::jlimit (0.0, 1.0, value);
-    if (const int program = programAt (value); program != processor.getCurrentProgram())
+    const int program = programAt (value);
+    const auto n = ++pickCount;
+    picks[n % picksKept].store ((std::uint64_t{n} << 32) | (std::uint32_t)program);
+    if (program != processor.getCurrentProgram())
     {
         const ControllerLink::HostPick pick;
         processor.setCurrentProgram (program);
     }
     return Parameter::setNormalized (value);
+}
+
+bool Vst3ProgramParameter::isStaleEcho (int program) noexcept
+{
+    std::uint64_t newest = 0;
+    for (auto& pick : picks)
+        newest = std::max (newest, pick.load());
+    if (newest == 0)
+        return false;
+    const auto programOf = [] (std::uint64_t pick) { return (int)(std::uint32_t)pick; };
+    if (programOf (newest) == program)
+    {
+        // The newest pick's own echo: the echoes of older ones came before it, or never come.
+        for (auto& pick : picks)
+            if (auto older = pick.load(); older != 0 && older < newest)
+                pick.compare_exchange_strong (older, 0);
+        return false;
+    }
+    for (auto& pick : picks)
+        if (auto older = pick.load();
+            older != 0 && older < newest && programOf (older) == program && pick.compare_exchange_strong (older, 0))
+            return true;
+    return false;
 }
 
 int Vst3ProgramParameter::programAt (Vst::ParamValue value) const noexcept

@@ -4,7 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace vesk
 {
@@ -28,6 +30,10 @@ public:
     void hold (int program);
 
     bool setNormalized (Steinberg::Vst::ParamValue value) override;
+    // Lock-free, as a block starts: whether a program that came in its input queue is the echo of one the host set here
+    // before a newer one (a host that passes each pick in a block's input queue as well may deliver it there after the
+    // newer one took effect). Each such echo is recognised once.
+    bool isStaleEcho (int program) noexcept;
     void toString (Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text) const override;
     bool fromString (const Steinberg::Vst::TChar* text, Steinberg::Vst::ParamValue& value) const override;
     Steinberg::Vst::ParamValue toPlain (Steinberg::Vst::ParamValue value) const override;
@@ -39,5 +45,9 @@ private:
     juce::AudioProcessor& processor;
     // info.stepCount, for the threads that pick while another fits the list.
     std::atomic<int> steps{1};
+    // The programs the host set here, each with its place in their order above and the program below; 0 for none.
+    static constexpr std::size_t picksKept = 4;
+    std::array<std::atomic<std::uint64_t>, picksKept> picks{};
+    std::atomic<std::uint32_t> pickCount{0};
 };
 } // namespace vesk
