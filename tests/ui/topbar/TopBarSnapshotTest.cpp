@@ -99,15 +99,21 @@ TEST_F (TopBarSnapshot, PresetMenu)
     ASSERT_NE (menu, nullptr);
     for (auto key : {juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::rightKey})
         menu->keyPressed (juce::KeyPress (key));
-    uitest::pumpMessages();
+    const auto showingWindows = []
+    {
+        std::vector<juce::Component*> showing;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing())
+                showing.push_back (c);
+        return showing;
+    };
+    // On a loaded machine the sub-menu's window may show some turns of the message loop later.
+    uitest::pumpUntil ([&] { return showingWindows().size() >= 2; });
 
     // The editor with every open menu window drawn over it where it stands on the screen.
     auto image = render();
     const auto origin = f.editor->getScreenPosition();
-    std::vector<juce::Component*> windows;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing())
-            windows.push_back (c);
+    const auto windows = showingWindows();
     ASSERT_GE (windows.size(), 2u) << "the menu and its sub-menu";
 
     const auto area = [&]
