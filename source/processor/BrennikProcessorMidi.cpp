@@ -131,7 +131,11 @@ void BrennikProcessor::setOnAudioThread (juce::RangedAudioParameter& parameter, 
     const int index = parameter.getParameterIndex();
     if (!vesk::FrameworkListeners::tryTell (*this, parameter, normalised) &&
         juce::isPositiveAndBelow (index, (int)untold.size()))
+    {
         untold[(size_t)index] = 1;
+        // Told late, the value is still set now: a program picked before it leaves it.
+        deferredPick.parameterValueChanged (index, normalised);
+    }
     markChangedByTheBlock (index);
 }
 
@@ -150,6 +154,8 @@ void BrennikProcessor::markChangedByTheBlock (int parameterIndex) noexcept
 void BrennikProcessor::reportWhatTheBlockChanged() noexcept
 {
     const auto& parameters = getParameters();
+    // Every value told here was set before; a program picked since comes after it.
+    deferredPick.retellingOnThisThread (true);
     vst3Host.forEachReportDue (
         [&] (int index)
         {
@@ -185,6 +191,7 @@ void BrennikProcessor::reportWhatTheBlockChanged() noexcept
             link->reportedByBlock (index, value);
     }
     numChanged = stillUntold;
+    deferredPick.retellingOnThisThread (false);
 
     if (programChangedByTheBlock && link != nullptr)
         link->programChangedByBlock (currentIndex.load());

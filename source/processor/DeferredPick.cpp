@@ -35,9 +35,15 @@ void DeferredPick::blockEnded() noexcept
     lastBlockEnded.store (++clock);
 }
 
+void DeferredPick::retellingOnThisThread (bool yes) noexcept
+{
+    retellingThread.store (yes ? juce::Thread::getCurrentThreadId() : nullptr);
+}
+
 void DeferredPick::parameterValueChanged (int parameterIndex, float)
 {
-    if (ProgramChangeScope::activeOnThisThread() || !juce::isPositiveAndBelow (parameterIndex, (int)setAt.size()))
+    if (ProgramChangeScope::activeOnThisThread() || !juce::isPositiveAndBelow (parameterIndex, (int)setAt.size()) ||
+        retellingThread.load() == juce::Thread::getCurrentThreadId())
         return;
     setBy[(size_t)parameterIndex].store (juce::Thread::getCurrentThreadId());
     setAt[(size_t)parameterIndex].store (++clock);

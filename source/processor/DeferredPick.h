@@ -33,6 +33,10 @@ public:
     // Audio thread, at the end of every block: what the host sets from here on belongs to the next block.
     void blockEnded() noexcept;
 
+    // Audio thread, around telling the listeners again of values set before (those a pick off the blocks changed, or
+    // a tell that could not be made at once): those are no edits of the host's, and the program leaves none of them.
+    void retellingOnThisThread (bool yes) noexcept;
+
     // Registered on every parameter: when the host (or the editor) set it, outside a program change.
     void parameterValueChanged (int parameterIndex, float) override;
     void parameterGestureChanged (int, bool) override {}
@@ -46,6 +50,7 @@ private:
     std::atomic<std::uint32_t> keepFrom{0};
     // The thread whose values since the last block are those of the block's input queue, for a program in it.
     std::atomic<juce::Thread::ThreadID> queueThread{nullptr};
+    std::atomic<juce::Thread::ThreadID> retellingThread{nullptr};
     std::atomic<int> requested{none};
 };
 } // namespace vesk

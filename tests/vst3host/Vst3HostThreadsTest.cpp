@@ -474,7 +474,8 @@ TEST (Vst3HostPicks, APluginRemovedRightAfterABlockOfControllersAndAPickEndsQuie
 // transport stopped (the edit controller then hands each value it takes to the processor): every save holds one
 // program whole, its name and every value of it. The saves begin once a program is picked: the untouched plug-in
 // holds no program of the two. (The host keeps the values the blocks report to itself: handed back to the
-// controller, a report from before a pick would put values of the program before it into the processor.)
+// controller, a report from before a pick would put values of the program before it into the processor.) The values
+// a pick on the UI thread changed go out with the next block: the audio thread's pick after it keeps none of them.
 TEST (Vst3HostPicks, SavesNeverMixTwoPrograms)
 {
     const juce::String programs[] = {"Full Band", "Modern Pulse Pad"};
@@ -517,7 +518,13 @@ TEST (Vst3HostPicks, SavesNeverMixTwoPrograms)
                 const auto found = expected.find (name);
                 if (found == expected.end() || valuesIn (*state) != found->second)
                     if (mixed++ == 0)
-                        firstMix = name;
+                    {
+                        firstMix = "\"" + name + "\"";
+                        if (found != expected.end())
+                            for (const auto& [id, value] : valuesIn (*state))
+                                if (found->second[id] != value)
+                                    firstMix << " " << id << "=" << value;
+                    }
             }
             stop = true;
         });
@@ -529,8 +536,8 @@ TEST (Vst3HostPicks, SavesNeverMixTwoPrograms)
     }
     saver.join();
     host.close();
-    EXPECT_EQ (mixed, 0) << mixed << " of " << saves << " saves held values of another program, the first named \""
-                         << firstMix << "\"";
+    EXPECT_EQ (mixed, 0) << mixed << " of " << saves << " saves held values of another program, the first named "
+                         << firstMix;
 }
 
 // A host picks a program on a thread of its own that is neither its UI thread nor its audio thread (Qtractor hands a
