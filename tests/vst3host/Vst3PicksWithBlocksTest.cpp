@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 // Programs that reach Brennik.vst3 with a block: in the block's input queue beside the host's automation, or set on
 // the edit controller on the host's audio thread right before the block, as a host turns a MIDI program change into
 // the Program parameter there. The program sounds from that block on, every value the host set keeps the host's value,
@@ -33,16 +35,37 @@ juce::StringArray locksOfItsOwn (const RecordingVst3Host::Cost& cost)
     return own;
 }
 
-// A value of a parameter that the program holds otherwise, which the host sets after the pick.
-struct LaterEdit
+// After the block that brought the program, everyone holds it under the host's two values. Then the host edits a value
+// the program holds otherwise on its UI thread, and may queue the same program again, the current one: the edit stays.
+void expectTheProgramAndThenAnEditKept (RecordingVst3Host& host, const juce::String& program,
+                                        const std::map<juce::String, double>& programsOwn,
+                                        std::optional<double> queuedAgain)
 {
-    explicit LaterEdit (const std::map<juce::String, double>& program)
-        : value (program.at (id) < 0.5 ? 1.0 : 0.0)
+    host.pump();
+    auto expected = withTheHostsTwo (programsOwn);
     {
+        SCOPED_TRACE ("after the block that brought the program");
+        expectEveryoneHolding (host, program, expected);
     }
-    const juce::String id{"dlEnabled"};
-    const double value;
-};
+
+    const juce::String edited = "dlEnabled";
+    const double edit = programsOwn.at (edited) < 0.5 ? 1.0 : 0.0;
+    host.setParameter (vst3Id (edited), edit);
+    if (queuedAgain.has_value())
+    {
+        host.renderBlock();
+        host.queueForNextBlock ({{host.programParameter(), *queuedAgain}});
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        host.renderBlock();
+        host.pump();
+    }
+    expected[edited] = edit;
+    SCOPED_TRACE (queuedAgain.has_value() ? "after an edit and the same program queued again"
+                                          : "after an edit of the host's");
+    expectEveryoneHolding (host, program, expected);
+}
 } // namespace
 
 // The host passes a program in a block's input queue alone, between its own values of the master volume (before it)
@@ -55,7 +78,6 @@ TEST (Vst3HostPicks, AProgramInABlocksInputQueueIsAppliedAtItsStartUnderTheQueue
     const juce::String program = "Full Band";
     const auto programsOwn = valuesOfProgram (program);
     ASSERT_TRUE (unlikeTheHostsTwo (programsOwn));
-    const LaterEdit edit (programsOwn);
 
     for (const bool playing : {true, false})
         for (const bool firstBlock : {false, true})
@@ -75,24 +97,7 @@ TEST (Vst3HostPicks, AProgramInABlocksInputQueueIsAppliedAtItsStartUnderTheQueue
                                      {host.programParameter(), pick},
                                      {vst3Id ("rvMix"), hostsReverb}});
             host.renderBlock();
-            host.pump();
-            auto expected = withTheHostsTwo (programsOwn);
-            {
-                SCOPED_TRACE ("after the block that brought the program");
-                expectEveryoneHolding (host, program, expected);
-            }
-
-            host.setParameter (vst3Id (edit.id), edit.value);
-            host.renderBlock();
-            host.queueForNextBlock ({{host.programParameter(), pick}});
-            for (int i = 0; i < 3; ++i)
-            {
-                host.renderBlock();
-                host.pump();
-            }
-            expected[edit.id] = edit.value;
-            SCOPED_TRACE ("after an edit and the same program queued again");
-            expectEveryoneHolding (host, program, expected);
+            expectTheProgramAndThenAnEditKept (host, program, programsOwn, pick);
             host.close();
         }
 }
@@ -108,7 +113,6 @@ TEST (Vst3HostPicks, AProgramSetOnTheAudioThreadBeforeABlockIsAppliedThereWithou
     const juce::String program = "Modern Pulse Pad";
     const auto programsOwn = valuesOfProgram (program);
     ASSERT_TRUE (unlikeTheHostsTwo (programsOwn));
-    const LaterEdit edit (programsOwn);
 
     RecordingVst3Host host;
     ASSERT_TRUE (host.isOpen()) << host.error();
@@ -137,22 +141,7 @@ TEST (Vst3HostPicks, AProgramSetOnTheAudioThreadBeforeABlockIsAppliedThereWithou
     EXPECT_TRUE (ownLocks.isEmpty()) << "the block that applied the pick took " << ownLocks.size()
                                      << " locks in the plug-in's own code:\n"
                                      << firstLines (ownLocks);
-    host.pump();
-    auto expected = withTheHostsTwo (programsOwn);
-    {
-        SCOPED_TRACE ("after the block that brought the program");
-        expectEveryoneHolding (host, program, expected);
-    }
-
-    host.setParameter (vst3Id (edit.id), edit.value);
-    for (int i = 0; i < 3; ++i)
-    {
-        host.renderBlock();
-        host.pump();
-    }
-    expected[edit.id] = edit.value;
-    SCOPED_TRACE ("after an edit of the host's");
-    expectEveryoneHolding (host, program, expected);
+    expectTheProgramAndThenAnEditKept (host, program, programsOwn, std::nullopt);
     host.close();
 }
 

@@ -39,6 +39,21 @@ std::uint32_t bitsOf (float value) noexcept
     return bits;
 }
 
+std::uint64_t stamped (float value, std::uint32_t at) noexcept
+{
+    return (std::uint64_t{bitsOf (value)} << 32) | at;
+}
+
+std::uint32_t timeOf (std::uint64_t stampedValue) noexcept
+{
+    return (std::uint32_t) (stampedValue & 0xffffffffu);
+}
+
+std::uint32_t bitsIn (std::uint64_t stampedValue) noexcept
+{
+    return (std::uint32_t) (stampedValue >> 32);
+}
+
 float valueOf (std::uint32_t bits) noexcept
 {
     float value = 0.0f;
@@ -103,8 +118,7 @@ struct Vst3ControllerParameters::Table
     explicit Table (int n)
         : changedAt ((size_t)n)
         , setThroughControllerAt ((size_t)n)
-        , changedThroughControllerAt ((size_t)n)
-        , changedThroughControllerTo ((size_t)n)
+        , changedThroughController ((size_t)n)
         , reports ((size_t)(n * reportsKept))
         , nextReport ((size_t)n)
         , pending ((size_t)((n + 63) / 64))
@@ -116,11 +130,10 @@ struct Vst3ControllerParameters::Table
     std::atomic<std::uint32_t> clock{0};
     // When the value last changed on the audio thread, and when the host last set it through the controller.
     std::vector<std::atomic<std::uint32_t>> changedAt, setThroughControllerAt;
-    // When the host last changed the processor's value through the controller, and the bits of that value.
-    std::vector<std::atomic<std::uint32_t>> changedThroughControllerAt, changedThroughControllerTo;
     std::atomic<std::uint32_t> lastBlockEndedAt{0};
-    // The value's bits above, the time below; 0 for none.
-    std::vector<std::atomic<std::uint64_t>> reports;
+    // The last value the host changed the processor's to through the controller, and reports a block made: the value's
+    // bits above, the time below; 0 for none.
+    std::vector<std::atomic<std::uint64_t>> changedThroughController, reports;
     std::vector<std::atomic<std::uint32_t>> nextReport;
     // One bit per parameter changed on the audio thread and not taken into the controller yet.
     std::vector<std::atomic<std::uint64_t>> pending;
@@ -249,7 +262,7 @@ void Vst3ControllerParameters::reportedByBlock (int index, float value) noexcept
         return;
     const auto at = table->tick();
     const auto slot = table->nextReport[(size_t)index].fetch_add (1) % (std::uint32_t)reportsKept;
-    table->reports[(size_t)(index * reportsKept) + slot].store ((std::uint64_t{bitsOf (value)} << 32) | at);
+    table->reports[(size_t)(index * reportsKept) + slot].store (stamped (value, at));
 }
 
 void Vst3ControllerParameters::programChangedByBlock (int program) noexcept
@@ -267,8 +280,8 @@ void Vst3ControllerParameters::forEachChangedSinceTheLastBlock (
 {
     const auto since = table->lastBlockEndedAt.load();
     for (int i = 0; i < count; ++i)
-        if (table->changedThroughControllerAt[(size_t)i].load() > since)
-            use (i, valueOf (table->changedThroughControllerTo[(size_t)i].load()));
+        if (const auto change = table->changedThroughController[(size_t)i].load(); timeOf (change) > since)
+            use (i, valueOf (bitsIn (change)));
 }
 
 bool Vst3ControllerParameters::handedBack (int index, float value, std::uint32_t& reportedAt) noexcept
@@ -278,15 +291,15 @@ bool Vst3ControllerParameters::handedBack (int index, float value, std::uint32_t
     for (int i = 0; i < reportsKept; ++i)
     {
         const auto report = first[i].load();
-        const auto at = (std::uint32_t) (report & 0xffffffffu);
-        if (at != 0 && (std::uint32_t) (report >> 32) == bitsOf (value) && at > reportedAt)
+        const auto at = timeOf (report);
+        if (at != 0 && bitsIn (report) == bitsOf (value) && at > reportedAt)
             reportedAt = at;
     }
     if (reportedAt == 0)
         return false;
     // That report and every older one are handed back.
     for (int i = 0; i < reportsKept; ++i)
-        if (auto report = first[i].load(); (std::uint32_t) (report & 0xffffffffu) <= reportedAt)
+        if (auto report = first[i].load(); timeOf (report) <= reportedAt)
             first[i].compare_exchange_strong (report, 0);
     return true;
 }
@@ -317,10 +330,9 @@ bool Vst3ControllerParameters::hostSets (int index, double normalised)
             value->hold (current);
         return false;
     }
-    table->changedThroughControllerTo[(size_t)index].store (bitsOf ((float)wanted));
     const auto at = table->tick();
     table->setThroughControllerAt[(size_t)index].store (at);
-    table->changedThroughControllerAt[(size_t)index].store (at);
+    table->changedThroughController[(size_t)index].store (stamped ((float)wanted, at));
     return value->pass (wanted);
 }
 
