@@ -144,8 +144,6 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
             vst3Host.controllerTakesEveryValue (currentIndex.load());
         }
     }
-    if (wrapperType == wrapperType_VST3)
-        vst3Host.tellStateRestored();
     return true;
 }
 

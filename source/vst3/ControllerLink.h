@@ -54,6 +54,9 @@ public:
     // A host that never takes the values a block reports into its own copy is told each one as the plug-in's own edit
     // when it hands it back to the controller.
     virtual void tellWhenHandedBack (bool yes) noexcept = 0;
+    // A host that learns the values of a state it hands the controller only from the controller's answer is answered
+    // that it took it (ComponentStateAnswer); set before install.
+    virtual void answerTakenStates (bool yes) noexcept = 0;
 
     // Audio thread: the block set this parameter itself, and reports the value to the host with its output.
     virtual void reportedByBlock (int index, float value) noexcept = 0;

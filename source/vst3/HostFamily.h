@@ -20,11 +20,13 @@ public:
     // inside restartComponent: asked there to read every value again, it waits for itself forever. The framework asks
     // that itself whenever the controller takes a state. Such a host is never asked; it learns new values from the
     // output of the next audio block, which it takes into its own copy.
-    // While it runs no blocks (the plug-in or its track made inactive) nothing else tells it: it ignores what the
-    // controller answers as it takes a state, and calls nothing of the plug-in's outside its own calls. It saves the
-    // values it holds beside the plug-in's state, and sets them back over it as it reopens the project. So it is told
-    // each value a program or a state changed as the controller's own edit, right as it hands them over: its
-    // performEdit takes no lock.
+    // It saves the values it holds beside the plug-in's state, and sets them back over it as it reopens the project.
+    // Having handed the controller a state (a preset of the musician's own, a project it reopens), it reads every
+    // value from it, but only where the controller answers that it took the state, which JUCE 7's never does: it is
+    // answered so (ComponentStateAnswer). A program it picks it learns from nothing but blocks and the controller's
+    // own edits, and it calls nothing of the plug-in's outside its own calls. So while it runs no blocks because the
+    // plug-in is made inactive, it is told each value a program changed as the controller's own edit, right as it
+    // hands the program over: its performEdit takes no lock.
     bool neverAskToReadEveryValue() const noexcept { return builtFromArdour; }
 
     // JUCE 7's VST3 hosting (juce::VST3PluginFormat: pluginval, Carla 2.5, JUCE-based DAWs) never takes the values a

@@ -53,6 +53,7 @@ void Vst3Host::hostIs (Steinberg::FUnknown* context)
     if (controllerLink != nullptr)
     {
         controllerLink->tellWhenHandedBack (family.keepsNoReports());
+        controllerLink->answerTakenStates (family.neverAskToReadEveryValue());
         controllerLink->offerProgramForAutomation (!family.automatesNoPrograms());
     }
 }
@@ -108,14 +109,6 @@ void Vst3Host::tellProgramPicked (const std::vector<std::uint8_t>& changed)
     if (!ControllerLink::hostPicksOnThisThread())
         announceProgramList();
     Vst3Controller (processor).askHostToReadEveryValue();
-}
-
-void Vst3Host::tellStateRestored()
-{
-    // Every other host hears of a state as the controller takes it (setComponentState). One that set values of its
-    // own before the state (as it reopens a project) may hold others than the state's: it is told every value.
-    if (tellsEditsRightThere())
-        controllerLink->tellHostEach (std::vector<std::uint8_t> ((size_t)count, 1));
 }
 
 bool Vst3Host::tellsEditsRightThere() const noexcept

@@ -46,8 +46,6 @@ public:
     void controllerTakesEveryValue (int program);
     // After a pick outside the audio blocks, outside every lock; changed: the parameters the pick changed, by index.
     void tellProgramPicked (const std::vector<std::uint8_t>& changed);
-    // After the host restored a state, outside every lock.
-    void tellStateRestored();
     // Outside every lock, after the editor changed the preset library: a host told of the program list on its UI
     // thread.
     void tellProgramListChanged();

@@ -289,6 +289,27 @@ void RecordingVst3Host::readAllValues()
     }
 }
 
+void RecordingVst3Host::takeValuesTheCopyMisses()
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo (i, info) != kResultOk ||
+            (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0 ||
+            juce::String (
+                juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)))
+                .startsWith ("MIDI CC "))
+            continue;
+        const auto value = controller->getParamNormalized (info.id);
+        const std::lock_guard<std::mutex> guard (queues);
+        if (const auto found = held.find (info.id); found == held.end() || found->second != value)
+        {
+            held[info.id] = value;
+            toProcessor.push_back ({info.id, value});
+        }
+    }
+}
+
 void RecordingVst3Host::handle (const RecordingComponentHandler::Call& call)
 {
     if (controller == nullptr)
@@ -700,9 +721,9 @@ bool RecordingVst3Host::restoreComponentState (const juce::MemoryBlock& bytes)
         [&]
         {
             restored = component->setState (streamOf()) == kResultOk;
-            // What the controller answers is of no concern to hosts: it follows the component's state.
-            if (restored)
-                controller->setComponentState (streamOf());
+            if (restored && controller->setComponentState (streamOf()) == kResultOk &&
+                settings.readsTheValuesOfATakenState)
+                takeValuesTheCopyMisses();
         });
     return restored;
 }

@@ -77,6 +77,9 @@ public:
             reportedValue
         };
         HandsBack handsBack = HandsBack::heldValue;
+        // Whether the host reads every value from the controller, once the controller answers that it took a state the
+        // host handed it, and sends the processor each one its copy held otherwise with the next block, as Ardour does.
+        bool readsTheValuesOfATakenState = false;
         // Whether the host's application object is of a class named as Qtractor's is (qtractorVst3PluginHost), as the
         // plug-in tells hosts apart by the classes of their objects.
         bool qtractorsHostObject = false;
@@ -201,6 +204,9 @@ private:
     bool load();
     void handle (const RecordingComponentHandler::Call&);
     void readAllValues();
+    // The values the controller holds that the host's copy does not, into its copy and to the processor, as Ardour
+    // takes them after a state (it keeps no copy of the program and the framework's MIDI controller parameters).
+    void takeValuesTheCopyMisses();
     void queueForProcessor (Steinberg::Vst::ParamID id, double value);
     // A call into the controller on the UI thread, with the host's own lock held around it where it holds one.
     template <typename Call> void asItsOwnCall (Call&& call);

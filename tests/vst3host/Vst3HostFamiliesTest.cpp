@@ -24,6 +24,7 @@ RecordingVst3Host::Options ardoursFamily (RecordingVst3Host::Options::HandsBack 
     options.builtFromArdour = true;
     options.locksAroundItsCalls = true;
     options.takesReportsAsItProcesses = true;
+    options.readsTheValuesOfATakenState = true;
     options.handsBack = handsBack;
     options.transportPlaying = playing;
     return options;
@@ -128,8 +129,9 @@ TEST (Vst3HostPicks, AHostOfArdoursFamilyFindsEveryEditKeptAroundAPickWhateverIt
 }
 
 // The same host with the plug-in made inactive (setActive false), so that no block runs to tell it anything: a program
-// it picks, and a state it restores, inside its own calls, reach its copy as the controller's own edits right there,
-// and edits are the only calls that come inside its calls.
+// it picks inside its own calls reaches its copy as the controller's own edits right there, a state it restores as it
+// reads every value once the controller answers that it took it, and edits are the only calls that come inside its
+// calls.
 TEST (Vst3HostPicks, AHostOfArdoursFamilyLearnsAPickOrAStateWhileThePluginIsInactive)
 {
     for (const bool restore : {false, true})
@@ -171,6 +173,39 @@ TEST (Vst3HostPicks, AHostOfArdoursFamilyLearnsAPickOrAStateWhileThePluginIsInac
         EXPECT_GT (edits.size(), 0) << "the host was told nothing inside its own calls";
         EXPECT_EQ (inside.size(), edits.size()) << "calls other than edits came inside the host's own calls:\n"
                                                 << firstLines (inside);
+        host.close();
+    }
+}
+
+// The same host hands the controller a state (a preset of the musician's own) and runs no block after it: with the
+// plug-in active (its track made inactive, as Ardour leaves the plug-in then) or inactive. It learns every value of
+// the state from the controller's answer alone, and nothing calls it inside its own calls.
+TEST (Vst3HostPicks, AHostOfArdoursFamilyLearnsAStateItRestoresWithNoBlockAfterIt)
+{
+    for (const bool pluginActive : {true, false})
+    {
+        SCOPED_TRACE (pluginActive ? "the plug-in active" : "the plug-in inactive");
+        RecordingVst3Host host (ardoursFamily (RecordingVst3Host::Options::HandsBack::heldValue, true));
+        ASSERT_TRUE (host.isOpen()) << host.error();
+        const auto fullBand = host.programValue ("Full Band"), echoLead = host.programValue ("Echo Lead");
+        ASSERT_GE (fullBand, 0.0);
+        ASSERT_GE (echoLead, 0.0);
+        host.setParameter (host.programParameter(), fullBand);
+        host.setParameter (vst3Id ("masterVolume"), hostsVolume);
+        blocksAndTurns (host, 2);
+        const auto saved = host.componentState();
+        host.setParameter (host.programParameter(), echoLead);
+        blocksAndTurns (host, 2);
+        if (!pluginActive)
+            host.deactivate();
+
+        const auto from = host.calls().size();
+        ASSERT_TRUE (host.restoreComponentState (saved));
+        auto expected = valuesOfProgram ("Full Band");
+        expected["masterVolume"] = hostsVolume;
+        expectEveryoneHolding (host, "Full Band", expected, HostCopyOfTheProgram::none);
+        const auto inside = callsInsideTheHostsOwnCalls (host, from);
+        EXPECT_TRUE (inside.isEmpty()) << "calls inside the host's own calls:\n" << firstLines (inside);
         host.close();
     }
 }

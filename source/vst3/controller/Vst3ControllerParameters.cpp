@@ -2,6 +2,7 @@
 
 #include "vst3/FrameworkListeners.h"
 #include "vst3/PrivateMember.h"
+#include "vst3/controller/ComponentStateAnswer.h"
 #include "vst3/controller/WrapperProgramParameter.h"
 
 #include <cstring>
@@ -161,6 +162,8 @@ bool Vst3ControllerParameters::install (int currentProgram, int numPrograms)
     auto* found = FrameworkListeners::vst3Controller (processor);
     if (found == nullptr)
         return false;
+    if (statesAnswered.load())
+        ComponentStateAnswer::giveTo (*found);
     auto* editController = static_cast<Vst::EditController*> (found);
     if (editController == installedIn)
         return true;

@@ -25,6 +25,7 @@ public:
     bool fitProgramList (int numPrograms) override;
     Steinberg::Vst::IEditController* controller() const override;
     void tellWhenHandedBack (bool yes) noexcept override { tellOnHandBack.store (yes); }
+    void answerTakenStates (bool yes) noexcept override { statesAnswered.store (yes); }
     void offerProgramForAutomation (bool yes) noexcept override { programAutomatable.store (yes); }
     void reportedByBlock (int index, float value) noexcept override;
     void programChangedByBlock (int program) noexcept override;
@@ -70,7 +71,7 @@ private:
     const Options options;
     const int count;
     std::unique_ptr<Table> table;
-    std::atomic<bool> tellOnHandBack{false}, programAutomatable{true};
+    std::atomic<bool> tellOnHandBack{false}, programAutomatable{true}, statesAnswered{false};
     QueuedProgram queuedProgram{*this};
 
     // Set on a host thread by install.
