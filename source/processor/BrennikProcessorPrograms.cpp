@@ -161,7 +161,8 @@ void BrennikProcessor::keepWhatTheHostSendsWithTheNextBlock (std::vector<std::ui
             if (parameter == nullptr || parameter->getValue() == value)
                 return;
             vesk::FrameworkListeners::setQuietly (*parameter, value);
-            changed[(size_t)index] = 1;
+            // The host's own value, which it holds already: telling it again could only undo a newer one.
+            changed[(size_t)index] = 0;
         });
 }
 

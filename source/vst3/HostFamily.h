@@ -35,7 +35,13 @@ public:
     // each one it hands over, it is told as an edit of the controller's. And its copy is also what it sends the
     // processor with the next block, every value it set itself and has not sent yet, after the program it picked, and
     // Carla 2.5's JUCE hands the controller that program after those values. So a program it picks keeps the values it
-    // set since the last block, and its request to read every value again finds them.
+    // set since the last block.
+    // Values its other threads set reach the controller only as its message thread dispatches them, in the order of
+    // their parameters, while it sets its own copy at once: a pick may come to the controller before a value set
+    // earlier. Asked to read every value again then, it would write the controller's over its copy and the value it
+    // hands over later would play while its copy held another. So it is told each value a pick of its own changed as
+    // the controller's own edit instead, and a value it hands over after that, other than the one it was told, it is
+    // told back.
     bool keepsNoReports() const noexcept { return builtOnJuceHosting; }
 
     // Qtractor 0.9.31 saves every parameter it may automate, reading it from the edit controller, one with more than

@@ -108,6 +108,14 @@ void Vst3Host::tellProgramPicked (const std::vector<std::uint8_t>& changed)
     guardHandler();
     if (!ControllerLink::hostPicksOnThisThread())
         announceProgramList();
+    // JUCE's hosting is told value by value a program it picked itself (HostFamily::keepsNoReports); one picked
+    // elsewhere, in the editor, it reads with every value.
+    if (sendsWhatItSet.load() && ControllerLink::hostPicksOnThisThread() && controllerLink != nullptr &&
+        controllerLink->controller() != nullptr)
+    {
+        controllerLink->tellHostEach (changed);
+        return;
+    }
     Vst3Controller (processor).askHostToReadEveryValue();
 }
 

@@ -17,8 +17,9 @@ namespace vesk
 // hears of a program picked off the audio blocks, and the values due to it with the next block.
 //
 // A pick on the host's UI thread has the host read every value again, right there, once the edit controller holds
-// the program. A pick on any other thread calls the host nowhere: the values it changed go out with the next block,
-// which the host takes as the plug-in's own changes, while the controller already holds them for a host that reads it.
+// the program (JUCE's hosting is told each value a pick of its own changed instead). A pick on any other thread calls
+// the host nowhere: the values it changed go out with the next block, which the host takes as the plug-in's own
+// changes, while the controller already holds them for a host that reads it.
 class Vst3Host
 {
 public:

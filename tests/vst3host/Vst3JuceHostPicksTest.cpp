@@ -142,6 +142,30 @@ juce::StringArray valuesTheHostHoldsWrong (juce::AudioPluginInstance& instance)
     return wrong;
 }
 
+// Whether the plug-in plays the program with these values, and the host's own parameters hold what it saves.
+bool holdsEverywhere (juce::AudioPluginInstance& instance, const juce::String& program,
+                      const std::map<juce::String, double>& expected)
+{
+    const auto state = pluginState (instance);
+    return state != nullptr && vst3test::checks::presetNameIn (*state) == program &&
+           vst3test::checks::valuesNotAsExpected (*state, expected).isEmpty() &&
+           valuesTheHostHoldsWrong (instance).isEmpty();
+}
+
+void expectHeldEverywhere (juce::AudioPluginInstance& instance, const juce::String& program,
+                           const std::map<juce::String, double>& expected)
+{
+    const auto state = pluginState (instance);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (vst3test::checks::presetNameIn (*state), program);
+    auto wrong = vst3test::checks::valuesNotAsExpected (*state, expected);
+    EXPECT_TRUE (wrong.isEmpty()) << "the plug-in: " << wrong.size() << " values differ:\n"
+                                  << vst3test::checks::firstLines (wrong);
+    wrong = valuesTheHostHoldsWrong (instance);
+    EXPECT_TRUE (wrong.isEmpty()) << "the host's parameters: " << wrong.size() << " values differ:\n"
+                                  << vst3test::checks::firstLines (wrong);
+}
+
 int programIndex (juce::AudioPluginInstance& instance, const juce::String& name)
 {
     for (int i = 0; i < instance.getNumPrograms(); ++i)
@@ -216,13 +240,7 @@ TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptW
             ASSERT_TRUE (hosted::waitFor ([&] { return audio.caughtUp(); }, [] {}, hosted::patienceMs));
         }
 
-        const auto settled = [&]
-        {
-            const auto state = pluginState (*instance);
-            return state != nullptr && vst3test::checks::presetNameIn (*state) == program &&
-                   vst3test::checks::valuesNotAsExpected (*state, expected).isEmpty() &&
-                   valuesTheHostHoldsWrong (*instance).isEmpty();
-        };
+        const auto settled = [&] { return holdsEverywhere (*instance, program, expected); };
         const auto from = audio.rendered();
         hosted::waitFor ([&] { return audio.rendered() >= from + 8 && settled(); }, idle, hosted::patienceMs);
         // Blocks go on: what holds must stay.
@@ -231,15 +249,7 @@ TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptW
         audio.stop();
         runHostMessages();
 
-        const auto state = pluginState (*instance);
-        ASSERT_NE (state, nullptr);
-        EXPECT_EQ (vst3test::checks::presetNameIn (*state), program);
-        auto wrong = vst3test::checks::valuesNotAsExpected (*state, expected);
-        EXPECT_TRUE (wrong.isEmpty()) << "the plug-in: " << wrong.size() << " values differ:\n"
-                                      << vst3test::checks::firstLines (wrong);
-        wrong = valuesTheHostHoldsWrong (*instance);
-        EXPECT_TRUE (wrong.isEmpty()) << "the host's parameters: " << wrong.size() << " values differ:\n"
-                                      << vst3test::checks::firstLines (wrong);
+        expectHeldEverywhere (*instance, program, expected);
         EXPECT_EQ (instance->getCurrentProgram(), index);
     }
 }
@@ -342,4 +352,84 @@ TEST (Vst3Programs, AValueABlockChangedItselfReachesTheHostsOwnCopy)
     const auto wrong = valuesTheHostHoldsWrong (*instance);
     EXPECT_TRUE (wrong.isEmpty()) << "the host's parameters: " << wrong.size() << " values differ:\n"
                                   << vst3test::checks::firstLines (wrong);
+}
+
+// The host sets two values on a thread of its own, which JUCE's hosting sends the processor with the next block but
+// hands the edit controller only at a turn of its message thread; before that turn, the host picks a program on its
+// message thread, which the controller takes at once. One of the values is one the program changes, the other one it
+// leaves. The controller takes the two values after the program, so they are what plays: the host's copy must come to
+// hold them too, whether the next block comes before that turn or after it.
+TEST (Vst3Programs, ValuesSetOffTheMessageThreadRightBeforeAPickThereAreWhatTheHostAndThePluginHold)
+{
+    const juce::String program = "Full Band";
+    const auto programsOwn = vst3test::checks::valuesOfProgram (program);
+    ASSERT_FALSE (programsOwn.empty());
+    // A value on its own steps, as the plug-in keeps it.
+    const auto onItsSteps = [] (const juce::String& id, float value)
+    {
+        auto* own = ranges().apvts.getParameter (id);
+        return own->convertTo0to1 (own->convertFrom0to1 (value));
+    };
+
+    for (const bool blockFirst : {true, false})
+    {
+        SCOPED_TRACE (blockFirst ? "the next block before the message thread's turn"
+                                 : "the message thread's turn before the next block");
+        juce::String error;
+        auto instance = vst3test::loadBrennik (rate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+        const int index = programIndex (*instance, program);
+        ASSERT_GE (index, 0);
+        const auto before = pluginState (*instance);
+        ASSERT_NE (before, nullptr);
+        const auto playing = vst3test::checks::valuesIn (*before);
+
+        // One value the program changes, and one it leaves as it is, with room for another value of the host's.
+        const juce::String changed = "masterVolume";
+        ASSERT_GT (std::abs (playing.at (changed) - programsOwn.at (changed)), 0.01);
+        juce::String left;
+        for (const auto& [id, value] : playing)
+            if (auto* own = dynamic_cast<juce::AudioParameterFloat*> (ranges().apvts.getParameter (id));
+                own != nullptr && programsOwn.count (id) != 0 && std::abs (programsOwn.at (id) - value) < 1.0e-6 &&
+                value < 0.8 && std::abs (onItsSteps (id, (float)value + 0.1f) - value) > 0.01)
+            {
+                left = id;
+                break;
+            }
+        ASSERT_TRUE (left.isNotEmpty()) << "no value the program leaves";
+        const float hostsChanged = onItsSteps (changed, (float)(playing.at (changed) + programsOwn.at (changed)) / 2);
+        const float hostsLeft = onItsSteps (left, (float)playing.at (left) + 0.1f);
+        auto expected = programsOwn;
+        expected[changed] = hostsChanged;
+        expected[left] = hostsLeft;
+
+        BlocksOnAnAudioThread audio (*instance);
+        const auto idle = [&] { audio.idle(); };
+        for (int i = 0; i < 8; ++i)
+            idle();
+        ASSERT_TRUE (hosted::waitFor ([&] { return audio.caughtUp(); }, [] {}, hosted::patienceMs));
+
+        std::thread (
+            [&]
+            {
+                vst3test::findParameter (*instance, changed)->setValueNotifyingHost (hostsChanged);
+                vst3test::findParameter (*instance, left)->setValueNotifyingHost (hostsLeft);
+            })
+            .join();
+        instance->setCurrentProgram (index);
+        if (blockFirst)
+        {
+            audio.turn();
+            ASSERT_TRUE (hosted::waitFor ([&] { return audio.caughtUp(); }, [] {}, hosted::patienceMs));
+        }
+
+        const auto settled = [&] { return holdsEverywhere (*instance, program, expected); };
+        hosted::waitFor (settled, idle, hosted::patienceMs);
+        for (int i = 0; i < 20; ++i)
+            idle();
+        audio.stop();
+        runHostMessages();
+
+        expectHeldEverywhere (*instance, program, expected);
+    }
 }

@@ -121,6 +121,7 @@ struct Vst3ControllerParameters::Table
         , setThroughControllerAt ((size_t)n)
         , changedThroughController ((size_t)n)
         , reports ((size_t)(n * reportsKept))
+        , toldHost ((size_t)n)
         , nextReport ((size_t)n)
         , pending ((size_t)((n + 63) / 64))
     {
@@ -135,6 +136,8 @@ struct Vst3ControllerParameters::Table
     // The last value the host changed the processor's to through the controller, and reports a block made: the value's
     // bits above, the time below; 0 for none.
     std::vector<std::atomic<std::uint64_t>> changedThroughController, reports;
+    // The value the host was last told as the controller's own edit, until it sets the parameter; bits as above.
+    std::vector<std::atomic<std::uint64_t>> toldHost;
     std::vector<std::atomic<std::uint32_t>> nextReport;
     // One bit per parameter changed on the audio thread and not taken into the controller yet.
     std::vector<std::atomic<std::uint64_t>> pending;
@@ -322,7 +325,7 @@ bool Vst3ControllerParameters::hostSets (int index, double normalised)
     {
         table->setThroughControllerAt[(size_t)index].store (table->tick());
         value->hold (wanted);
-        if (reported)
+        if (toldOtherThan (index, (float)wanted) || reported)
             tellHost (index, wanted);
         return true;
     }
@@ -336,7 +339,19 @@ bool Vst3ControllerParameters::hostSets (int index, double normalised)
     const auto at = table->tick();
     table->setThroughControllerAt[(size_t)index].store (at);
     table->changedThroughController[(size_t)index].store (stamped ((float)wanted, at));
-    return value->pass (wanted);
+    const bool passed = value->pass (wanted);
+    // A host whose dispatcher hands the controller values its other threads set later than it sets them in its own
+    // copy (JUCE's hosting) may hand over one it set before a pick told it the program's: what plays now is the value
+    // it hands over, while its copy holds the pick's.
+    if (toldOtherThan (index, (float)wanted))
+        tellHost (index, wanted);
+    return passed;
+}
+
+bool Vst3ControllerParameters::toldOtherThan (int index, float value) noexcept
+{
+    const auto told = table->toldHost[(size_t)index].exchange (0);
+    return told != 0 && bitsIn (told) != bitsOf (value);
 }
 
 bool Vst3ControllerParameters::takeBlockChanges()
@@ -382,7 +397,12 @@ void Vst3ControllerParameters::tellHostEach (const std::vector<std::uint8_t>& wh
         return;
     for (size_t i = 0; i < which.size() && i < values.size(); ++i)
         if (which[i] != 0)
-            handler->performEdit (values[i]->getInfo().id, values[i]->getNormalized());
+        {
+            const auto value = values[i]->getNormalized();
+            handler->performEdit (values[i]->getInfo().id, value);
+            // After the edit: JUCE's hosting hands it straight back to the controller.
+            table->toldHost[i].store (stamped ((float)value, table->tick()));
+        }
 }
 
 void Vst3ControllerParameters::tellHost (int index, double value)

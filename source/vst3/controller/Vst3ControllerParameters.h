@@ -61,6 +61,8 @@ private:
     bool handedBack (int index, float value, std::uint32_t& reportedAt) noexcept;
     // The host hears of the value as the plug-in's own edit, where it takes reports into no copy of its own.
     void tellHost (int index, double value);
+    // Whether the host was told another value for the parameter as the controller's own edit since it last set it.
+    bool toldOtherThan (int index, float value) noexcept;
     Steinberg::Vst::EditController* connected() const;
     bool onAudioThread() const noexcept
     {
