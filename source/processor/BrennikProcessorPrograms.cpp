@@ -242,7 +242,7 @@ void BrennikProcessor::applyPickWithBlock() noexcept
         return;
     }
     picksApplied.fetch_add (1);
-    const int index = deferredPick.take();
+    const int index = deferredPick.pending();
 
     auto& published = presetManager.publishedPrograms();
     const auto* list = published.beginRead();
@@ -268,6 +268,7 @@ void BrennikProcessor::applyPickWithBlock() noexcept
         programChangedByTheBlock = true;
     }
     published.endRead();
+    deferredPick.applied (index);
     picksApplied.fetch_add (1);
     audioApplying.store (false);
 }

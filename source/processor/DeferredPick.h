@@ -28,6 +28,9 @@ public:
     int pending() const noexcept { return requested.load(); }
     // The index asked for, or none; the request is gone afterwards.
     int take() noexcept { return requested.exchange (none); }
+    // A block applied this pick, which stayed asked for while it did: a host thread that asks for the current program
+    // meanwhile is told the program it is becoming. A pick asked for since stays.
+    void applied (int index) noexcept { requested.compare_exchange_strong (index, none); }
     // Whether the program leaves the parameter's value as the host set it.
     bool keepsHostValue (int parameterIndex) const noexcept;
     // Audio thread, at the end of every block: what the host sets from here on belongs to the next block.

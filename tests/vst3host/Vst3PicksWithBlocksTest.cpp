@@ -1,9 +1,13 @@
+#include "HostedEditor.h"
 #include "LockTakers.h"
 #include "RecordingHostChecks.h"
+#include "support/TryLockPause.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 // Programs that reach Brennik.vst3 with a block: in the block's input queue beside the host's automation, or set on
 // the edit controller on the host's audio thread right before the block, as a host turns a MIDI program change into
@@ -147,40 +151,69 @@ TEST (Vst3HostPicks, AProgramSetOnTheAudioThreadBeforeABlockIsAppliedThereWithou
 
 // A host built on JUCE 7.0.1's VST3 hosting (Carla 2.5.9) that picks a program and sets two values from a thread other
 // than its JUCE message thread: the three reach the processor in one block's input queue in the order of their indices
-// (the two values first, the program last), and the edit controller only at a later turn of its message thread, in the
-// same order. The program sounds with the host's two values, and stays so once the controller has them.
+// (the two values first, the program last), and the edit controller at a turn of its message thread, in the same order:
+// after that block, or while the block is still applying the program. The program sounds with the host's two values,
+// and stays so once the controller has them.
 TEST (Vst3HostPicks, AProgramQueuedAfterTwoValuesAndHandedToTheControllerLaterKeepsTheHostsValues)
 {
     const juce::String program = "Echo Lead";
     const auto programsOwn = valuesOfProgram (program);
     ASSERT_TRUE (unlikeTheHostsTwo (programsOwn));
-
-    RecordingVst3Host host;
-    ASSERT_TRUE (host.isOpen()) << host.error();
-    const auto pick = host.programValue (program);
-    ASSERT_GE (pick, 0.0);
-    playAFewBlocks (host);
-
-    const std::vector<std::pair<ParamID, double>> inIndexOrder{
-        {vst3Id ("masterVolume"), hostsVolume}, {vst3Id ("rvMix"), hostsReverb}, {host.programParameter(), pick}};
-    host.queueForNextBlock (inIndexOrder);
-    host.renderBlock();
-    host.pump();
     const auto expected = withTheHostsTwo (programsOwn);
-    {
-        SCOPED_TRACE ("after the block");
-        expectEveryoneHolding (host, program, expected);
-    }
 
-    host.handToController (inIndexOrder);
-    for (int i = 0; i < 3; ++i)
+    for (const bool whileTheBlockApplies : {false, true})
     {
-        host.renderBlock();
-        host.pump();
+        SCOPED_TRACE (whileTheBlockApplies ? "handed to the controller while the block applies the program"
+                                           : "handed to the controller after the block");
+        RecordingVst3Host host;
+        ASSERT_TRUE (host.isOpen()) << host.error();
+        const auto pick = host.programValue (program);
+        ASSERT_GE (pick, 0.0);
+        playAFewBlocks (host);
+
+        const std::vector<std::pair<ParamID, double>> inIndexOrder{
+            {vst3Id ("masterVolume"), hostsVolume}, {vst3Id ("rvMix"), hostsReverb}, {host.programParameter(), pick}};
+        host.queueForNextBlock (inIndexOrder);
+        if (whileTheBlockApplies)
+        {
+            // The block tells the framework's listeners of each value the program sets, trying their locks: it is
+            // held at the first of those tries while the controller takes the three.
+            testsupport::TryLockPause::arm (RecordingVst3Host::audioThreadName);
+            std::atomic<bool> rendered{false};
+            std::thread block (
+                [&]
+                {
+                    host.renderBlock();
+                    rendered = true;
+                });
+            hosted::waitFor ([&] { return testsupport::TryLockPause::holds() || rendered.load(); }, [] {});
+            const bool held = testsupport::TryLockPause::holds();
+            if (held)
+                host.handToController (inIndexOrder);
+            testsupport::TryLockPause::release();
+            block.join();
+            ASSERT_TRUE (held) << "the block never told a listener";
+            host.pump();
+        }
+        else
+        {
+            host.renderBlock();
+            host.pump();
+            {
+                SCOPED_TRACE ("after the block");
+                expectEveryoneHolding (host, program, expected);
+            }
+            host.handToController (inIndexOrder);
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            host.renderBlock();
+            host.pump();
+        }
+        SCOPED_TRACE ("after the controller took the three");
+        expectEveryoneHolding (host, program, expected);
+        host.close();
     }
-    SCOPED_TRACE ("after the controller took the three");
-    expectEveryoneHolding (host, program, expected);
-    host.close();
 }
 
 // A host that sets each pick on the controller and passes it in a block's input queue as well, where a block that
