@@ -22,8 +22,9 @@ std::mutex lock;
 std::condition_variable changed;
 bool held = false, goOn = false;
 
-// The longest a thread stays held: a thread that waits for the held one then still comes back.
-constexpr auto longestHold = std::chrono::seconds (10);
+// The longest a thread stays held, a bound of minutes: a thread that waits for the held one (where the code under test
+// is wrong) then still comes back, and the test fails instead of hanging.
+constexpr auto longestHold = std::chrono::minutes (3);
 
 void holdIfArmed() noexcept
 {

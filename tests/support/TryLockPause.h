@@ -4,7 +4,7 @@ namespace testsupport
 {
 // Holds a thread at a chosen point of its work: the next time a thread of the given name tries a mutex without waiting
 // (pthread_mutex_trylock, which juce::ScopedTryLock takes), it stops there, before the try, until the test lets it go
-// on, or for ten seconds at most. Code that only tries locks where it must never wait (an audio thread telling
+// on, or for three minutes at most. Code that only tries locks where it must never wait (an audio thread telling
 // listeners) can so be caught in the middle of that work while another thread calls in. A program that uses it
 // compiles support/TryLockPause.cpp, which replaces that entry point for the test program and the shared objects it
 // loads.
