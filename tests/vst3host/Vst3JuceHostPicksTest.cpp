@@ -1,5 +1,6 @@
 #include "RecordingHostChecks.h"
 #include "Vst3Window.h"
+#include "support/TryLockPause.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,12 @@ public:
     {
         plugin.setPlayConfigDetails (0, 2, rate, blockSize);
         plugin.prepareToPlay (rate, blockSize);
-        audio = std::thread ([this] { render(); });
+        audio = std::thread (
+            [this]
+            {
+                pthread_setname_np (pthread_self(), threadName);
+                render();
+            });
     }
 
     ~BlocksOnAnAudioThread()
@@ -59,6 +65,8 @@ public:
         turn();
         runHostMessages();
     }
+
+    static constexpr const char* threadName = "test audio";
 
     long rendered() const { return blocks.load(); }
     // Message thread: whether every block asked for has rendered.
@@ -180,8 +188,9 @@ int programIndex (juce::AudioPluginInstance& instance, const juce::String& name)
 // call to the edit controller at once; or on a thread of its own that is not JUCE's message thread (Carla 2.5.9, whose
 // JUCE 7.0.1 hosting does the same), where the three reach the processor in one block's input queue in the order of
 // their indices (the two values, then the program) and the controller at a turn of the message thread, in the same
-// order: after that block, or before it. Either way the program sounds with the host's two values, which the saved
-// state and the host's parameters keep block after block.
+// order: after that block, or before it. Or the program alone reaches a block, and the two values come while that block
+// applies it, for the next one. Either way the program sounds with the host's two values, which the saved state and
+// the host's parameters keep block after block.
 TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptWhileBlocksRun)
 {
     constexpr float hostsVolume = 0.3f, hostsReverb = 0.6f;
@@ -197,14 +206,18 @@ TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptW
     {
         onMessageThread,
         blockFirst,
-        controllerFirst
+        controllerFirst,
+        valuesWhileTheBlockAppliesTheProgram
     };
-    for (const auto order : {Order::onMessageThread, Order::blockFirst, Order::controllerFirst})
+    for (const auto order : {Order::onMessageThread, Order::blockFirst, Order::controllerFirst,
+                             Order::valuesWhileTheBlockAppliesTheProgram})
     {
         SCOPED_TRACE (order == Order::onMessageThread ? "the host's calls on its message thread"
                       : order == Order::blockFirst
                           ? "the host's calls on another thread, the block before the controller"
-                          : "the host's calls on another thread, the controller before the block");
+                      : order == Order::controllerFirst
+                          ? "the host's calls on another thread, the controller before the block"
+                          : "the host's calls on another thread, the two values while the block applies the program");
         juce::String error;
         auto instance = vst3test::loadBrennik (rate, blockSize, error);
         ASSERT_NE (instance, nullptr) << error;
@@ -228,6 +241,30 @@ TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptW
         };
         if (order == Order::onMessageThread)
             pickAndSet();
+        else if (order == Order::valuesWhileTheBlockAppliesTheProgram)
+        {
+            // The next block carries the program alone; the two values come while it applies the program (held at its
+            // first try of a listener's lock), and the block reports the program's own for them after.
+            ASSERT_TRUE (hosted::waitFor ([&] { return audio.caughtUp(); }, [] {}, hosted::patienceMs));
+            std::thread ([&] { instance->setCurrentProgram (index); }).join();
+            testsupport::TryLockPause::arm (BlocksOnAnAudioThread::threadName);
+            audio.turn();
+            hosted::waitFor ([&] { return testsupport::TryLockPause::holds() || audio.caughtUp(); }, [] {});
+            const bool held = testsupport::TryLockPause::holds();
+            std::thread (
+                [&]
+                {
+                    volume->setValueNotifyingHost (hostsVolume);
+                    reverb->setValueNotifyingHost (hostsReverb);
+                })
+                .join();
+            testsupport::TryLockPause::release();
+            ASSERT_TRUE (held) << "the block never told a listener";
+            ASSERT_TRUE (hosted::waitFor ([&] { return audio.caughtUp(); }, [] {}, hosted::patienceMs));
+            // The controller takes the block's reports from the host before the next block (a save hands them over
+            // first).
+            pluginState (*instance);
+        }
         else
         {
             // Between two blocks; the next one carries the three, and the message thread runs after it or before.
