@@ -154,23 +154,20 @@ void BrennikProcessor::markChangedByTheBlock (int parameterIndex) noexcept
 void BrennikProcessor::reportWhatTheBlockChanged() noexcept
 {
     const auto& parameters = getParameters();
-    auto* link = vst3Host.link();
     // Every value told here was set before; a program picked since comes after it.
     deferredPick.retellingOnThisThread (true);
-    const auto reportAgain = [&] (int index)
-    {
-        if (!juce::isPositiveAndBelow (index, parameters.size()))
-            return;
-        auto& parameter = *parameters.getUnchecked (index);
-        if (!vesk::FrameworkListeners::tryTell (*this, parameter, parameter.getValue()))
-            untold[(size_t)index] = 1;
-        markChangedByTheBlock (index);
-    };
-    vst3Host.forEachReportDue (reportAgain);
-    if (link != nullptr)
-        for (int index = link->takeDueAgain (0); index >= 0; index = link->takeDueAgain (index + 1))
-            reportAgain (index);
+    vst3Host.forEachReportDue (
+        [&] (int index)
+        {
+            if (!juce::isPositiveAndBelow (index, parameters.size()))
+                return;
+            auto& parameter = *parameters.getUnchecked (index);
+            if (!vesk::FrameworkListeners::tryTell (*this, parameter, parameter.getValue()))
+                untold[(size_t)index] = 1;
+            markChangedByTheBlock (index);
+        });
 
+    auto* link = vst3Host.link();
     int stillUntold = 0;
     for (int n = 0; n < numChanged; ++n)
     {
@@ -191,7 +188,7 @@ void BrennikProcessor::reportWhatTheBlockChanged() noexcept
             }
         }
         if (link != nullptr)
-            link->reportedByBlock (index, value, programChangedByTheBlock);
+            link->reportedByBlock (index, value);
     }
     numChanged = stillUntold;
     deferredPick.retellingOnThisThread (false);

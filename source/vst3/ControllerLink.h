@@ -52,20 +52,14 @@ public:
     virtual void offerProgramForAutomation (bool yes) noexcept = 0;
 
     // A host that never takes the values a block reports into its own copy is told each one as the plug-in's own edit
-    // when it hands it back to the controller. One a block reported as it applied a program the host picked it is
-    // told only once a block that started after the hand-back has brought no value of the host's for it: the host may
-    // have set one together with the program, which it sends with a later block than the program.
+    // when it hands it back to the controller.
     virtual void tellWhenHandedBack (bool yes) noexcept = 0;
     // A host that learns the values of a state it hands the controller only from the controller's answer is answered
     // that it took it (ComponentStateAnswer); set before install.
     virtual void answerTakenStates (bool yes) noexcept = 0;
 
-    // Audio thread: the block set this parameter itself, and reports the value to the host with its output; byAPick:
-    // the block applied a program the host picked.
-    virtual void reportedByBlock (int index, float value, bool byAPick) noexcept = 0;
-    // Audio thread, as a block reports: the next parameter from this index on whose value goes out again with this
-    // block, or -1. The host gets to hear of it as the controller's own edit when it hands that report back.
-    virtual int takeDueAgain (int from) noexcept = 0;
+    // Audio thread: the block set this parameter itself, and reports the value to the host with its output.
+    virtual void reportedByBlock (int index, float value) noexcept = 0;
     // Audio thread: a block made this program the current one.
     virtual void programChangedByBlock (int program) noexcept = 0;
     // Audio thread: a block ended.

@@ -42,11 +42,6 @@ public:
     // hands over later would play while its copy held another. So it is told each value a pick of its own changed as
     // the controller's own edit instead, and a value it hands over after that, other than the one it was told, it is
     // told back.
-    // A program it picks may reach a block alone, the values it set with it in the same turn only the next block: the
-    // block that applies the program reports the program's values for them, and its dispatcher hands those over in
-    // place of the host's. Told them then, it would write them over the host's in its copy, before it sends them. So a
-    // value such a block reported is told only once a block that started after the hand-over brought none of the
-    // host's.
     bool keepsNoReports() const noexcept { return builtOnJuceHosting; }
 
     // Qtractor 0.9.31 saves every parameter it may automate, reading it from the edit controller, one with more than

@@ -1,6 +1,5 @@
 #include "RecordingHostChecks.h"
 #include "Vst3Window.h"
-#include "support/TryLockPause.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +27,7 @@ public:
     {
         plugin.setPlayConfigDetails (0, 2, rate, blockSize);
         plugin.prepareToPlay (rate, blockSize);
-        audio = std::thread (
-            [this]
-            {
-                pthread_setname_np (pthread_self(), threadName);
-                render();
-            });
+        audio = std::thread ([this] { render(); });
     }
 
     ~BlocksOnAnAudioThread()
@@ -65,8 +59,6 @@ public:
         turn();
         runHostMessages();
     }
-
-    static constexpr const char* threadName = "test audio";
 
     long rendered() const { return blocks.load(); }
     // Message thread: whether every block asked for has rendered.
@@ -188,9 +180,8 @@ int programIndex (juce::AudioPluginInstance& instance, const juce::String& name)
 // call to the edit controller at once; or on a thread of its own that is not JUCE's message thread (Carla 2.5.9, whose
 // JUCE 7.0.1 hosting does the same), where the three reach the processor in one block's input queue in the order of
 // their indices (the two values, then the program) and the controller at a turn of the message thread, in the same
-// order: after that block, or before it. Or the program alone reaches a block, and the two values come while that block
-// applies it, for the next one. Either way the program sounds with the host's two values, which the saved state and
-// the host's parameters keep block after block.
+// order: after that block, or before it. Either way the program sounds with the host's two values, which the saved
+// state and the host's parameters keep block after block.
 TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptWhileBlocksRun)
 {
     constexpr float hostsVolume = 0.3f, hostsReverb = 0.6f;
@@ -206,18 +197,14 @@ TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptW
     {
         onMessageThread,
         blockFirst,
-        controllerFirst,
-        valuesWhileTheBlockAppliesTheProgram
+        controllerFirst
     };
-    for (const auto order : {Order::onMessageThread, Order::blockFirst, Order::controllerFirst,
-                             Order::valuesWhileTheBlockAppliesTheProgram})
+    for (const auto order : {Order::onMessageThread, Order::blockFirst, Order::controllerFirst})
     {
         SCOPED_TRACE (order == Order::onMessageThread ? "the host's calls on its message thread"
                       : order == Order::blockFirst
                           ? "the host's calls on another thread, the block before the controller"
-                      : order == Order::controllerFirst
-                          ? "the host's calls on another thread, the controller before the block"
-                          : "the host's calls on another thread, the two values while the block applies the program");
+                          : "the host's calls on another thread, the controller before the block");
         juce::String error;
         auto instance = vst3test::loadBrennik (rate, blockSize, error);
         ASSERT_NE (instance, nullptr) << error;
@@ -241,30 +228,6 @@ TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptW
         };
         if (order == Order::onMessageThread)
             pickAndSet();
-        else if (order == Order::valuesWhileTheBlockAppliesTheProgram)
-        {
-            // The next block carries the program alone; the two values come while it applies the program (held at its
-            // first try of a listener's lock), and the block reports the program's own for them after.
-            ASSERT_TRUE (hosted::waitFor ([&] { return audio.caughtUp(); }, [] {}, hosted::patienceMs));
-            std::thread ([&] { instance->setCurrentProgram (index); }).join();
-            testsupport::TryLockPause::arm (BlocksOnAnAudioThread::threadName);
-            audio.turn();
-            hosted::waitFor ([&] { return testsupport::TryLockPause::holds() || audio.caughtUp(); }, [] {});
-            const bool held = testsupport::TryLockPause::holds();
-            std::thread (
-                [&]
-                {
-                    volume->setValueNotifyingHost (hostsVolume);
-                    reverb->setValueNotifyingHost (hostsReverb);
-                })
-                .join();
-            testsupport::TryLockPause::release();
-            ASSERT_TRUE (held) << "the block never told a listener";
-            ASSERT_TRUE (hosted::waitFor ([&] { return audio.caughtUp(); }, [] {}, hosted::patienceMs));
-            // The controller takes the block's reports from the host before the next block (a save hands them over
-            // first).
-            pluginState (*instance);
-        }
         else
         {
             // Between two blocks; the next one carries the three, and the message thread runs after it or before.
@@ -293,18 +256,26 @@ TEST (Vst3Programs, TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKeptW
 
 // The plug-in rendered blocks and stays prepared, but the host runs none now (as pluginval does between two of its
 // tests): it picks programs from its list on a thread of its own, which JUCE's hosting hands the edit controller at its
-// message thread's next turn, alone or after setting two values. With no block to come, the host's own parameters
-// come to hold what the plug-in saves: the last program, with the two values the host set since the last block, as
-// the host would send them with its next block.
+// message thread's next turn, alone or after setting two values; or one last block takes the last program from its
+// input queue before that turn, and then none comes (as pluginval's "Automation" test ends). With no block to come,
+// the host's own parameters come to hold what the plug-in saves: the last program, with the two values the host set
+// since the last block, as the host would send them with its next block.
 TEST (Vst3Programs, ProgramsPickedWhileNoBlocksRunReachTheHostsOwnCopy)
 {
     using namespace vst3test::checks;
     const juce::String last = "Full Band";
     const auto programsOwn = valuesOfProgram (last);
     ASSERT_TRUE (unlikeTheHostsTwo (programsOwn));
-    for (const bool valuesFirst : {false, true})
+    struct Case
     {
-        SCOPED_TRACE (valuesFirst ? "two values set before the picks" : "the picks alone");
+        const char* name;
+        bool valuesFirst, lastBlockApplies;
+    };
+    for (const auto& [name, valuesFirst, lastBlockApplies] :
+         {Case{"the picks alone", false, false}, Case{"two values set before the picks", true, false},
+          Case{"the picks alone, the last one applied by a last block", false, true}})
+    {
+        SCOPED_TRACE (name);
         juce::String error;
         auto instance = vst3test::loadBrennik (rate, blockSize, error);
         ASSERT_NE (instance, nullptr) << error;
@@ -321,10 +292,12 @@ TEST (Vst3Programs, ProgramsPickedWhileNoBlocksRunReachTheHostsOwnCopy)
         std::thread (
             [&]
             {
-                for (const auto* name : {"Echo Lead", "Glass Pad", "Full Band"})
-                    instance->setCurrentProgram (programIndex (*instance, name));
+                for (const auto* program : {"Echo Lead", "Glass Pad", "Full Band"})
+                    instance->setCurrentProgram (programIndex (*instance, program));
             })
             .join();
+        if (lastBlockApplies)
+            std::thread ([&] { vst3test::render (*instance, blockSize, 1); }).join();
         const auto expected = valuesFirst ? withTheHostsTwo (programsOwn) : programsOwn;
         const auto settled = [&]
         {

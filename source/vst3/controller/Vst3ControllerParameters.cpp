@@ -123,11 +123,7 @@ struct Vst3ControllerParameters::Table
         , reports ((size_t)(n * reportsKept))
         , toldHost ((size_t)n)
         , nextReport ((size_t)n)
-        , pickReportAt ((size_t)n)
-        , awaitedSince ((size_t)n)
-        , awaitedAfterBlock ((size_t)n)
         , pending ((size_t)((n + 63) / 64))
-        , awaiting ((size_t)((n + 63) / 64))
     {
     }
 
@@ -143,13 +139,8 @@ struct Vst3ControllerParameters::Table
     // The value the host was last told as the controller's own edit, until it sets the parameter; bits as above.
     std::vector<std::atomic<std::uint64_t>> toldHost;
     std::vector<std::atomic<std::uint32_t>> nextReport;
-    // When a block that applied a program the host picked last reported the value.
-    std::vector<std::atomic<std::uint32_t>> pickReportAt;
-    // A report of such a block the host handed back and is not told yet: when, and how many blocks had ended then.
-    std::vector<std::atomic<std::uint32_t>> awaitedSince, awaitedAfterBlock;
-    std::atomic<std::uint32_t> blocksEnded{0};
-    // One bit per parameter changed on the audio thread and not taken into the controller yet; one per awaited report.
-    std::vector<std::atomic<std::uint64_t>> pending, awaiting;
+    // One bit per parameter changed on the audio thread and not taken into the controller yet.
+    std::vector<std::atomic<std::uint64_t>> pending;
     std::atomic<int> blockProgram{-1};
 };
 
@@ -271,41 +262,13 @@ void Vst3ControllerParameters::QueuedProgram::parameterValueChanged (int, float 
         owner.options.pickedInQueue (owner.options.context, program);
 }
 
-void Vst3ControllerParameters::reportedByBlock (int index, float value, bool byAPick) noexcept
+void Vst3ControllerParameters::reportedByBlock (int index, float value) noexcept
 {
     if (!juce::isPositiveAndBelow (index, count))
         return;
     const auto at = table->tick();
-    if (byAPick)
-        table->pickReportAt[(size_t)index].store (at);
     const auto slot = table->nextReport[(size_t)index].fetch_add (1) % (std::uint32_t)reportsKept;
     table->reports[(size_t)(index * reportsKept) + slot].store (stamped (value, at));
-}
-
-// A block that started after the one under way at the hand-back had ended brings everything the host set by then: a
-// value of its own for the parameter would have changed the processor's since. Where none did, the report goes out
-// again, and the host is told it as it hands that one back.
-int Vst3ControllerParameters::takeDueAgain (int from) noexcept
-{
-    if (from < 0)
-        from = 0;
-    const auto ended = table->blocksEnded.load();
-    for (auto word = (size_t)from / 64; word < table->awaiting.size(); ++word)
-    {
-        auto bits = table->awaiting[word].load();
-        if (word == (size_t)from / 64)
-            bits &= ~std::uint64_t{0} << (from % 64);
-        for (; bits != 0; bits &= bits - 1)
-        {
-            const int index = (int)(word * 64) + __builtin_ctzll (bits);
-            if (index >= count || ended <= table->awaitedAfterBlock[(size_t)index].load())
-                continue;
-            table->awaiting[word].fetch_and (~(std::uint64_t{1} << (index % 64)));
-            if (table->changedAt[(size_t)index].load() < table->awaitedSince[(size_t)index].load())
-                return index;
-        }
-    }
-    return -1;
 }
 
 void Vst3ControllerParameters::programChangedByBlock (int program) noexcept
@@ -316,7 +279,6 @@ void Vst3ControllerParameters::programChangedByBlock (int program) noexcept
 void Vst3ControllerParameters::blockEnded() noexcept
 {
     table->lastBlockEndedAt.store (table->tick());
-    table->blocksEnded.fetch_add (1);
 }
 
 void Vst3ControllerParameters::forEachChangedSinceTheLastBlock (
@@ -363,11 +325,7 @@ bool Vst3ControllerParameters::hostSets (int index, double normalised)
     {
         table->setThroughControllerAt[(size_t)index].store (table->tick());
         value->hold (wanted);
-        if (toldOtherThan (index, (float)wanted))
-            tellHost (index, wanted);
-        else if (reported && tellOnHandBack.load() && reportedAt == table->pickReportAt[(size_t)index].load())
-            awaitTheNextBlock (index);
-        else if (reported)
+        if (toldOtherThan (index, (float)wanted) || reported)
             tellHost (index, wanted);
         return true;
     }
@@ -445,13 +403,6 @@ void Vst3ControllerParameters::tellHostEach (const std::vector<std::uint8_t>& wh
             // After the edit: JUCE's hosting hands it straight back to the controller.
             table->toldHost[i].store (stamped ((float)value, table->tick()));
         }
-}
-
-void Vst3ControllerParameters::awaitTheNextBlock (int index) noexcept
-{
-    table->awaitedAfterBlock[(size_t)index].store (table->blocksEnded.load());
-    table->awaitedSince[(size_t)index].store (table->tick());
-    table->awaiting[(size_t)index / 64].fetch_or (std::uint64_t{1} << (index % 64));
 }
 
 void Vst3ControllerParameters::tellHost (int index, double value)

@@ -27,8 +27,7 @@ public:
     void tellWhenHandedBack (bool yes) noexcept override { tellOnHandBack.store (yes); }
     void answerTakenStates (bool yes) noexcept override { statesAnswered.store (yes); }
     void offerProgramForAutomation (bool yes) noexcept override { programAutomatable.store (yes); }
-    void reportedByBlock (int index, float value, bool byAPick) noexcept override;
-    int takeDueAgain (int from) noexcept override;
+    void reportedByBlock (int index, float value) noexcept override;
     void programChangedByBlock (int program) noexcept override;
     void blockEnded() noexcept override;
     void forEachChangedSinceTheLastBlock (const std::function<void (int index, float value)>& use) const override;
@@ -62,8 +61,6 @@ private:
     bool handedBack (int index, float value, std::uint32_t& reportedAt) noexcept;
     // The host hears of the value as the plug-in's own edit, where it takes reports into no copy of its own.
     void tellHost (int index, double value);
-    // The host is told the value once a later block has brought none of its own (takeDueAgain).
-    void awaitTheNextBlock (int index) noexcept;
     // Whether the host was told another value for the parameter as the controller's own edit since it last set it.
     bool toldOtherThan (int index, float value) noexcept;
     Steinberg::Vst::EditController* connected() const;
