@@ -7,10 +7,10 @@ foreach(dir IN LISTS BRENNIK_SOURCE_DIRS)
     file(GLOB_RECURSE _dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/../source/${dir}/*.cpp")
     list(APPEND BRENNIK_SOURCES ${_dir_sources})
 endforeach()
-# The VST3 edit controller's own parameters are built into Brennik.vst3 alone, beside the wrapper and the SDK's
-# edit controller they derive from; the shared code reaches them through vst3/ControllerLink.
-file(GLOB BRENNIK_VST3_CONTROLLER_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/../source/vst3/controller/*.cpp")
-list(REMOVE_ITEM BRENNIK_SOURCES ${BRENNIK_VST3_CONTROLLER_SOURCES})
+# The objects the VST3 module hands the host are built into Brennik.vst3 alone, beside the framework's VST3 client
+# whose objects they stand in front of; the shared code meets them through vst3/Vst3Host.
+file(GLOB BRENNIK_VST3_MODULE_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/../source/vst3/plugin/*.cpp")
+list(REMOVE_ITEM BRENNIK_SOURCES ${BRENNIK_VST3_MODULE_SOURCES})
 
 # The editor's typefaces are embedded from Debian's fonts-jetbrains-mono (Apache-2.0); no font
 # file is kept in the repository. They are copied under the names the resource table uses,

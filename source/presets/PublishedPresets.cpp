@@ -18,6 +18,7 @@ void PublishedPresets::publish (std::shared_ptr<const PresetList> list)
 {
     kept.push_back (std::move (list));
     current.store (kept.back().get());
+    count.store (kept.back() != nullptr ? (int)kept.back()->size() : 0);
     // A reader that began before the store may still hold an older list; one that begins after it reads this one.
     if (!reading.load())
         kept.erase (kept.begin(), kept.end() - 1);

@@ -25,9 +25,13 @@ public:
     const PresetList* beginRead() noexcept;
     void endRead() noexcept;
 
+    // Any thread: how many presets the list last published holds.
+    int size() const noexcept { return count.load(); }
+
 private:
     std::atomic<const PresetList*> current{nullptr};
     std::atomic<bool> reading{false};
+    std::atomic<int> count{0};
     std::vector<std::shared_ptr<const PresetList>> kept;
 };
 } // namespace vesk

@@ -8,6 +8,11 @@
 
 #include <cmath>
 
+namespace
+{
+thread_local BrennikProcessor* madeOnThisThread = nullptr;
+} // namespace
+
 //==============================================================================
 BrennikProcessor::BrennikProcessor()
     : BrennikProcessor (juce::File())
@@ -20,12 +25,8 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
     , presetManager (appDataFolder)
     , midiVoiceManager (&apu)
     , modernVoiceManager (modernEngine)
-    , changedByTheBlock ((size_t)getParameters().size(), 0)
-    , changedList ((size_t)getParameters().size(), 0)
-    , untold ((size_t)getParameters().size(), 0)
-    , deferredPick (getParameters().size())
-    , vst3Host (*this, vesk::ControllerLink::Options{&BrennikProcessor::onAudioThreadOf, nullptr,
-                                                     &BrennikProcessor::pickedInQueue, this})
+    , untold ((size_t)(getParameters().size() + 63) / 64)
+    , vst3Host (*this)
 {
     for (int n = 0; n < 128; ++n)
         noteFrequencies[(size_t)n] = 440.0f * std::pow (2.0f, (float)(n - 69) / 12.0f);
@@ -60,15 +61,18 @@ BrennikProcessor::BrennikProcessor (const juce::File& appDataFolder)
 
     for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         seqPlayback[ch].data = &audioStepData[ch];
-
-    for (auto* parameter : getParameters())
-        parameter->addListener (&deferredPick);
+    madeOnThisThread = this;
 }
 
 BrennikProcessor::~BrennikProcessor()
 {
-    for (auto* parameter : getParameters())
-        parameter->removeListener (&deferredPick);
+    if (madeOnThisThread == this)
+        madeOnThisThread = nullptr;
+}
+
+BrennikProcessor* BrennikProcessor::takeMadeOnThisThread() noexcept
+{
+    return std::exchange (madeOnThisThread, nullptr);
 }
 
 const juce::String BrennikProcessor::getName() const
@@ -122,13 +126,11 @@ void BrennikProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     // Caches the effects' parameter pointers here rather than on the first audio block.
     effectsChain.updateFromParams (apvts);
-    vst3Host.runsBlocks (true);
 }
 
 void BrennikProcessor::releaseResources()
 {
     effectsChain.reset();
-    vst3Host.runsBlocks (false);
 }
 
 // At once, without a fade-out: the host has stopped the audio, and none of the old sound may come back.

@@ -9,10 +9,8 @@
 #include "engine/ModernVoiceManager.h"
 #include "presets/PresetManager.h"
 #include "processor/ABCompare.h"
-#include "processor/BlockThreads.h"
 #include "processor/CcChange.h"
 #include "processor/CurrentProgram.h"
-#include "processor/DeferredPick.h"
 #include "processor/LfoState.h"
 #include "processor/SeqPlaybackState.h"
 #include "processor/StepSequenceData.h"
@@ -23,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -45,6 +44,10 @@ public:
     // A processor whose user preset library lives in appDataFolder (the user's own when empty).
     explicit BrennikProcessor (const juce::File& appDataFolder);
     ~BrennikProcessor() override;
+
+    // The processor last made on this thread and not taken yet, or null; taking it forgets it. The VST3 module's
+    // factory takes the one the framework makes with its component.
+    static BrennikProcessor* takeMadeOnThisThread() noexcept;
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
@@ -76,9 +79,31 @@ public:
     // of this plug-in, for a format that can tell its host.
     bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    // The VST3 wrapper connects the edit controller on the host's UI thread.
-    void setIComponentHandler (Steinberg::FUnknown*) override;
+    // The VST3 wrapper hands the processor the application context of the edit controller connected to it.
     void setIHostApplication (Steinberg::FUnknown* host) override;
+
+    // A VST3 host, as its edit controller and its blocks speak for it (source/vst3/plugin).
+    vesk::Vst3Host& vst3() noexcept { return vst3Host; }
+    // Any thread, without waiting: the program the host sees as current, one asked for and not applied yet included.
+    int programForHost() const noexcept;
+    // The number of programs, without waiting.
+    int numProgramsForHost() const noexcept;
+    // A program the host picks on its UI thread, selected right there; keepValuesSetSinceTheLastBlock: the values the
+    // host set through the controller since the last block stay. What changed, by parameter index (empty when the
+    // index is outside the list).
+    std::vector<std::uint8_t> selectForHost (int index, bool keepValuesSetSinceTheLastBlock);
+    // A program the host picks on any other thread, without waiting or allocating: asked for, and taken by the next
+    // block's start or by selectAskedPick, whichever comes first.
+    void askForPick (int index) noexcept;
+    // On a thread that may wait (the host's UI thread): the program asked for, if no block took it yet, is selected
+    // here; the host hears of its values with the next block.
+    void selectAskedPick();
+    // Audio thread, as a block arrives, before the framework applies anything of it: the input queue the host sends
+    // (a program in it is applied at once, before the queue's values), and whether its transport plays.
+    void blockArrives (const Steinberg::Vst::IParameterChanges* queue, bool playing) noexcept;
+    // A value the host set through the edit controller reaches the parameter (its UI thread, or any other without
+    // waiting).
+    void takeHostsValue (int index, float normalised, bool onUiThread);
 
     // The current program's index in the list as it is now, or -1 once it was deleted; the host
     // is still given a valid index (getCurrentProgram).
@@ -377,20 +402,14 @@ private:
     std::vector<GuardedParam> guardedParams;
     std::atomic<bool> nonFiniteRepairPending{false};
 
-    // The parameters a block changed itself (mapped controllers, values repaired, a program that came with the block),
-    // by index, listed once each: their listeners and the host hear of them at the block's end, and the VST3 edit
-    // controller takes them at the next host call. untold: those whose listeners could not be had at once, told
-    // again with the next block. The audio thread's own.
-    std::vector<std::uint8_t> changedByTheBlock;
-    std::vector<int> changedList;
-    int numChanged = 0;
-    std::vector<std::uint8_t> untold;
-    bool programChangedByTheBlock = false;
-    // Audio thread: sets the parameter to `normalised` (unless it holds it already) and tells its listeners and the
-    // format wrappers, without waiting for either; they hear of it again with the next block where one was busy.
-    void setOnAudioThread (juce::RangedAudioParameter& parameter, float normalised) noexcept;
-    void markChangedByTheBlock (int parameterIndex) noexcept;
-    // The block's changes go out to the listeners and the host that have not heard of them yet.
+    // Parameters whose listeners were busy when a value was set without waiting, by index, one bit each: told again at
+    // the end of the next block.
+    std::vector<std::atomic<std::uint64_t>> untold;
+    // Sets the parameter to `normalised` (unless it holds it already) and tells its listeners and the format wrappers
+    // without waiting for either, on any thread; the host hears of it with the next block.
+    void setWithoutWaiting (juce::RangedAudioParameter& parameter, float normalised) noexcept;
+    void tellWithoutWaiting (juce::AudioProcessorParameter& parameter, int index) noexcept;
+    // At the end of a block: what the listeners or the host have yet to hear goes out with it.
     void reportWhatTheBlockChanged() noexcept;
 
     double currentSampleRate = 44100.0;
@@ -398,58 +417,50 @@ private:
 
     // Programs and the saved state (BrennikProcessorPrograms.cpp and BrennikProcessorState.cpp).
     //
-    // A program picked on a thread that does not run blocks (the host's UI thread, a MIDI thread of the host's, the
-    // editor) is selected right there, and the processor and the VST3 edit controller hold it when the pick returns.
-    // One picked on a thread that runs blocks (before a block, in its input queue, or inside one) takes effect at the
-    // start of that thread's next block, without a lock or an allocation, after the values the host set for that block
-    // and before those it sets later.
+    // A program the editor selects, or the host on its UI thread, is selected right there, under programLock, and the
+    // processor holds it when the selection returns. One the host picks on any other thread is applied at once without
+    // a lock or an allocation, by that thread, or right after the selection or pick another thread is applying; one
+    // picked inside a block waits for the next block's start.
     //
-    // programLock makes selections, restores and saves on the threads that do not run blocks happen one at a time, so
-    // a save never holds half of a program. The audio thread never takes it: it applies a pick while no selection or
-    // restore is under way (hostApplying), and those wait for it to finish (audioApplying); a save that meets a pick
-    // applied meanwhile reads everything again (picksApplied: odd while one is applied, counted up before and after).
-    // Nothing of ours calls the host while it is held.
+    // programLock makes selections, restores and saves on the threads that may wait happen one at a time, so a save
+    // never holds half of a program. A thread that applies a pick without waiting never takes it: it applies one while
+    // no selection or restore is under way (hostApplying), and those wait for it to finish (pickApplying); a save that
+    // meets a pick applied meanwhile reads everything again (picksApplied: odd while one is applied, counted up before
+    // and after). Nothing of ours calls the host while it is held.
+    static constexpr int noPick = std::numeric_limits<int>::min();
     std::recursive_mutex programLock;
-    vesk::BlockThreads blockThreads;
-    // Whether this thread runs this processor's blocks, or is inside one now.
-    bool onAudioThread() const noexcept;
-    static bool onAudioThreadOf (const void* processor) noexcept;
-    std::atomic<bool> hostApplying{false}, audioApplying{false};
+    std::atomic<bool> hostApplying{false}, pickApplying{false};
     std::atomic<unsigned> picksApplied{0};
     struct HostApplying;
     vesk::CurrentProgram currentProgram;
-    // The current program's index as last resolved, for the audio thread.
+    // The current program's index as last resolved, for the threads that may not wait.
     std::atomic<int> currentIndex{0};
-    vesk::DeferredPick deferredPick;
+    // A pick off the host's UI thread that no block or selection took yet, and one a block is applying now.
+    std::atomic<int> askedPick{noPick}, applyingPick{noPick};
     // A program the audio thread applied, whose name, step data for the editor and A/B slots wait for a thread that
     // may allocate.
-    std::atomic<int> unfinishedPick{vesk::DeferredPick::none};
+    std::atomic<int> unfinishedPick{noPick};
+    // Whether the block applied a program (the audio thread's own).
+    bool pickedInThisBlock = false;
     vesk::Vst3Host vst3Host;
 
     // Under programLock, outside the audio blocks. False for an index outside the list, which changes nothing; else
-    // which parameters it changed, by index.
-    bool selectProgram (int index, std::vector<std::uint8_t>& changed);
-    void keepWhatTheHostSendsWithTheNextBlock (std::vector<std::uint8_t>& changed);
-    // The values, routing and engine reset of a program, outside the audio blocks: each value set quietly (the host is
-    // told of them all at once, or of those that changed with the next block).
-    void applyProgramValues (const vesk::Preset& preset) noexcept;
+    // which parameters it changed, by index. keep: parameters whose value the program leaves.
+    template <typename Keep> bool selectProgram (int index, std::vector<std::uint8_t>& changed, Keep&& keep);
     // Each parameter value a program sets, normalised: the preset's own values and its routing, or the routing default
-    // when it has no split map of its own. Without those the host set for a pick that came with a block when
-    // keepHostValues.
+    // when it has no split map of its own.
     template <typename Set>
-    void forEachProgramValue (const vesk::Preset& preset, const std::array<int, numChannels>& routing, Set&& set,
-                              bool keepHostValues = true) noexcept;
-    // Audio thread, at the start of a block: a program picked on a thread that runs blocks.
-    void applyPickWithBlock() noexcept;
-    // Audio thread, before a block: the host picked a program in its input queue.
-    static void pickedInQueue (void* processor, int program) noexcept;
+    void forEachProgramValue (const vesk::Preset& preset, const std::array<int, numChannels>& routing,
+                              Set&& set) noexcept;
+    // Without waiting: applies the pick asked for, unless another thread is applying one or a selection is under way
+    // (which apply it when they are done).
+    void applyAskedPick() noexcept;
+    // Under programLock, while hostApplying: the picks asked for without waiting since the selection began.
+    void selectAskedMeanwhile();
+    void applyWithoutWaiting (int index) noexcept;
     void finishUnfinishedPick();
-    // Under programLock: the state as it is now, with a program picked with a block that no block has applied yet.
+    // Under programLock: the state as it is now, with a program asked for that no thread has applied yet.
     std::unique_ptr<juce::XmlElement> writeState();
-    // In a call of the host's or the editor's that may wait (none that comes with a block): the VST3 edit controller's
-    // program list and values catch up.
-    void hostCalls();
-    void hostCalls (int numPrograms);
     static std::array<vesk::StepSequenceData, numChannels> stepsOf (const vesk::Preset& preset);
 
     // A value that is not finite never reaches an engine or a float-to-int conversion.
@@ -474,7 +485,7 @@ private:
     bool changed (CachedParam p) noexcept { return gatedChanged ((int)p, raw (p)); }
     void replaceNonFiniteParameters() noexcept;
     // Sets every value that is not finite back to its default: quietly off the audio thread (where the host is told of
-    // every value at once), through setOnAudioThread on it.
+    // every value at once), through setWithoutWaiting on it.
     void repairNonFiniteParameters (bool onAudioThread);
     void updateDspFromParameters() noexcept;
     void syncClassicGlobals() noexcept;
@@ -569,39 +580,50 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrennikProcessor)
 };
 
-// Held by a selection or a restore, under programLock: no block starts to apply a pick meanwhile, and one a block is
-// applying ends first.
+// Held by a selection or a restore, under programLock: no block starts to apply a pick meanwhile, and one being applied
+// ends first.
 struct BrennikProcessor::HostApplying
 {
-    explicit HostApplying (BrennikProcessor& p) noexcept
+    // comesLater: the selection or restore comes after a pick asked for before it, which it drops.
+    explicit HostApplying (BrennikProcessor& p, bool comesLater = true) noexcept
         : processor (p)
     {
         processor.hostApplying.store (true);
-        while (processor.audioApplying.load())
+        while (processor.pickApplying.load())
             std::this_thread::yield();
+        if (comesLater)
+            processor.askedPick.store (noPick);
     }
-    ~HostApplying() { processor.hostApplying.store (false); }
+    // A pick asked for meanwhile comes after it, selected here; its values go out with the next block.
+    ~HostApplying()
+    {
+        for (;;)
+        {
+            processor.selectAskedMeanwhile();
+            processor.hostApplying.store (false);
+            if (processor.askedPick.load() == noPick)
+                return;
+            processor.hostApplying.store (true);
+            while (processor.pickApplying.load())
+                std::this_thread::yield();
+        }
+    }
     BrennikProcessor& processor;
 };
 
 template <typename Set>
 void BrennikProcessor::forEachProgramValue (const vesk::Preset& preset, const std::array<int, numChannels>& routing,
-                                            Set&& set, bool keepHostValues) noexcept
+                                            Set&& set) noexcept
 {
-    const auto each = [&] (juce::RangedAudioParameter& parameter, float plain)
-    {
-        if (!keepHostValues || !deferredPick.keepsHostValue (parameter.getParameterIndex()))
-            set (parameter, parameter.convertTo0to1 (plain));
-    };
-
     for (const auto& [id, value] : preset.params)
         // A value that is not a number would reach the engines unchecked.
         if (std::isfinite (value))
             if (auto* parameter = apvts.getParameter (id))
-                each (*parameter, value);
+                set (*parameter, parameter->convertTo0to1 (value));
 
     // A preset without a split map of its own gets the routing default.
     for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
         if (auto* parameter = apvts.getParameter (splitRoutingIds[ch]))
-            each (*parameter, (float)((preset.hasSplitMap ? preset.splitMap[ch] : routing[ch]) - 1));
+            set (*parameter,
+                 parameter->convertTo0to1 ((float)((preset.hasSplitMap ? preset.splitMap[ch] : routing[ch]) - 1)));
 }

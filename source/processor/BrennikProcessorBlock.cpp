@@ -68,21 +68,18 @@ struct BrennikProcessor::BlockState
 //==============================================================================
 // The audio block: a short list of steps around one sample loop per engine.
 
-// Every block, bypassed or not, starts with a program picked with it, before anything reads the parameters, and ends
-// with the plug-in's own changes, which the wrappers report with it. A host's block marks its thread as one of the
-// processor's audio threads; a private instance's (the WAV bounce's) does not.
+// Every block, bypassed or not, starts with a program asked for before it, before anything reads the parameters, and
+// ends with the plug-in's own changes, which the wrappers report with it.
 struct BrennikProcessor::BlockOnThisThread
 {
     explicit BlockOnThisThread (BrennikProcessor& p) noexcept
         : processor (p)
     {
-        if (processor.wrapperType != wrapperType_Undefined)
-            processor.blockThreads.add();
-        processor.applyPickWithBlock();
+        processor.applyAskedPick();
     }
     ~BlockOnThisThread() { processor.applyOwnChanges(); }
-    const vesk::AudioBlockScope scope;
     BrennikProcessor& processor;
+    const vesk::AudioBlockScope scope;
 };
 
 void BrennikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

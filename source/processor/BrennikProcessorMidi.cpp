@@ -110,7 +110,7 @@ void BrennikProcessor::applyOwnChanges() noexcept
         if (auto* p = apvts.getParameter (change.paramId))
         {
             const float normalised = change.normalised ? change.value : p->convertTo0to1 (change.value);
-            setOnAudioThread (*p, p->convertTo0to1 (p->convertFrom0to1 (normalised)));
+            setWithoutWaiting (*p, p->convertTo0to1 (p->convertFrom0to1 (normalised)));
         }
     }
 
@@ -118,84 +118,56 @@ void BrennikProcessor::applyOwnChanges() noexcept
         repairNonFiniteParameters (true);
 
     reportWhatTheBlockChanged();
-    deferredPick.blockEnded();
-    if (auto* link = vst3Host.link())
-        link->blockEnded();
 }
 
-void BrennikProcessor::setOnAudioThread (juce::RangedAudioParameter& parameter, float normalised) noexcept
+void BrennikProcessor::setWithoutWaiting (juce::RangedAudioParameter& parameter, float normalised) noexcept
 {
     if (parameter.getValue() == normalised)
         return;
     parameter.setValue (normalised);
     const int index = parameter.getParameterIndex();
-    if (!vesk::FrameworkListeners::tryTell (*this, parameter, normalised) &&
-        juce::isPositiveAndBelow (index, (int)untold.size()))
-    {
-        untold[(size_t)index] = 1;
-        // Told late, the value is still set now: a program picked before it leaves it.
-        deferredPick.parameterValueChanged (index, normalised);
-    }
-    markChangedByTheBlock (index);
+    vst3Host.values.changed (index);
+    tellWithoutWaiting (parameter, index);
 }
 
-void BrennikProcessor::markChangedByTheBlock (int parameterIndex) noexcept
+// The parameter's listeners, and the format wrappers, which report its value to the host with the block; once they
+// could all be had. The value is read after the VST3 host's record noted its going out.
+void BrennikProcessor::tellWithoutWaiting (juce::AudioProcessorParameter& parameter, int index) noexcept
 {
-    if (parameterIndex >= 0 && (size_t)parameterIndex < changedByTheBlock.size() &&
-        changedByTheBlock[(size_t)parameterIndex] == 0)
-    {
-        changedByTheBlock[(size_t)parameterIndex] = 1;
-        changedList[(size_t)numChanged++] = parameterIndex;
-    }
+    vst3Host.values.reporting (index);
+    const float value = parameter.getValue();
+    if (vesk::FrameworkListeners::tryTell (*this, parameter, value))
+        vst3Host.values.reported (index, value);
+    else if (juce::isPositiveAndBelow (index, (int)untold.size() * 64))
+        untold[(size_t)index / 64].fetch_or (std::uint64_t{1} << (index % 64));
 }
 
-// The host hears of the block's own changes as its output, and the VST3 edit controller takes them at the next call of
-// the host's on another thread. Values a pick off the blocks changed, due to a VST3 host with this block, go out too.
+// At the end of each block, on the audio thread: the values whose listeners were busy, those due to a VST3 host (a
+// program selected where it could not be told, a state it loaded), and after a program the block applied, the values
+// of its input queue, which the framework set after that program without a word to its listeners: the host's report
+// of each is the value the block leaves.
 void BrennikProcessor::reportWhatTheBlockChanged() noexcept
 {
     const auto& parameters = getParameters();
-    // Every value told here was set before; a program picked since comes after it.
-    deferredPick.retellingOnThisThread (true);
-    vst3Host.forEachReportDue (
+    for (size_t word = 0; word < untold.size(); ++word)
+        for (auto bits = untold[word].exchange (0); bits != 0; bits &= bits - 1)
+            if (const int index = (int)(word * 64) + __builtin_ctzll (bits); index < parameters.size())
+                tellWithoutWaiting (*parameters.getUnchecked (index), index);
+
+    vst3Host.values.forEachDue (
         [&] (int index)
         {
-            if (!juce::isPositiveAndBelow (index, parameters.size()))
-                return;
             auto& parameter = *parameters.getUnchecked (index);
-            if (!vesk::FrameworkListeners::tryTell (*this, parameter, parameter.getValue()))
-                untold[(size_t)index] = 1;
-            markChangedByTheBlock (index);
+            const float value = parameter.getValue();
+            if (!vesk::FrameworkListeners::tryTell (*this, parameter, value))
+                untold[(size_t)index / 64].fetch_or (std::uint64_t{1} << (index % 64));
+            return value;
         });
 
-    auto* link = vst3Host.link();
-    int stillUntold = 0;
-    for (int n = 0; n < numChanged; ++n)
-    {
-        const int index = changedList[(size_t)n];
-        auto& parameter = *parameters.getUnchecked (index);
-        const float value = parameter.getValue();
-        changedByTheBlock[(size_t)index] = 0;
-        if (untold[(size_t)index] != 0)
-        {
-            // Told again with the next block.
-            if (vesk::FrameworkListeners::tryTell (*this, parameter, value))
-                untold[(size_t)index] = 0;
-            else
-            {
-                changedList[(size_t)stillUntold++] = index;
-                changedByTheBlock[(size_t)index] = 1;
-                continue;
-            }
-        }
-        if (link != nullptr)
-            link->reportedByBlock (index, value);
-    }
-    numChanged = stillUntold;
-    deferredPick.retellingOnThisThread (false);
-
-    if (programChangedByTheBlock && link != nullptr)
-        link->programChangedByBlock (currentIndex.load());
-    programChangedByTheBlock = false;
+    if (std::exchange (pickedInThisBlock, false))
+        vst3Host.forEachQueued ([&] (int index)
+                                { tellWithoutWaiting (*parameters.getUnchecked (index), index); });
+    vst3Host.values.blockEnded();
 }
 
 //==============================================================================

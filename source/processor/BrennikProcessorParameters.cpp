@@ -240,7 +240,7 @@ void BrennikProcessor::repairNonFiniteParameters (bool onAudioThread)
             !std::isfinite (g.raw->load()))
         {
             if (onAudioThread)
-                setOnAudioThread (*g.parameter, g.parameter->getDefaultValue());
+                setWithoutWaiting (*g.parameter, g.parameter->getDefaultValue());
             else
                 vesk::FrameworkListeners::setQuietly (*g.parameter, g.parameter->getDefaultValue());
             if (!std::isfinite (g.raw->load()))

@@ -9,69 +9,47 @@
 //==============================================================================
 // Programs: the host's program list and the selection of a program, from the host or the editor.
 //
-//   the editor, or the host on ──pick──► programLock, no block applying one: selected right there from the immutable
-//   a thread that runs no            preset list, every value set quietly; the VST3 edit controller takes every value
-//   blocks (its UI thread, a         and the program ──► lock released, then the host is told:
-//   MIDI thread of its own)            - VST3, on the host's UI thread: it reads every value again, once;
-//                                      - VST3, any other thread: nothing is called; the values the pick changed go out
-//                                        with the next block;
-//                                      - CLAP: it rescans every value, on the main thread.
-//
-//   the host, on a thread that ─pick─► DeferredPick (lock-free) ──► at the start of that thread's next block, while no
-//   runs blocks (before a block,       selection or restore is under way: applied there, after the values the host
-//   in its input queue), or            set for that block; the values it changed go out with that block, and the VST3
-//   anyone inside a block              edit controller takes them at the next call of the host's on another thread.
-//                                      Its name, the editor's step data and the A/B slots follow at the next call from
-//                                      a thread that may allocate; a save before then holds what the block gave.
-//
-// programLock: one selection, restore or save at a time on the threads that run no blocks, so that a save never holds
-// half of a program and two picks never mix. The audio thread never takes it. No call of ours into the host happens
-// while it is held, nor while the framework holds a parameter's listener lock.
-//
-// Our own threads (the framework's message thread in a VST3 host without an open editor, timers) never pick a program
-// and never change a parameter.
+// VST3_PROGRAM_TABLE
 
 int BrennikProcessor::getNumPrograms()
 {
-    int count = 1;
-    {
-        const auto guard = presetManager.lockList();
-        count = juce::jmax (1, presetManager.getNumPresets());
-    }
-    // A host reads the program list right after it connects, before it reads the controller's parameters.
-    hostCalls (count);
-    return count;
+    const auto guard = presetManager.lockList();
+    return juce::jmax (1, presetManager.getNumPresets());
+}
+
+int BrennikProcessor::numProgramsForHost() const noexcept
+{
+    return juce::jmax (1, const_cast<BrennikProcessor*> (this)->presetManager.publishedPrograms().size());
 }
 
 const juce::String BrennikProcessor::getProgramName (int index)
 {
     const auto list = presetManager.programs();
-    hostCalls ((int)list->size());
     return index >= 0 && (size_t)index < list->size() ? (*list)[(size_t)index].name : vesk::emptyName;
 }
 
 void BrennikProcessor::changeProgramName (int, const juce::String&) {}
 
+int BrennikProcessor::programForHost() const noexcept
+{
+    if (const int asked = askedPick.load(); asked != noPick)
+        return asked;
+    if (const int applying = applyingPick.load(); applying != noPick)
+        return applying;
+    return currentIndex.load();
+}
+
 int BrennikProcessor::getCurrentProgram()
 {
-    // A program picked with a block is the host's current one already.
-    if (const int pending = deferredPick.pending(); pending != vesk::DeferredPick::none)
-        return pending;
-    if (onAudioThread())
-        return currentIndex.load();
-
-    // The VST3 wrapper asks this right before its controller may ask the host to read every value again.
-    if (wrapperType == wrapperType_VST3)
-        vst3Host.guardHandler();
-    int index = 0;
-    {
-        const std::lock_guard<std::recursive_mutex> guard (programLock);
-        finishUnfinishedPick();
-        const auto list = presetManager.programs();
-        index = currentProgram.indexForHost (*list, presetManager.factoryCount);
-        currentIndex.store (index);
-    }
-    hostCalls();
+    if (vesk::AudioBlockScope::activeOnThisThread())
+        return programForHost();
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    if (askedPick.load() != noPick || applyingPick.load() != noPick)
+        return programForHost();
+    finishUnfinishedPick();
+    const auto list = presetManager.programs();
+    const int index = currentProgram.indexForHost (*list, presetManager.factoryCount);
+    currentIndex.store (index);
     return index;
 }
 
@@ -86,8 +64,7 @@ int BrennikProcessor::findCurrentProgram()
         if (index >= 0)
             currentIndex.store (index);
     }
-    hostCalls();
-    vst3Host.tellProgramListChanged();
+    vst3Host.programListMayHaveChanged();
     return index;
 }
 
@@ -101,72 +78,49 @@ void BrennikProcessor::pointCurrentProgramAt (int index)
         currentProgram.select (*list, presetManager.factoryCount, index);
         currentIndex.store (index);
     }
-    hostCalls();
-    vst3Host.tellProgramListChanged();
+    vst3Host.programListMayHaveChanged();
 }
 
+// The editor's picks, the CLAP host's and the framework's: selected right there, but inside a block, where the pick
+// waits for the next block's start.
 void BrennikProcessor::setCurrentProgram (int index)
 {
-    // The host's pick on a thread that runs blocks (through the edit controller, right before a block) and any pick
-    // inside a block come with a block. The editor's own picks never do, whichever thread the host renders on.
-    if (vesk::AudioBlockScope::activeOnThisThread() ||
-        (onAudioThread() && vesk::ControllerLink::hostPicksOnThisThread()))
+    if (vesk::AudioBlockScope::activeOnThisThread())
     {
-        deferredPick.ask (index, false);
+        askedPick.store (index);
         return;
     }
 
-    const bool vst3 = wrapperType == wrapperType_VST3;
     std::vector<std::uint8_t> changed;
     {
         const std::lock_guard<std::recursive_mutex> guard (programLock);
-        {
-            const HostApplying applying (*this);
-            // This pick comes after one made with a block that no block has applied yet.
-            deferredPick.take();
-            if (!selectProgram (index, changed))
-                return;
-            if (vst3 && vesk::ControllerLink::hostPicksOnThisThread())
-                keepWhatTheHostSendsWithTheNextBlock (changed);
-        }
-        // The VST3 controller, which hosts read, holds the program before another pick can come between.
-        if (vst3)
-        {
-            hostCalls();
-            vst3Host.controllerTakesEveryValue (index);
-        }
+        const HostApplying applying (*this);
+        if (!selectProgram (index, changed, [] (int) { return false; }))
+            return;
     }
 
-    if (vst3)
-        vst3Host.tellProgramPicked (changed);
+    if (wrapperType == wrapperType_VST3)
+        vst3Host.selected (changed);
     else
         // The CLAP wrapper has the host rescan every value on its main thread and marks the project changed.
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
-// JUCE's VST3 hosting sends every value it set and has not sent yet with its next block, after the program it handed
-// the controller: those values stay, as the pick's own, so that its copy, the controller and the processor hold the
-// same before that block, and whether or not one comes.
-void BrennikProcessor::keepWhatTheHostSendsWithTheNextBlock (std::vector<std::uint8_t>& changed)
+std::vector<std::uint8_t> BrennikProcessor::selectForHost (int index, bool keepValuesSetSinceTheLastBlock)
 {
-    auto* link = vst3Host.link();
-    if (link == nullptr || !vst3Host.sendsWhatItSetWithTheNextBlock())
-        return;
-    const auto& parameters = getParameters();
-    const vesk::ProgramChangeScope scope;
-    link->forEachChangedSinceTheLastBlock (
-        [&] (int index, float value)
-        {
-            auto* parameter = parameters[index];
-            if (parameter == nullptr || parameter->getValue() == value)
-                return;
-            vesk::FrameworkListeners::setQuietly (*parameter, value);
-            // The host's own value, which it holds already: telling it again could only undo a newer one.
-            changed[(size_t)index] = 0;
-        });
+    std::vector<std::uint8_t> changed;
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    const HostApplying applying (*this);
+    selectProgram (index, changed,
+                   [&] (int parameter)
+                   {
+                       return keepValuesSetSinceTheLastBlock &&
+                              vst3Host.values.setByHostSinceTheLastBlock (parameter);
+                   });
+    return changed;
 }
 
-bool BrennikProcessor::selectProgram (int index, std::vector<std::uint8_t>& changed)
+template <typename Keep> bool BrennikProcessor::selectProgram (int index, std::vector<std::uint8_t>& changed, Keep&& keep)
 {
     const auto list = presetManager.programs();
     if (index < 0 || (size_t)index >= list->size())
@@ -178,14 +132,24 @@ bool BrennikProcessor::selectProgram (int index, std::vector<std::uint8_t>& chan
         before[(size_t)i] = parameters.getUnchecked (i)->getValue();
 
     const auto& preset = (*list)[(size_t)index];
-    unfinishedPick.store (vesk::DeferredPick::none);
+    unfinishedPick.store (noPick);
     currentProgram.select (*list, presetManager.factoryCount, index);
     currentIndex.store (index);
-    applyProgramValues (preset);
     {
         const vesk::ProgramChangeScope scope;
+        std::array<int, numChannels> routing;
+        for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
+            routing[ch] = routingDefault[ch].load();
+        // Set quietly: the host hears of them all at once, or of those that changed with the next block.
+        forEachProgramValue (preset, routing,
+                             [&] (juce::RangedAudioParameter& parameter, float normalised)
+                             {
+                                 if (!keep (parameter.getParameterIndex()))
+                                     vesk::FrameworkListeners::setQuietly (parameter, normalised);
+                             });
         repairNonFiniteParameters (false);
     }
+    requestResetWithFade();
 
     changed.assign ((size_t)parameters.size(), 0);
     for (int i = 0; i < parameters.size(); ++i)
@@ -197,21 +161,6 @@ bool BrennikProcessor::selectProgram (int index, std::vector<std::uint8_t>& chan
     return true;
 }
 
-void BrennikProcessor::applyProgramValues (const vesk::Preset& preset) noexcept
-{
-    const vesk::ProgramChangeScope scope;
-    std::array<int, numChannels> routing;
-    for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
-        routing[ch] = routingDefault[ch].load();
-
-    forEachProgramValue (
-        preset, routing,
-        [] (juce::RangedAudioParameter& parameter, float normalised)
-        { vesk::FrameworkListeners::setQuietly (parameter, normalised); },
-        false);
-    requestResetWithFade();
-}
-
 std::array<vesk::StepSequenceData, BrennikProcessor::numChannels> BrennikProcessor::stepsOf (const vesk::Preset& preset)
 {
     std::array<vesk::StepSequenceData, numChannels> steps{};
@@ -220,30 +169,46 @@ std::array<vesk::StepSequenceData, BrennikProcessor::numChannels> BrennikProcess
     return steps;
 }
 
-void BrennikProcessor::pickedInQueue (void* processor, int program) noexcept
+void BrennikProcessor::askForPick (int index) noexcept
 {
-    auto& self = *static_cast<BrennikProcessor*> (processor);
-    // The program already current (the host's echo of a pick it also made through the controller) changes nothing.
-    if (self.deferredPick.pending() == vesk::DeferredPick::none && program == self.currentIndex.load())
-        return;
-    self.deferredPick.ask (program, true);
+    askedPick.store (index);
 }
 
-// At the start of a block, on the audio thread.
-void BrennikProcessor::applyPickWithBlock() noexcept
+// A program picked before the block, or in its input queue, is applied here, before the framework sets the queue's
+// values: those come after it.
+void BrennikProcessor::blockArrives (const Steinberg::Vst::IParameterChanges* queue, bool playing) noexcept
 {
-    if (deferredPick.pending() == vesk::DeferredPick::none)
-        return;
-    audioApplying.store (true);
-    // A selection or restore under way came first; the block after it applies this pick.
-    if (hostApplying.load())
+    if (const double program = vst3Host.blockArrives (queue, playing); program >= 0.0)
     {
-        audioApplying.store (false);
-        return;
+        const int index = vesk::Vst3Host::programAt (program, numProgramsForHost());
+        // The echo of a pick the host made through the controller, or the program already current, changes nothing.
+        if (!vst3Host.programs.cameBack ((std::uint32_t)index) && index != programForHost())
+            askedPick.store (index);
     }
-    picksApplied.fetch_add (1);
-    const int index = deferredPick.pending();
+    applyAskedPick();
+}
 
+void BrennikProcessor::applyAskedPick() noexcept
+{
+    if (askedPick.load() == noPick)
+        return;
+    pickApplying.store (true);
+    // A selection or restore under way came first, and selects the pick once it is done.
+    if (!hostApplying.load())
+        if (const int index = askedPick.exchange (noPick); index != noPick)
+        {
+            // The program becomes the current one as it is applied, for a host thread that asks meanwhile.
+            applyingPick.store (index);
+            applyWithoutWaiting (index);
+            applyingPick.store (noPick);
+        }
+    pickApplying.store (false);
+}
+
+// With pickApplying held: no selection or restore sets the values meanwhile.
+void BrennikProcessor::applyWithoutWaiting (int index) noexcept
+{
+    picksApplied.fetch_add (1);
     auto& published = presetManager.publishedPrograms();
     const auto* list = published.beginRead();
     if (list != nullptr && index >= 0 && (size_t)index < list->size())
@@ -256,28 +221,46 @@ void BrennikProcessor::applyPickWithBlock() noexcept
                 routing[ch] = routingDefault[ch].load();
             forEachProgramValue (preset, routing,
                                  [this] (juce::RangedAudioParameter& parameter, float normalised)
-                                 { setOnAudioThread (parameter, normalised); });
+                                 { setWithoutWaiting (parameter, normalised); });
         }
         requestResetWithFade();
-        // The block plays the program's steps at once; the editor's copy follows, and the newer generation it
-        // brings holds the same steps.
+        // The block plays the program's steps at once; the editor's copy follows, and the newer generation it brings
+        // holds the same steps.
         audioStepData = stepsOf (preset);
         lastStepSeqGeneration = stepSeqGeneration.load();
         currentIndex.store (index);
         unfinishedPick.store (index);
-        programChangedByTheBlock = true;
+        pickedInThisBlock = true;
     }
     published.endRead();
-    deferredPick.applied (index);
     picksApplied.fetch_add (1);
-    audioApplying.store (false);
+}
+
+void BrennikProcessor::selectAskedPick()
+{
+    if (askedPick.load() == noPick)
+        return;
+    const std::lock_guard<std::recursive_mutex> guard (programLock);
+    const HostApplying applying (*this, false);
+}
+
+void BrennikProcessor::selectAskedMeanwhile()
+{
+    for (int asked = askedPick.exchange (noPick); asked != noPick; asked = askedPick.exchange (noPick))
+    {
+        std::vector<std::uint8_t> changed;
+        if (selectProgram (asked, changed, [] (int) { return false; }))
+            for (size_t i = 0; i < changed.size(); ++i)
+                if (changed[i] != 0)
+                    vst3Host.values.reportWithNextBlock ((int)i);
+    }
 }
 
 // Under programLock, off the audio thread.
 void BrennikProcessor::finishUnfinishedPick()
 {
-    const int index = unfinishedPick.exchange (vesk::DeferredPick::none);
-    if (index == vesk::DeferredPick::none)
+    const int index = unfinishedPick.exchange (noPick);
+    if (index == noPick)
         return;
     const auto list = presetManager.programs();
     if (index < 0 || (size_t)index >= list->size())
@@ -289,37 +272,20 @@ void BrennikProcessor::finishUnfinishedPick()
     abCompare.storeInBoth (apvts.copyState(), steps);
 }
 
-void BrennikProcessor::hostCalls()
+void BrennikProcessor::takeHostsValue (int index, float normalised, bool onUiThread)
 {
-    const auto list = presetManager.programs();
-    hostCalls ((int)list->size());
-}
-
-void BrennikProcessor::hostCalls (int numPrograms)
-{
-    if (wrapperType != wrapperType_VST3 || vesk::AudioBlockScope::activeOnThisThread())
+    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (getParameters()[index]);
+    if (parameter == nullptr)
         return;
-    vst3Host.hostCalls (currentIndex.load(), juce::jmax (1, numPrograms));
-}
-
-void BrennikProcessor::setIComponentHandler (Steinberg::FUnknown*)
-{
-    vst3Host.connectedOnThisThread();
+    if (onUiThread)
+        vesk::FrameworkListeners::setQuietly (*parameter, normalised);
+    else
+        setWithoutWaiting (*parameter, normalised);
 }
 
 void BrennikProcessor::setIHostApplication (Steinberg::FUnknown* host)
 {
-    vst3Host.hostIs (host);
-}
-
-bool BrennikProcessor::onAudioThread() const noexcept
-{
-    return vesk::AudioBlockScope::activeOnThisThread() || blockThreads.containThisThread();
-}
-
-bool BrennikProcessor::onAudioThreadOf (const void* processor) noexcept
-{
-    return static_cast<const BrennikProcessor*> (processor)->onAudioThread();
+    vesk::Vst3Host::linkTo (host, *this);
 }
 
 bool BrennikProcessor::changingProgramOnThisThread() noexcept

@@ -25,9 +25,8 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Some hosts save from a thread of their own while their UI thread picks programs and the message thread edits
     // steps or reloads the library: the save waits for a selection under way and copies the step data under its
-    // writers' lock. A block that applies a pick meanwhile has it read everything again.
+    // writers' lock. A pick applied without waiting meanwhile has it read everything again.
     const std::lock_guard<std::recursive_mutex> guard (programLock);
-    hostCalls();
     for (;;)
     {
         const auto applied = picksApplied.load();
@@ -49,7 +48,7 @@ void BrennikProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 std::unique_ptr<juce::XmlElement> BrennikProcessor::writeState()
 {
-    const int pick = deferredPick.pending();
+    const int pick = askedPick.load();
     const auto list = presetManager.programs();
     std::optional<vesk::PluginState::PresetName> current;
     if (const int index = currentProgram.find (*list, presetManager.factoryCount); index >= 0)
@@ -67,9 +66,9 @@ std::unique_ptr<juce::XmlElement> BrennikProcessor::writeState()
         }
     }
 
-    // A program the host picked with a block is its current one even before the block has applied it: the state holds
-    // what that block will give the parameters. The save applies nothing itself: values the host sets for that block
-    // after the pick may still be on their way, and they come after the program.
+    // A program asked for is the host's current one even before a thread has applied it: the state holds what it will
+    // give the parameters. The save applies nothing itself: values the host sets after the pick come after the
+    // program.
     const auto* picked = pick >= 0 && (size_t)pick < list->size() ? &(*list)[(size_t)pick] : nullptr;
     if (picked != nullptr)
     {
@@ -102,9 +101,7 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
     {
         const std::lock_guard<std::recursive_mutex> guard (programLock);
         const HostApplying applying (*this);
-        // The restored state replaces a program picked before it.
-        deferredPick.take();
-        unfinishedPick.store (vesk::DeferredPick::none);
+        unfinishedPick.store (noPick);
         const vesk::ProgramChangeScope scope;
 
         dpcmSampleManager.loadFromXml (*xml);
@@ -137,12 +134,6 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
 
         abCompare.storeInBoth (apvts.copyState(), steps);
         requestResetWithFade();
-        // A host may hand the edit controller the state after this, or never: either way it holds it now.
-        if (wrapperType == wrapperType_VST3)
-        {
-            hostCalls();
-            vst3Host.controllerTakesEveryValue (currentIndex.load());
-        }
     }
     return true;
 }

@@ -2,12 +2,6 @@
 
 #include "vst3/PrivateMember.h"
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
-                                     "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
-                                     "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic")
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
 namespace vesk
 {
 namespace
@@ -37,15 +31,6 @@ template struct PrivateMember<ProcessorListenerLock, &juce::AudioProcessor::list
 template struct PrivateMember<ParameterListeners, &juce::AudioProcessorParameter::listeners>;
 template struct PrivateMember<ParameterListenerLock, &juce::AudioProcessorParameter::listenerLock>;
 } // namespace
-
-Steinberg::Vst::IEditController* FrameworkListeners::vst3Controller (juce::AudioProcessor& processor)
-{
-    const juce::ScopedLock guard (processor.*reach (ProcessorListenerLock{}));
-    for (auto* listener : processor.*reach (ProcessorListeners{}))
-        if (auto* controller = dynamic_cast<Steinberg::Vst::IEditController*> (listener))
-            return controller;
-    return nullptr;
-}
 
 bool FrameworkListeners::tryTell (juce::AudioProcessor& processor, juce::AudioProcessorParameter& parameter,
                                   float normalised) noexcept

@@ -2,11 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace Steinberg::Vst
-{
-class IEditController;
-}
-
 namespace vesk
 {
 // The two lists of listeners that the framework keeps to itself: a processor's (the format wrappers listen there) and
@@ -14,10 +9,7 @@ namespace vesk
 class FrameworkListeners
 {
 public:
-    // The VST3 wrapper's edit controller among the processor's listeners, or null.
-    static Steinberg::Vst::IEditController* vst3Controller (juce::AudioProcessor& processor);
-
-    // On the audio thread, where nothing may wait: the parameter's own listeners (the parameter tree, the editor's
+    // Where nothing may wait (an audio thread, a pick off the host's UI thread): the parameter's own listeners (the parameter tree, the editor's
     // controls), then the processor's (the format wrappers, which report the value to the host with the block), hear
     // that the parameter now holds `normalised`, each list if it can be had at once. False when one was busy: tell
     // them again later.

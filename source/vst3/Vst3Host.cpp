@@ -1,156 +1,153 @@
 #include "vst3/Vst3Host.h"
 
-#include "vst3/Vst3Controller.h"
-#include "vst3/Vst3SdkEditController.h"
-
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
                                      "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
                                      "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic")
-#include <pluginterfaces/vst/ivstunits.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <algorithm>
 
 namespace vesk
 {
-namespace
-{
-// The wrapper's program list, which it names after its program parameter ('prst').
-constexpr Steinberg::Vst::ProgramListID programListId = 0x70727374;
+const Steinberg::TUID Vst3Host::ProcessorLink::iid = {'B', 'r', 'e', 'n', 'n', 'i', 'k', 'P',
+                                                      'r', 'o', 'c', 'e', 's', 's', 'o', 'r'};
 
-ControllerLink::Options withUiThread (ControllerLink::Options options,
-                                      const std::atomic<juce::Thread::ThreadID>& uiThread) noexcept
+void Vst3Host::linkTo (Steinberg::FUnknown* context, juce::AudioProcessor& processor)
 {
-    options.uiThread = &uiThread;
-    return options;
-}
-} // namespace
-
-Vst3Host::Vst3Host (juce::AudioProcessor& p, const ControllerLink::Options& linkOptions)
-    : processor (p)
-    , count (p.getParameters().size())
-    , controllerLink (p.wrapperType == juce::AudioProcessor::wrapperType_VST3
-                          ? ControllerLink::make (p, withUiThread (linkOptions, uiThread))
-                          : nullptr)
-    , reportDue ((size_t)((count + 63) / 64))
-{
-    connectedOnThisThread();
+    void* link = nullptr;
+    if (context == nullptr || context->queryInterface (ProcessorLink::iid, &link) != Steinberg::kResultOk ||
+        link == nullptr)
+        return;
+    static_cast<ProcessorLink*> (link)->processorIs (processor);
+    static_cast<ProcessorLink*> (link)->release();
 }
 
-void Vst3Host::connectedOnThisThread() noexcept
+Vst3Host::Vst3Host (juce::AudioProcessor& processor, std::uint64_t clockStart)
+    : values (processor, clockStart)
+    , queued ((size_t)((processor.getParameters().size() + 63) / 64))
 {
-    uiThread.store (juce::Thread::getCurrentThreadId());
-}
-
-bool Vst3Host::onUiThread() const noexcept
-{
-    return uiThread.load() == juce::Thread::getCurrentThreadId();
-}
-
-void Vst3Host::hostIs (Steinberg::FUnknown* context)
-{
-    const auto family = HostFamily::of (context);
-    neverAskToReadEveryValue.store (family.neverAskToReadEveryValue());
-    sendsWhatItSet.store (family.keepsNoReports());
-    if (controllerLink != nullptr)
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
     {
-        controllerLink->tellWhenHandedBack (family.keepsNoReports());
-        controllerLink->answerTakenStates (family.neverAskToReadEveryValue());
-        controllerLink->offerProgramForAutomation (!family.automatesNoPrograms());
+        // As the wrapper makes them (JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS): the id's hash, without its top bit.
+        const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameters.getUnchecked (i));
+        const auto id = withId != nullptr ? (std::uint32_t)withId->paramID.hashCode() & 0x7fffffffu : 0u;
+        ids.push_back (id);
+        byId.emplace_back (id, i);
     }
+    std::sort (byId.begin(), byId.end());
 }
 
-void Vst3Host::hostCalls (int currentProgram, int numPrograms)
+int Vst3Host::indexOf (std::uint32_t id) const noexcept
 {
-    if (controllerLink == nullptr || !controllerLink->install (currentProgram, numPrograms))
-        return;
-    if (controllerLink->fitProgramList (numPrograms))
-        programListChanged.store (true);
-    controllerLink->takeBlockChanges();
+    const auto found = std::lower_bound (byId.begin(), byId.end(), std::make_pair (id, -1));
+    return found != byId.end() && found->first == id ? found->second : -1;
 }
 
-void Vst3Host::guardHandler()
+std::uint32_t Vst3Host::idOf (int index) const noexcept
 {
-    if (!neverAskToReadEveryValue.load() || !onUiThread())
-        return;
-    auto* controller = static_cast<Steinberg::Vst::EditController*> (Vst3Controller (processor).get());
-    if (controller == nullptr)
-        return;
-    auto* handler = controller->getComponentHandler();
-    if (handler == nullptr || handler == handlerLink->inPlace.load())
-        return;
-
-    // The controller becomes its only owner.
-    auto* standIn = new ReReadsAsReports (*handler, handlerLink);
-    handlerLink->inPlace.store (static_cast<Steinberg::Vst::IComponentHandler*> (standIn));
-    controller->setComponentHandler (standIn);
-    standIn->release();
+    return juce::isPositiveAndBelow (index, (int)ids.size()) ? ids[(size_t)index] : 0u;
 }
 
-void Vst3Host::controllerTakesEveryValue (int program)
+void Vst3Host::activated (bool yes) noexcept
 {
-    if (controllerLink != nullptr && controllerLink->controller() != nullptr)
-        controllerLink->takeEveryValue (program);
-    else
-        Vst3Controller (processor).takeEveryValue (program);
+    isActive.store (yes);
+    if (!yes)
+        blocksStop();
 }
 
-void Vst3Host::tellProgramPicked (const std::vector<std::uint8_t>& changed)
+int Vst3Host::programAt (double normalised, int numPrograms) noexcept
 {
-    if (tellsEditsRightThere())
+    const int steps = juce::jmax (1, numPrograms - 1);
+    return juce::jlimit (0, steps, (int)(juce::jlimit (0.0, 1.0, normalised) * (steps + 1)));
+}
+
+double Vst3Host::normalisedOf (int program, int numPrograms) noexcept
+{
+    return juce::jlimit (0.0, 1.0, (double)program / juce::jmax (1, numPrograms - 1));
+}
+
+void Vst3Host::link (Controller& controller)
+{
+    const std::lock_guard<std::mutex> guard (linkLock);
+    linked = &controller;
+}
+
+void Vst3Host::unlink (Controller& controller)
+{
+    const std::lock_guard<std::mutex> guard (linkLock);
+    if (linked == &controller)
+        linked = nullptr;
+}
+
+void Vst3Host::retire (Steinberg::FUnknown& frameworksController)
+{
+    const std::lock_guard<std::mutex> guard (linkLock);
+    retired.emplace_back (&frameworksController);
+}
+
+template <typename Call> void Vst3Host::withController (Call&& call)
+{
+    Controller* controller = nullptr;
     {
-        controllerLink->tellHostEach (changed);
-        return;
+        const std::lock_guard<std::mutex> guard (linkLock);
+        controller = linked;
+        if (controller != nullptr)
+            controller->keep();
     }
-    if (!onUiThread() || neverAskToReadEveryValue.load())
+    call (controller);
+    if (controller != nullptr)
+        controller->letGo();
+}
+
+void Vst3Host::selected (const std::vector<std::uint8_t>& changed)
+{
+    withController (
+        [&] (Controller* controller)
+        {
+            if (controller != nullptr)
+                controller->tellSelected (changed);
+            else
+                for (size_t i = 0; i < changed.size(); ++i)
+                    if (changed[i] != 0)
+                        values.reportWithNextBlock ((int)i);
+        });
+}
+
+void Vst3Host::programListMayHaveChanged()
+{
+    withController (
+        [] (Controller* controller)
+        {
+            if (controller != nullptr)
+                controller->tellProgramList();
+        });
+}
+
+double Vst3Host::blockArrives (const Steinberg::Vst::IParameterChanges* queue, bool transportPlaying) noexcept
+{
+    transportPlays.store (transportPlaying);
+    std::fill (queued.begin(), queued.end(), 0);
+    double program = -1.0;
+    // The SDK declares these calls without const.
+    auto* changes = const_cast<Steinberg::Vst::IParameterChanges*> (queue);
+    for (Steinberg::int32 i = 0, n = changes != nullptr ? changes->getParameterCount() : 0; i < n; ++i)
     {
-        reportWithNextBlock (changed);
-        return;
+        auto* points = changes->getParameterData (i);
+        if (points == nullptr)
+            continue;
+        const auto id = points->getParameterId();
+        if (id == programId)
+        {
+            Steinberg::int32 offset = 0;
+            Steinberg::Vst::ParamValue value = 0.0;
+            if (points->getPoint (points->getPointCount() - 1, offset, value) == Steinberg::kResultTrue)
+                program = juce::jlimit (0.0, 1.0, value);
+        }
+        else if (const int index = indexOf (id); index >= 0)
+            queued[(size_t)index / 64] |= std::uint64_t{1} << (index % 64);
     }
-    guardHandler();
-    if (!ControllerLink::hostPicksOnThisThread())
-        announceProgramList();
-    // JUCE's hosting is told value by value a program it picked itself (HostFamily::keepsNoReports); one picked
-    // elsewhere, in the editor, it reads with every value.
-    if (sendsWhatItSet.load() && ControllerLink::hostPicksOnThisThread() && controllerLink != nullptr &&
-        controllerLink->controller() != nullptr)
-    {
-        controllerLink->tellHostEach (changed);
-        return;
-    }
-    Vst3Controller (processor).askHostToReadEveryValue();
-}
-
-bool Vst3Host::tellsEditsRightThere() const noexcept
-{
-    return neverAskToReadEveryValue.load() && !active.load() && onUiThread() && controllerLink != nullptr &&
-           controllerLink->controller() != nullptr;
-}
-
-void Vst3Host::tellProgramListChanged()
-{
-    if (onUiThread() && !ControllerLink::hostPicksOnThisThread())
-        announceProgramList();
-}
-
-void Vst3Host::announceProgramList()
-{
-    if (!programListChanged.exchange (false))
-        return;
-    auto* controller = static_cast<Steinberg::Vst::EditController*> (Vst3Controller (processor).get());
-    auto* handler = controller != nullptr ? controller->getComponentHandler() : nullptr;
-    Steinberg::Vst::IUnitHandler* units = nullptr;
-    if (handler == nullptr ||
-        handler->queryInterface (Steinberg::Vst::IUnitHandler_iid, reinterpret_cast<void**> (&units)) !=
-            Steinberg::kResultOk ||
-        units == nullptr)
-        return;
-    units->notifyProgramListChange (programListId, -1);
-    units->release();
-}
-
-void Vst3Host::reportWithNextBlock (const std::vector<std::uint8_t>& changed) noexcept
-{
-    for (size_t i = 0; i < changed.size() && i < (size_t)count; ++i)
-        if (changed[i] != 0)
-            reportDue[i / 64].fetch_or (std::uint64_t{1} << (i % 64));
+    return program;
 }
 } // namespace vesk

@@ -1,93 +1,123 @@
 #pragma once
 
-#include "vst3/ControllerLink.h"
-#include "vst3/HostFamily.h"
-#include "vst3/ReReadsAsReports.h"
+#include "vst3/Echoes.h"
+#include "vst3/ValueRecord.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <vector>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
+                                     "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wpedantic")
+#include <pluginterfaces/base/funknown.h>
+#include <pluginterfaces/base/smartpointer.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+namespace Steinberg::Vst
+{
+class IParameterChanges;
+}
 
 namespace vesk
 {
-// The VST3 host as the processor sees it: the thread it takes callbacks on, the edit controller's parameters, how it
-// hears of a program picked off the audio blocks, and the values due to it with the next block.
-//
-// A pick on the host's UI thread has the host read every value again, right there, once the edit controller holds
-// the program (JUCE's hosting is told each value a pick of its own changed instead). A pick on any other thread calls
-// the host nowhere: the values it changed go out with the next block, which the host takes as the plug-in's own
-// changes, while the controller already holds them for a host that reads it.
+// The VST3 host as the processor sees it: the record of its values, the programs it picked through the edit
+// controller, the ids it knows the parameters by, what the block it sends brings, and the edit controller that
+// speaks for the processor while one is linked (source/vst3/plugin). The processor owns one in every format; only the
+// VST3 deliverable links a controller to it.
 class Vst3Host
 {
 public:
-    Vst3Host (juce::AudioProcessor& processor, const ControllerLink::Options& linkOptions);
-
-    // The wrapper connects the edit controller on the host's UI thread, the one thread the host takes callbacks on.
-    void connectedOnThisThread() noexcept;
-    bool onUiThread() const noexcept;
-    // What the host handed the plug-in at initialize, as the wrapper passes it on as it connects.
-    void hostIs (Steinberg::FUnknown* context);
-
-    // Whether the host runs blocks: between activating the plug-in and deactivating it.
-    void runsBlocks (bool yes) noexcept { active.store (yes); }
-
-    // Off the audio thread, in a call of the host's: the edit controller's parameters are ours once the wrapper has
-    // made them, its program list is as long as the processor's, and it holds what blocks changed since.
-    void hostCalls (int currentProgram, int numPrograms);
-
-    // On the host's UI thread, outside every lock: where the host must never be asked to read every value again, the
-    // controller's handler turns that request into a report with the next block. Call it ahead of anything that may
-    // lead the controller to ask, such as the framework's own request as the controller takes a restored state.
-    void guardHandler();
-
-    // Under the program lock, outside the audio blocks: the controller holds every value and this program.
-    void controllerTakesEveryValue (int program);
-    // After a pick outside the audio blocks, outside every lock; changed: the parameters the pick changed, by index.
-    void tellProgramPicked (const std::vector<std::uint8_t>& changed);
-    // Outside every lock, after the editor changed the preset library: a host told of the program list on its UI
-    // thread.
-    void tellProgramListChanged();
-
-    // At the end of a block, on the audio thread: each parameter whose value is due to the host with this block, once.
-    template <typename Use> void forEachReportDue (Use&& use) noexcept
+    // What the linked edit controller does for the processor, on the host's UI thread.
+    class Controller
     {
-        if (handlerLink->reportDue.exchange (false))
-        {
-            for (int i = 0; i < count; ++i)
-                use (i);
-            for (auto& word : reportDue)
-                word.store (0);
-            return;
-        }
-        for (size_t word = 0; word < reportDue.size(); ++word)
-            for (auto bits = reportDue[word].exchange (0); bits != 0; bits &= bits - 1)
+    public:
+        // A program the editor selected: the host hears of the values it changed, by index.
+        virtual void tellSelected (const std::vector<std::uint8_t>& changed) = 0;
+        // The preset library changed in the editor: the host's program list follows.
+        virtual void tellProgramList() = 0;
+        // Held while the processor calls it outside its lock.
+        virtual void keep() noexcept = 0;
+        virtual void letGo() noexcept = 0;
+
+    protected:
+        ~Controller() = default;
+    };
+
+    // What the application context our edit controller gives the framework's answers besides the host's interfaces:
+    // the framework hands that context on to the processor as the controller connects, and the processor finds the
+    // controller through it (linkTo).
+    class ProcessorLink : public Steinberg::FUnknown
+    {
+    public:
+        static const Steinberg::TUID iid;
+        virtual void processorIs (juce::AudioProcessor& processor) = 0;
+
+    protected:
+        ~ProcessorLink() = default;
+    };
+    static void linkTo (Steinberg::FUnknown* context, juce::AudioProcessor& processor);
+
+    // The program parameter's id, as the framework's wrapper names it ('prst').
+    static constexpr std::uint32_t programId = 0x70727374;
+
+    explicit Vst3Host (juce::AudioProcessor& processor, std::uint64_t clockStart = 1);
+
+    // The processor's parameters by the ids the framework's wrapper gives them (a hash of each one's id).
+    int indexOf (std::uint32_t id) const noexcept;
+    std::uint32_t idOf (int index) const noexcept;
+
+    ValueRecord values;
+    // The programs the host picked through the controller, which it may pass in a block's input queue as well.
+    Echoes programs;
+
+    // The controller made for this processor, from its connection until it is terminated.
+    void link (Controller& controller);
+    void unlink (Controller& controller);
+    // The framework's edit controller behind one that ended: kept as long as the processor, since the framework's
+    // component goes on telling it of the program and bypass values a block's input queue brings.
+    void retire (Steinberg::FUnknown& frameworksController);
+    // The editor selected a program: told through the controller on the host's UI thread; with the next block where
+    // that cannot be.
+    void selected (const std::vector<std::uint8_t>& changed);
+    void programListMayHaveChanged();
+
+    // Whether the host's transport plays, as its last block said, while blocks run.
+    bool playing() const noexcept { return transportPlays.load(); }
+    // Whether the host made the plug-in active (it may run blocks).
+    bool active() const noexcept { return isActive.load(); }
+    void activated (bool yes) noexcept;
+    // The host stopped processing: no block says the transport plays until one comes again.
+    void blocksStop() noexcept { transportPlays.store (false); }
+
+    // The program parameter's normalised values, one step per program of a list this long, as the framework's wrapper
+    // maps them.
+    static int programAt (double normalised, int numPrograms) noexcept;
+    static double normalisedOf (int program, int numPrograms) noexcept;
+
+    // Audio thread, as a block arrives: the program and the parameters its input queue brings, by index (the program
+    // as its normalised value, or a negative value for none).
+    double blockArrives (const Steinberg::Vst::IParameterChanges* queue, bool transportPlaying) noexcept;
+    // Audio thread, at the block's end: each parameter its queue brought.
+    template <typename Use> void forEachQueued (Use&& use) const noexcept
+    {
+        for (size_t word = 0; word < queued.size(); ++word)
+            for (auto bits = queued[word]; bits != 0; bits &= bits - 1)
                 use ((int)(word * 64) + __builtin_ctzll (bits));
     }
 
-    ControllerLink* link() const noexcept { return controllerLink.get(); }
-    // Whether the host sends the processor every value it set and has not sent yet with its next block, whatever the
-    // plug-in did with them meanwhile (HostFamily::keepsNoReports).
-    bool sendsWhatItSetWithTheNextBlock() const noexcept { return sendsWhatItSet.load(); }
-
 private:
-    void reportWithNextBlock (const std::vector<std::uint8_t>& changed) noexcept;
-    // A host of Ardour's family that runs no blocks learns values only from the controller's own edits (HostFamily).
-    bool tellsEditsRightThere() const noexcept;
-    void announceProgramList();
+    template <typename Call> void withController (Call&& call);
 
-    juce::AudioProcessor& processor;
-    const int count;
-    std::atomic<juce::Thread::ThreadID> uiThread{nullptr};
-    std::atomic<bool> neverAskToReadEveryValue{false}, sendsWhatItSet{false};
-    std::atomic<bool> active{false};
-    const std::shared_ptr<ReReadsAsReports::Link> handlerLink = std::make_shared<ReReadsAsReports::Link>();
-    const std::unique_ptr<ControllerLink> controllerLink;
-    // One bit per parameter whose value goes out with the next block.
-    std::vector<std::atomic<std::uint64_t>> reportDue;
-    // The length of the program list the host was last told of, and whether it changed since.
-    std::atomic<bool> programListChanged{false};
+    std::vector<std::pair<std::uint32_t, int>> byId;
+    std::vector<std::uint32_t> ids;
+    std::mutex linkLock;
+    Controller* linked = nullptr;
+    std::vector<Steinberg::IPtr<Steinberg::FUnknown>> retired;
+    std::atomic<bool> transportPlays{false}, isActive{false};
+    // The audio thread's own.
+    std::vector<std::uint64_t> queued;
 };
 } // namespace vesk

@@ -51,16 +51,6 @@ private:
     juce::String name;
 };
 
-// The SDK's host application in a class named as Qtractor 0.9.31's host context is.
-class qtractorVst3PluginHost : public NamedHostApplication
-{
-public:
-    qtractorVst3PluginHost()
-        : NamedHostApplication ("Qtractor")
-    {
-    }
-};
-
 // A stream whose storage is made up front, so that writing to it allocates nothing.
 class StreamMadeUpFront : public IBStream
 {
@@ -126,25 +116,94 @@ private:
     size_t position = 0, length = 0;
 };
 
-IPtr<Vst::IHostApplication> makeHostContext (const RecordingVst3Host::Options& options, void*& standIn)
+// A host application object as a host written in C makes one: a structure whose first word points to its table of
+// functions, which VST3's interface lays out as C++ lays out a class's. Nothing of C++ is there: what lies before the
+// table here is no type information, but a word that points to zeros.
+struct HostApplicationInC
 {
-    IPtr<Vst::IHostApplication> inner = owned (options.qtractorsHostObject ? new qtractorVst3PluginHost()
-                                               : options.name.empty()      ? new Vst::HostApplication()
-                                                                           : new NamedHostApplication (options.name));
-    if (!options.builtFromArdour)
+    struct Table
+    {
+        tresult (*queryInterface) (HostApplicationInC*, const TUID, void**);
+        uint32 (*addRef) (HostApplicationInC*);
+        uint32 (*release) (HostApplicationInC*);
+        tresult (*getName) (HostApplicationInC*, Vst::String128);
+        tresult (*createInstance) (HostApplicationInC*, TUID, TUID, void**);
+    };
+    struct Laid
+    {
+        const void* before;
+        Table table;
+    };
+    static const Laid laid;
+
+    const Table* table = &laid.table;
+    Vst::IHostApplication* inner = nullptr;
+    std::atomic<uint32> references{1};
+
+    static HostApplicationInC* make (Vst::IHostApplication* hostsOwn)
+    {
+        auto* made = new HostApplicationInC();
+        made->inner = hostsOwn;
+        hostsOwn->addRef();
+        return made;
+    }
+};
+
+const std::uint64_t zeros[4] = {};
+const HostApplicationInC::Laid HostApplicationInC::laid{
+    zeros,
+    {[] (HostApplicationInC* self, const TUID iid, void** obj) -> tresult
+     {
+         if (FUnknownPrivate::iidEqual (iid, Vst::IHostApplication_iid) ||
+             FUnknownPrivate::iidEqual (iid, FUnknown_iid))
+         {
+             *obj = self;
+             ++self->references;
+             return kResultOk;
+         }
+         *obj = nullptr;
+         return kNoInterface;
+     },
+     [] (HostApplicationInC* self) -> uint32 { return ++self->references; },
+     [] (HostApplicationInC* self) -> uint32
+     {
+         const auto left = --self->references;
+         if (left == 0)
+         {
+             self->inner->release();
+             delete self;
+         }
+         return left;
+     },
+     [] (HostApplicationInC* self, Vst::String128 name) -> tresult { return self->inner->getName (name); },
+     [] (HostApplicationInC* self, TUID cid, TUID iid, void** obj) -> tresult
+     { return self->inner->createInstance (cid, iid, obj); }}};
+
+IPtr<Vst::IHostApplication> makeHostContext (const RecordingVst3Host::Options& options, FUnknown* handler,
+                                             void*& standIn)
+{
+    IPtr<Vst::IHostApplication> inner =
+        owned (options.name.empty() ? new Vst::HostApplication() : new NamedHostApplication (options.name));
+    if (options.hostObjectInC)
+        return owned (reinterpret_cast<Vst::IHostApplication*> (HostApplicationInC::make (inner.get())));
+    const char* library = options.builtFromArdour        ? BRENNIK_ARDOUR_STANDIN
+                          : options.qtractorsHostObject  ? BRENNIK_QTRACTOR_STANDIN
+                          : options.handsOverLikeJuce701 ? BRENNIK_CARLA_STANDIN
+                                                         : nullptr;
+    if (library == nullptr)
         return inner;
 
     // Left loaded: the plug-in may hold the host's object until the process ends.
-    standIn = ::dlopen (BRENNIK_ARDOUR_STANDIN, RTLD_NOW | RTLD_LOCAL);
-    using Make = Vst::IHostApplication* (*)(Vst::IHostApplication*);
-    auto make = standIn != nullptr ? reinterpret_cast<Make> (::dlsym (standIn, "brennikArdourStandIn")) : nullptr;
-    return make != nullptr ? owned (make (inner.get())) : IPtr<Vst::IHostApplication>();
+    standIn = ::dlopen (library, RTLD_NOW | RTLD_LOCAL);
+    using Make = Vst::IHostApplication* (*)(Vst::IHostApplication*, FUnknown*);
+    auto make = standIn != nullptr ? reinterpret_cast<Make> (::dlsym (standIn, "brennikHostStandIn")) : nullptr;
+    return make != nullptr ? owned (make (inner.get(), options.handsOverLikeJuce701 ? handler : nullptr))
+                           : IPtr<Vst::IHostApplication>();
 }
 } // namespace
 
 RecordingVst3Host::RecordingVst3Host (Options options)
     : settings (options)
-    , hostContext (makeHostContext (options, standIn))
     , handler ([this] (const RecordingComponentHandler::Call& call) { handle (call); })
     , left ((size_t)blockSize)
     , right ((size_t)blockSize)
@@ -154,6 +213,7 @@ RecordingVst3Host::RecordingVst3Host (Options options)
     toControllerOnAudioThread.reserve (64);
     reportedToHandBack.reserve (4096);
     eventsToProcessor.reserve (512);
+    hostContext = makeHostContext (options, static_cast<Vst::IComponentHandler*> (&handler), standIn);
     if (!load())
         close();
 }
@@ -167,7 +227,7 @@ bool RecordingVst3Host::load()
 {
     if (hostContext == nullptr)
     {
-        problem = std::string ("no stand-in of Ardour's core library: ") + (standIn == nullptr ? ::dlerror() : "");
+        problem = std::string ("no stand-in of the host's shared object: ") + (standIn == nullptr ? ::dlerror() : "");
         return false;
     }
     const auto library = juce::File (BRENNIK_VST3_PATH).getChildFile ("Contents/x86_64-linux/Brennik.so");
@@ -209,43 +269,9 @@ bool RecordingVst3Host::load()
     }
     processor = ask<Vst::IAudioProcessor> (component.get());
 
-    TUID controllerClass{};
-    Vst::IEditController* made = nullptr;
-    if (component->getControllerClassId (controllerClass) != kResultOk ||
-        factory->createInstance (controllerClass, Vst::IEditController::iid, reinterpret_cast<void**> (&made)) !=
-            kResultOk ||
-        made == nullptr)
-    {
-        problem = "no edit controller";
+    if (!makeController())
         return false;
-    }
-    controller = owned (made);
-    if (controller->initialize (hostContext) != kResultOk || processor == nullptr)
-    {
-        problem = "the controller did not initialize, or the component has no processor";
-        return false;
-    }
-
-    // The handler comes first (or last, as the SDK's own host does it), the two halves meet, and the controller
-    // learns the component's state.
-    if (!settings.handlerAfterConnecting)
-        controller->setComponentHandler (&handler);
-    componentPoint = ask<Vst::IConnectionPoint> (component.get());
-    controllerPoint = ask<Vst::IConnectionPoint> (controller.get());
-    if (componentPoint == nullptr || controllerPoint == nullptr)
-    {
-        problem = "no connection points";
-        return false;
-    }
-    componentPoint->connect (controllerPoint);
-    controllerPoint->connect (componentPoint);
-    if (settings.handlerAfterConnecting)
-        controller->setComponentHandler (&handler);
-    const auto state = componentState();
-    IPtr<MemoryStream> stream = owned (new MemoryStream());
-    stream->write (const_cast<void*> (state.getData()), (int32)state.getSize(), nullptr);
-    stream->seek (0, IBStream::kIBSeekSet, nullptr);
-    controller->setComponentState (stream);
+    connectController();
 
     for (int32 i = 0; i < controller->getParameterCount(); ++i)
     {
@@ -272,6 +298,66 @@ bool RecordingVst3Host::load()
         (settings.transportPlaying ? Vst::ProcessContext::kPlaying : 0u) | Vst::ProcessContext::kTempoValid;
     transport.sampleRate = sampleRate;
     transport.tempo = 120.0;
+    return true;
+}
+
+bool RecordingVst3Host::makeController()
+{
+    TUID controllerClass{};
+    Vst::IEditController* made = nullptr;
+    if (component->getControllerClassId (controllerClass) != kResultOk ||
+        factory->createInstance (controllerClass, Vst::IEditController::iid, reinterpret_cast<void**> (&made)) !=
+            kResultOk ||
+        made == nullptr)
+    {
+        problem = "no edit controller";
+        return false;
+    }
+    controller = owned (made);
+    if (controller->initialize (hostContext) != kResultOk || processor == nullptr)
+    {
+        problem = "the controller did not initialize, or the component has no processor";
+        return false;
+    }
+    componentPoint = ask<Vst::IConnectionPoint> (component.get());
+    controllerPoint = ask<Vst::IConnectionPoint> (controller.get());
+    if (componentPoint == nullptr || controllerPoint == nullptr)
+    {
+        problem = "no connection points";
+        return false;
+    }
+    return true;
+}
+
+// The handler comes first (or last, as the SDK's own host does it), the two halves meet, and the controller learns
+// the component's state.
+void RecordingVst3Host::connectController()
+{
+    if (!settings.handlerAfterConnecting)
+        controller->setComponentHandler (&handler);
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+    if (settings.handlerAfterConnecting)
+        controller->setComponentHandler (&handler);
+    const auto state = componentState();
+    IPtr<MemoryStream> stream = owned (new MemoryStream());
+    stream->write (const_cast<void*> (state.getData()), (int32)state.getSize(), nullptr);
+    stream->seek (0, IBStream::kIBSeekSet, nullptr);
+    controller->setComponentState (stream);
+}
+
+bool RecordingVst3Host::remakeController()
+{
+    controllerPoint->disconnect (componentPoint);
+    componentPoint->disconnect (controllerPoint);
+    controller->terminate();
+    componentPoint = nullptr;
+    controllerPoint = nullptr;
+    controller = nullptr;
+    if (!makeController())
+        return false;
+    connectController();
+    readAllValues();
     return true;
 }
 
@@ -317,8 +403,13 @@ void RecordingVst3Host::handle (const RecordingComponentHandler::Call& call)
     if (call.function == "performEdit")
     {
         queueForProcessor (call.id, call.value);
-        const std::lock_guard<std::mutex> guard (queues);
-        held[call.id] = call.value;
+        {
+            const std::lock_guard<std::mutex> guard (queues);
+            held[call.id] = call.value;
+        }
+        // JUCE 7.0.1 hands the controller the edit back where it holds another value.
+        if (settings.handsOverLikeJuce701 && controller->getParamNormalized (call.id) != call.value)
+            controller->setParamNormalized (call.id, call.value);
     }
     else if (call.function == "restartComponent" && ((int32)call.value & Vst::kParamValuesChanged) != 0)
     {
@@ -326,6 +417,13 @@ void RecordingVst3Host::handle (const RecordingComponentHandler::Call& call)
         if (settings.restartWaitsForProcessing && !whileNotProcessing.try_lock_for (std::chrono::seconds (30)))
             ++restartsStuck;
         readAllValues();
+        // JUCE 7.0.1 keeps one value of each parameter, for its copy and for its next block alike.
+        if (settings.handsOverLikeJuce701)
+        {
+            const std::lock_guard<std::mutex> guard (queues);
+            for (auto& pending : toProcessor)
+                pending.value = held[pending.id];
+        }
     }
 }
 
@@ -349,6 +447,27 @@ void RecordingVst3Host::pump()
     if (controller == nullptr)
         return;
     handler.handlePending();
+
+    if (settings.handsOverLikeJuce701)
+    {
+        // The dispatcher's turn: the latest value of each parameter, in the order of their indexes.
+        std::map<Vst::ParamID, double> due;
+        {
+            const std::lock_guard<std::mutex> guard (queues);
+            due.swap (dispatched);
+        }
+        for (int32 i = 0; i < controller->getParameterCount() && !due.empty(); ++i)
+        {
+            Vst::ParameterInfo info{};
+            if (controller->getParameterInfo (i, info) != kResultOk)
+                continue;
+            if (const auto found = due.find (info.id); found != due.end())
+            {
+                controller->setParamNormalized (found->first, found->second);
+                due.erase (found);
+            }
+        }
+    }
 
     std::vector<Pending> reported;
     {
@@ -486,6 +605,8 @@ void RecordingVst3Host::renderOnThisThread()
             int32 index = 0;
             if (auto* queue = inputChanges.addParameterData (change.id, index))
                 queue->addPoint (0, change.value, index);
+            if (settings.handsOverLikeJuce701)
+                dispatched[change.id] = change.value;
         }
         toProcessor.clear();
         for (const auto& [id, values] : automation)
@@ -544,7 +665,9 @@ void RecordingVst3Host::renderOnThisThread()
         Vst::ParamValue value = 0.0;
         if (queue == nullptr || queue->getPoint (queue->getPointCount() - 1, offset, value) != kResultTrue)
             continue;
-        if (settings.takesReportsAsItProcesses)
+        if (settings.handsOverLikeJuce701)
+            dispatched[queue->getParameterId()] = value;
+        else if (settings.takesReportsAsItProcesses)
         {
             held[queue->getParameterId()] = value;
             if (settings.handsBack == Options::HandsBack::reportedValue)
@@ -560,7 +683,8 @@ void RecordingVst3Host::renderOnThisThread()
 
 void RecordingVst3Host::setParameter (Vst::ParamID id, double normalized)
 {
-    asItsOwnCall ([&] { controller->setParamNormalized (id, normalized); });
+    if (!settings.handsOverLikeJuce701)
+        asItsOwnCall ([&] { controller->setParamNormalized (id, normalized); });
     queueForProcessor (id, normalized);
     const std::lock_guard<std::mutex> guard (queues);
     held[id] = normalized;
@@ -576,6 +700,18 @@ void RecordingVst3Host::automateOnAudioThread (Vst::ParamID id, std::vector<doub
 {
     const std::lock_guard<std::mutex> guard (queues);
     automation[id] = std::move (values);
+}
+
+void RecordingVst3Host::renderBlockOnAFreshThread()
+{
+    std::thread (
+        [this]
+        {
+            pthread_setname_np (pthread_self(), audioThreadName);
+            rendersBlocks = true;
+            renderOnThisThread();
+        })
+        .join();
 }
 
 void RecordingVst3Host::setParametersOnAudioThread (const std::vector<std::pair<Vst::ParamID, double>>& changes)

@@ -80,9 +80,20 @@ public:
         // Whether the host reads every value from the controller, once the controller answers that it took a state the
         // host handed it, and sends the processor each one its copy held otherwise with the next block, as Ardour does.
         bool readsTheValuesOfATakenState = false;
-        // Whether the host's application object is of a class named as Qtractor's is (qtractorVst3PluginHost), as the
-        // plug-in tells hosts apart by the classes of their objects.
+        // Whether the host's application object comes from a program named as Qtractor's is: a stand-in of the tests'
+        // own.
         bool qtractorsHostObject = false;
+        // Whether the host's application object is written as a host in C writes one (VST3's C interface; Rust and
+        // Zig hosts alike): a structure whose first word points to a table of functions, and nothing of C++ about it.
+        bool hostObjectInC = false;
+        // JUCE 7.0.1's VST3 hosting, as Carla 2.5 is built on it: its application object, also its component handler,
+        // comes from a shared object named as Carla's (a stand-in of the tests' own, of the class JUCE names it). A
+        // value it sets, a program it picks included, goes into its own copy alone and reaches the processor with the
+        // next block; that block's input values, then the values it reports, go to a dispatcher, which the UI thread's
+        // next turn hands the controller in the order of the parameters' indexes. It keeps no report in its copy. The
+        // controller's own edit sets its copy, and what it sends next; a re-read overwrites its copy, what it has yet
+        // to send included.
+        bool handsOverLikeJuce701 = false;
     };
 
     // What a block's calls into the plug-in cost on the host's audio thread; -1 where nothing was counted.
@@ -190,6 +201,15 @@ public:
     // Processing stops and the component goes inactive, as a host does before it changes the sample rate.
     void deactivate();
 
+    // The host ends its edit controller and makes another for the same component, as a host may: the two halves
+    // disconnect both ways, the controller is terminated and released, and a new one is initialised, given the
+    // handler, connected and handed the component's state. Whether the new one is in place.
+    bool remakeController();
+    // One block on a thread of the host's that has run none of this plug-in's blocks, as a host with several DSP
+    // threads runs an instance on whichever is free, with the values set on the controller there right before it
+    // (setParametersOnAudioThread).
+    void renderBlockOnAFreshThread();
+
     // Ends the plug-in as a host does: rendering stops, the processor and component go inactive, the two
     // halves disconnect and are terminated and released, and the module is left.
     void close();
@@ -202,6 +222,8 @@ private:
     };
 
     bool load();
+    bool makeController();
+    void connectController();
     void handle (const RecordingComponentHandler::Call&);
     void readAllValues();
     // The values the controller holds that the host's copy does not, into its copy and to the processor, as Ardour
@@ -215,6 +237,8 @@ private:
     std::string problem;
     void* module = nullptr;
     void* standIn = nullptr;
+    // JUCE 7.0.1's dispatcher: values for the controller, the latest of each.
+    std::map<Steinberg::Vst::ParamID, double> dispatched;
     Steinberg::IPtr<Steinberg::Vst::IHostApplication> hostContext;
     RecordingComponentHandler handler;
     Vst3RunLoopFrame frame;

@@ -1,10 +1,14 @@
+#include "HostedEditor.h"
 #include "RecordingHostChecks.h"
 #include "Vst3TestHost.h"
+#include "support/TryLockPause.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
+#include <thread>
 
 // Hosts whose own ways ask for behaviour of their own (source/vst3/HostFamily.h), as stand-ins of the tests' own: a
 // host built from Ardour's source, known by the library its application object comes from, and Qtractor, known by the
@@ -126,6 +130,65 @@ TEST (Vst3HostPicks, AHostOfArdoursFamilyFindsEveryEditKeptAroundAPickWhateverIt
                                                << firstLines (inside);
                 host.close();
             }
+}
+
+// A host picks a program on its UI thread inside its own lock and, at once, the musician edits two values the program
+// sets as well, each set on the controller and queued for the next block; the transport plays, so the edits reach the
+// processor with that block. The block under way reports what the pick changed while the edits come in (it is held at
+// its first try of a listener's lock while they do, as a loaded machine may hold it). A host of Ardour's family takes
+// a report into its copy as it processes; a host of no family takes reports at its next turn and reads every value
+// when asked. A few blocks later the processor, the controller and the host's copy all hold the edits and the
+// program's other values.
+TEST (Vst3HostPicks, EditsRightAfterAPickStayWhileABlockReportsWhatThePickChanged)
+{
+    const juce::String program = "Modern Pulse Pad";
+    const auto expected = withTheHostsTwo (valuesOfProgram (program));
+    for (const bool ardours : {true, false})
+    {
+        SCOPED_TRACE (ardours ? "a host of Ardour's family" : "a host of no family");
+        RecordingVst3Host::Options options = ardoursFamily (RecordingVst3Host::Options::HandsBack::heldValue, true);
+        if (!ardours)
+        {
+            options = {};
+            options.locksAroundItsCalls = true;
+        }
+        RecordingVst3Host host (options);
+        ASSERT_TRUE (host.isOpen()) << host.error();
+        const auto pick = host.programValue (program);
+        ASSERT_GE (pick, 0.0);
+        host.sendNote (0, 60, true);
+        blocksAndTurns (host, 4);
+
+        host.asOneCall ([&] { host.setParameter (host.programParameter(), pick); });
+        testsupport::TryLockPause::arm (RecordingVst3Host::audioThreadName);
+        std::atomic<bool> rendered{false};
+        std::thread block (
+            [&]
+            {
+                host.renderBlock();
+                rendered = true;
+            });
+        hosted::waitFor ([&] { return testsupport::TryLockPause::holds() || rendered.load(); }, [] {});
+        host.asOneCall (
+            [&]
+            {
+                host.setParameter (vst3Id ("masterVolume"), hostsVolume);
+                host.setParameter (vst3Id ("rvMix"), hostsReverb);
+            });
+        testsupport::TryLockPause::release();
+        block.join();
+        blocksAndTurns (host, 6);
+
+        expectEveryoneHolding (host, program, expected,
+                               ardours ? HostCopyOfTheProgram::none : HostCopyOfTheProgram::compared);
+        if (ardours)
+        {
+            const auto inside = callsInsideTheHostsOwnCalls (host);
+            EXPECT_TRUE (inside.isEmpty()) << inside.size() << " calls came inside the host's own calls:\n"
+                                           << firstLines (inside);
+        }
+        host.close();
+    }
 }
 
 // The same host with the plug-in made inactive (setActive false), so that no block runs to tell it anything: a program

@@ -240,3 +240,86 @@ TEST (Vst3HostPicks, AnOlderPicksEchoInALateBlockUndoesNoNewerPick)
     expectEveryoneHolding (host, "Echo Lead", valuesOfProgram ("Echo Lead"), HostCopyOfTheProgram::none);
     host.close();
 }
+
+// A host built on JUCE 7.0.1's VST3 hosting (Carla 2.5.9) picks a program from its list and sets two values the
+// program sets as well, at once: the three go into its own copy alone. The next block brings the program; the values
+// it changes go out with that block to a dispatcher, which the host's UI thread hands the controller at its next turn,
+// with the program, in the order of their indexes. That turn comes before the block that sends the two values, or
+// after it. The host keeps no report in its copy. The two values play, are saved and stay in the host's copy; the
+// program's others play and are saved, and the controller holds what plays.
+TEST (Vst3HostPicks, TwoValuesSetRightAfterAProgramInJuce701sHostingStayThoughItsTurnHandsOverTheProgramsAfterThem)
+{
+    for (const char* program : {"Full Band", "Pipe Dream", "Sub Bass"})
+        for (const bool turnFirst : {true, false})
+        {
+            SCOPED_TRACE (juce::String (program) +
+                          (turnFirst ? ": the host's turn before the block that sends the two values"
+                                     : ": the block that sends the two values before the host's turn"));
+            auto expected = valuesOfProgram (program);
+            ASSERT_FALSE (expected.empty());
+            ASSERT_TRUE (std::abs (expected.at ("masterVolume") - hostsVolume) > 0.01 ||
+                         std::abs (expected.at ("rvMix") - hostsReverb) > 0.01)
+                << "the program sets neither value";
+            expected = withTheHostsTwo (expected);
+
+            RecordingVst3Host::Options options;
+            options.handsOverLikeJuce701 = true;
+            options.keepsReports = false;
+            options.transportPlaying = false;
+            RecordingVst3Host host (options);
+            ASSERT_TRUE (host.isOpen()) << host.error();
+            const auto pick = host.programValue (program);
+            ASSERT_GE (pick, 0.0);
+            playAFewBlocks (host);
+
+            host.setParameter (host.programParameter(), pick);
+            host.renderBlock();
+            host.setParameter (vst3Id ("masterVolume"), hostsVolume);
+            host.setParameter (vst3Id ("rvMix"), hostsReverb);
+            if (!turnFirst)
+                host.renderBlock();
+            for (int i = 0; i < 4; ++i)
+            {
+                host.pump();
+                host.renderBlock();
+            }
+            host.pump();
+
+            const auto state = pluginState (host);
+            ASSERT_NE (state, nullptr);
+            EXPECT_EQ (presetNameIn (*state), program);
+            auto wrong = valuesNotAsExpected (*state, expected);
+            EXPECT_TRUE (wrong.isEmpty()) << "the plug-in: " << wrong.size() << " values differ:\n"
+                                          << firstLines (wrong);
+            EXPECT_NEAR (host.heldValue (vst3Id ("masterVolume")), hostsVolume, sameValue) << "the host's copy";
+            EXPECT_NEAR (host.heldValue (vst3Id ("rvMix")), hostsReverb, sameValue) << "the host's copy";
+            wrong = valuesTheControllerHoldsWrong (host);
+            EXPECT_TRUE (wrong.isEmpty()) << "the controller: " << wrong.size() << " values differ:\n"
+                                          << firstLines (wrong);
+            host.close();
+        }
+}
+
+// A host with several DSP threads runs an instance on whichever is free (Ardour's process graph): a MIDI program
+// change is set on the edit controller on a thread that has run no block of this plug-in yet, right before the block
+// it runs there. The pick call allocates nothing and takes no lock, as on the thread that ran the blocks before; the
+// program takes effect with that block.
+TEST (Vst3HostPicks, AProgramPickedOnAnAudioThreadBeforeItsFirstBlockOfThePlugInNeitherAllocatesNorLocks)
+{
+    const juce::String program = "Modern Pulse Pad";
+    RecordingVst3Host host;
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    const auto pick = host.programValue (program);
+    ASSERT_GE (pick, 0.0);
+    playAFewBlocks (host);
+
+    host.setParametersOnAudioThread ({{host.programParameter(), pick}});
+    host.measureNextBlock();
+    host.renderBlockOnAFreshThread();
+    const auto pickCall = host.lastPickCost();
+    EXPECT_EQ (pickCall.allocations, 0) << "the pick allocated";
+    EXPECT_EQ (pickCall.locks, 0) << "the pick took locks";
+    host.pump();
+    expectEveryoneHolding (host, program, valuesOfProgram (program));
+    host.close();
+}

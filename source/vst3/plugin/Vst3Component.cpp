@@ -1,0 +1,261 @@
+#include "vst3/plugin/Vst3Component.h"
+
+#include "processor/BrennikProcessor.h"
+
+namespace vesk
+{
+using namespace Steinberg;
+
+namespace
+{
+template <typename Interface> IPtr<Interface> ask (FUnknown& from)
+{
+    Interface* found = nullptr;
+    if (from.queryInterface (Interface::iid, reinterpret_cast<void**> (&found)) != kResultOk)
+        return {};
+    return owned (found);
+}
+} // namespace
+
+Vst3Component::Vst3Component (FUnknown& f, BrennikProcessor& p)
+    : framework (&f)
+    , component (ask<Vst::IComponent> (f))
+    , audio (ask<Vst::IAudioProcessor> (f))
+    , units (ask<Vst::IUnitInfo> (f))
+    , point (ask<Vst::IConnectionPoint> (f))
+    , requirements (ask<Vst::IProcessContextRequirements> (f))
+    , processor (p)
+{
+}
+
+Vst3Component::~Vst3Component() = default;
+
+tresult PLUGIN_API Vst3Component::queryInterface (const TUID iid, void** obj)
+{
+    const auto answer = [&] (auto* face, bool has)
+    {
+        if (!has)
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        *obj = face;
+        addRef();
+        return kResultOk;
+    };
+    if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginBase::iid) ||
+        FUnknownPrivate::iidEqual (iid, Vst::IComponent::iid))
+        return answer (static_cast<Vst::IComponent*> (this), component != nullptr);
+    if (FUnknownPrivate::iidEqual (iid, Vst::IAudioProcessor::iid))
+        return answer (static_cast<Vst::IAudioProcessor*> (this), audio != nullptr);
+    if (FUnknownPrivate::iidEqual (iid, Vst::IUnitInfo::iid))
+        return answer (static_cast<Vst::IUnitInfo*> (this), units != nullptr);
+    if (FUnknownPrivate::iidEqual (iid, Vst::IConnectionPoint::iid))
+        return answer (static_cast<Vst::IConnectionPoint*> (this), point != nullptr);
+    if (FUnknownPrivate::iidEqual (iid, Vst::IProcessContextRequirements::iid))
+        return answer (static_cast<Vst::IProcessContextRequirements*> (this), requirements != nullptr);
+    // The framework's own interfaces, which its edit controller asks the component for as the two connect.
+    return framework->queryInterface (iid, obj);
+}
+
+uint32 PLUGIN_API Vst3Component::addRef()
+{
+    return ++references;
+}
+
+uint32 PLUGIN_API Vst3Component::release()
+{
+    const auto left = --references;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+tresult PLUGIN_API Vst3Component::initialize (FUnknown* context)
+{
+    return component->initialize (context);
+}
+
+tresult PLUGIN_API Vst3Component::terminate()
+{
+    return component->terminate();
+}
+
+tresult PLUGIN_API Vst3Component::getControllerClassId (TUID classId)
+{
+    return component->getControllerClassId (classId);
+}
+
+tresult PLUGIN_API Vst3Component::setIoMode (Vst::IoMode mode)
+{
+    return component->setIoMode (mode);
+}
+
+int32 PLUGIN_API Vst3Component::getBusCount (Vst::MediaType type, Vst::BusDirection dir)
+{
+    return component->getBusCount (type, dir);
+}
+
+tresult PLUGIN_API Vst3Component::getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index,
+                                              Vst::BusInfo& bus)
+{
+    return component->getBusInfo (type, dir, index, bus);
+}
+
+tresult PLUGIN_API Vst3Component::getRoutingInfo (Vst::RoutingInfo& inInfo, Vst::RoutingInfo& outInfo)
+{
+    return component->getRoutingInfo (inInfo, outInfo);
+}
+
+tresult PLUGIN_API Vst3Component::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
+{
+    return component->activateBus (type, dir, index, state);
+}
+
+tresult PLUGIN_API Vst3Component::setActive (TBool state)
+{
+    processor.vst3().activated (state != 0);
+    return component->setActive (state);
+}
+
+tresult PLUGIN_API Vst3Component::setState (IBStream* state)
+{
+    return component->setState (state);
+}
+
+tresult PLUGIN_API Vst3Component::getState (IBStream* state)
+{
+    return component->getState (state);
+}
+
+tresult PLUGIN_API Vst3Component::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
+                                                      Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+    return audio->setBusArrangements (inputs, numIns, outputs, numOuts);
+}
+
+tresult PLUGIN_API Vst3Component::getBusArrangement (Vst::BusDirection dir, int32 index,
+                                                     Vst::SpeakerArrangement& arrangement)
+{
+    return audio->getBusArrangement (dir, index, arrangement);
+}
+
+tresult PLUGIN_API Vst3Component::canProcessSampleSize (int32 symbolicSampleSize)
+{
+    return audio->canProcessSampleSize (symbolicSampleSize);
+}
+
+uint32 PLUGIN_API Vst3Component::getLatencySamples()
+{
+    return audio->getLatencySamples();
+}
+
+tresult PLUGIN_API Vst3Component::setupProcessing (Vst::ProcessSetup& setup)
+{
+    return audio->setupProcessing (setup);
+}
+
+tresult PLUGIN_API Vst3Component::setProcessing (TBool state)
+{
+    if (state == 0)
+        processor.vst3().blocksStop();
+    return audio->setProcessing (state);
+}
+
+tresult PLUGIN_API Vst3Component::process (Vst::ProcessData& data)
+{
+    const bool playing =
+        data.processContext != nullptr && (data.processContext->state & Vst::ProcessContext::kPlaying) != 0;
+    processor.blockArrives (data.inputParameterChanges, playing);
+    return audio->process (data);
+}
+
+uint32 PLUGIN_API Vst3Component::getTailSamples()
+{
+    return audio->getTailSamples();
+}
+
+int32 PLUGIN_API Vst3Component::getUnitCount()
+{
+    return units->getUnitCount();
+}
+
+tresult PLUGIN_API Vst3Component::getUnitInfo (int32 unitIndex, Vst::UnitInfo& info)
+{
+    return units->getUnitInfo (unitIndex, info);
+}
+
+int32 PLUGIN_API Vst3Component::getProgramListCount()
+{
+    return units->getProgramListCount();
+}
+
+tresult PLUGIN_API Vst3Component::getProgramListInfo (int32 listIndex, Vst::ProgramListInfo& info)
+{
+    return units->getProgramListInfo (listIndex, info);
+}
+
+tresult PLUGIN_API Vst3Component::getProgramName (Vst::ProgramListID listId, int32 programIndex,
+                                                  Vst::String128 name)
+{
+    return units->getProgramName (listId, programIndex, name);
+}
+
+tresult PLUGIN_API Vst3Component::getProgramInfo (Vst::ProgramListID listId, int32 programIndex,
+                                                  Vst::CString attributeId, Vst::String128 attributeValue)
+{
+    return units->getProgramInfo (listId, programIndex, attributeId, attributeValue);
+}
+
+tresult PLUGIN_API Vst3Component::hasProgramPitchNames (Vst::ProgramListID listId, int32 programIndex)
+{
+    return units->hasProgramPitchNames (listId, programIndex);
+}
+
+tresult PLUGIN_API Vst3Component::getProgramPitchName (Vst::ProgramListID listId, int32 programIndex,
+                                                       int16 midiPitch, Vst::String128 name)
+{
+    return units->getProgramPitchName (listId, programIndex, midiPitch, name);
+}
+
+Vst::UnitID PLUGIN_API Vst3Component::getSelectedUnit()
+{
+    return units->getSelectedUnit();
+}
+
+tresult PLUGIN_API Vst3Component::selectUnit (Vst::UnitID unitId)
+{
+    return units->selectUnit (unitId);
+}
+
+tresult PLUGIN_API Vst3Component::getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
+                                                int32 channel, Vst::UnitID& unitId)
+{
+    return units->getUnitByBus (type, dir, busIndex, channel, unitId);
+}
+
+tresult PLUGIN_API Vst3Component::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
+{
+    return units->setUnitProgramData (listOrUnitId, programIndex, data);
+}
+
+tresult PLUGIN_API Vst3Component::connect (Vst::IConnectionPoint* other)
+{
+    return point->connect (other);
+}
+
+tresult PLUGIN_API Vst3Component::disconnect (Vst::IConnectionPoint* other)
+{
+    return point->disconnect (other);
+}
+
+tresult PLUGIN_API Vst3Component::notify (Vst::IMessage* message)
+{
+    return point->notify (message);
+}
+
+uint32 PLUGIN_API Vst3Component::getProcessContextRequirements()
+{
+    return requirements->getProcessContextRequirements();
+}
+} // namespace vesk
