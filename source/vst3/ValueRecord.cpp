@@ -86,14 +86,14 @@ bool ValueRecord::handedBack (int index, float value) noexcept
     return juce::isPositiveAndBelow (index, count) && entries[(size_t)index].reports.cameBack (bitsOf (value));
 }
 
-void ValueRecord::setByHost (int index, float value, bool differs) noexcept
+void ValueRecord::setByHost (int index, float value) noexcept
 {
     if (!juce::isPositiveAndBelow (index, count))
         return;
     auto& entry = entries[(size_t)index];
     entry.hostsValue.store (bitsOf (value));
     const auto before = entry.setByHost.exchange (tick());
-    if (differs && after (entry.reported.load(), before))
+    if (after (entry.reported.load(), before))
         reportWithNextBlock (index);
 }
 

@@ -31,10 +31,10 @@ public:
     // A value the host sets through the controller. Whether it is one a block reported, which the host hands back now:
     // it is no value of the host's and goes no further.
     bool handedBack (int index, float value) noexcept;
-    // The host's own value; differs: the processor holds another. Where a report of the parameter went out since the
-    // host's last value, that report may have reached the host's copy after this value: the value is due to the host
-    // again once the processor holds it.
-    void setByHost (int index, float value, bool differs) noexcept;
+    // The host's own value, other than the processor's. Where a report of the parameter went out since the host's last
+    // value, that report may have reached the host's copy after this value: the value is due to the host again once
+    // the processor holds it.
+    void setByHost (int index, float value) noexcept;
     // What the controller shows: the host's own value while it is on its way to the processor, else the processor's.
     float shown (int index, float processorsValue) const noexcept;
     bool hostsValueOnItsWay (int index) const noexcept;

@@ -43,7 +43,7 @@ std::vector<std::string> session (std::uint64_t clockStart)
 
     parameter.setValueNotifyingHost (0.8f);
     note ("a program's value");
-    record.setByHost (0, 0.3f, true);
+    record.setByHost (0, 0.3f);
     note ("the host's value, the transport playing");
     record.blockEnded();
     note ("a block that did not bring it");
@@ -53,7 +53,7 @@ std::vector<std::string> session (std::uint64_t clockStart)
     record.reported (0, 0.3f);
     record.blockEnded();
     note ("a report of it");
-    record.setByHost (0, 0.5f, true);
+    record.setByHost (0, 0.5f);
     note ("the host's next value, after the report");
     parameter.setValueNotifyingHost (0.5f);
     note ("the block that brings that");
@@ -61,8 +61,6 @@ std::vector<std::string> session (std::uint64_t clockStart)
     note ("its end");
     EXPECT_TRUE (record.handedBack (0, 0.3f)) << "the report handed back";
     EXPECT_FALSE (record.handedBack (0, 0.3f)) << "each report comes back once";
-    record.setByHost (0, 0.5f, false);
-    note ("the host's value again");
     return answers;
 }
 } // namespace

@@ -380,9 +380,13 @@ void Vst3EditController::hostSets (BrennikProcessor& p, int index, float value)
             tell (p, index, value);
         return;
     }
-    values.setByHost (index, value, value != current);
-    if (value != current && !p.vst3().playing())
-        p.takeHostsValue (index, value, here);
+    // A value the processor holds already (the host handing back what it was told) is none of the host's own.
+    if (value != current)
+    {
+        values.setByHost (index, value);
+        if (!p.vst3().playing())
+            p.takeHostsValue (index, value, here);
+    }
     if (family.keepsNoReports() && here && values.toldOtherThan (index, value))
         tell (p, index, value);
 }
