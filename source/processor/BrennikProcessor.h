@@ -435,8 +435,10 @@ private:
     vesk::CurrentProgram currentProgram;
     // The current program's index as last resolved, for the threads that may not wait.
     std::atomic<int> currentIndex{0};
-    // A pick off the host's UI thread that no block or selection took yet, and one a block is applying now.
+    // A pick off the host's UI thread that no block or selection took yet, and one a block is applying now. A pick
+    // asked for leaves the values that changed since (values.changedSince).
     std::atomic<int> askedPick{noPick}, applyingPick{noPick};
+    std::atomic<std::uint64_t> askedAt{0};
     // A program the audio thread applied, whose name, step data for the editor and A/B slots wait for a thread that
     // may allocate.
     std::atomic<int> unfinishedPick{noPick};
@@ -457,7 +459,7 @@ private:
     void applyAskedPick() noexcept;
     // Under programLock, while hostApplying: the picks asked for without waiting since the selection began.
     void selectAskedMeanwhile();
-    void applyWithoutWaiting (int index) noexcept;
+    void applyWithoutWaiting (int index, std::uint64_t asked) noexcept;
     void finishUnfinishedPick();
     // Under programLock: the state as it is now, with a program asked for that no thread has applied yet.
     std::unique_ptr<juce::XmlElement> writeState();

@@ -126,7 +126,7 @@ void BrennikProcessor::setWithoutWaiting (juce::RangedAudioParameter& parameter,
         return;
     parameter.setValue (normalised);
     const int index = parameter.getParameterIndex();
-    vst3Host.values.changed (index);
+    vst3Host.values.changed (index, parameter.getValue());
     tellWithoutWaiting (parameter, index);
 }
 

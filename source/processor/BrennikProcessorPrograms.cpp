@@ -87,7 +87,7 @@ void BrennikProcessor::setCurrentProgram (int index)
 {
     if (vesk::AudioBlockScope::activeOnThisThread())
     {
-        askedPick.store (index);
+        askForPick (index);
         return;
     }
 
@@ -171,6 +171,7 @@ std::array<vesk::StepSequenceData, BrennikProcessor::numChannels> BrennikProcess
 
 void BrennikProcessor::askForPick (int index) noexcept
 {
+    askedAt.store (vst3Host.values.now());
     askedPick.store (index);
 }
 
@@ -183,7 +184,7 @@ void BrennikProcessor::blockArrives (const Steinberg::Vst::IParameterChanges* qu
         const int index = vesk::Vst3Host::programAt (program, numProgramsForHost());
         // The echo of a pick the host made through the controller, or the program already current, changes nothing.
         if (!vst3Host.programs.cameBack ((std::uint32_t)index) && index != programForHost())
-            askedPick.store (index);
+            askForPick (index);
     }
     applyAskedPick();
 }
@@ -199,14 +200,14 @@ void BrennikProcessor::applyAskedPick() noexcept
         {
             // The program becomes the current one as it is applied, for a host thread that asks meanwhile.
             applyingPick.store (index);
-            applyWithoutWaiting (index);
+            applyWithoutWaiting (index, askedAt.load());
             applyingPick.store (noPick);
         }
     pickApplying.store (false);
 }
 
 // With pickApplying held: no selection or restore sets the values meanwhile.
-void BrennikProcessor::applyWithoutWaiting (int index) noexcept
+void BrennikProcessor::applyWithoutWaiting (int index, std::uint64_t asked) noexcept
 {
     picksApplied.fetch_add (1);
     auto& published = presetManager.publishedPrograms();
@@ -220,8 +221,11 @@ void BrennikProcessor::applyWithoutWaiting (int index) noexcept
             for (size_t ch = 0; ch < (size_t)numChannels; ++ch)
                 routing[ch] = routingDefault[ch].load();
             forEachProgramValue (preset, routing,
-                                 [this] (juce::RangedAudioParameter& parameter, float normalised)
-                                 { setWithoutWaiting (parameter, normalised); });
+                                 [&] (juce::RangedAudioParameter& parameter, float normalised)
+                                 {
+                                     if (!vst3Host.values.editedSince (parameter.getParameterIndex(), asked))
+                                         setWithoutWaiting (parameter, normalised);
+                                 });
         }
         requestResetWithFade();
         // The block plays the program's steps at once; the editor's copy follows, and the newer generation it brings
@@ -248,8 +252,9 @@ void BrennikProcessor::selectAskedMeanwhile()
 {
     for (int asked = askedPick.exchange (noPick); asked != noPick; asked = askedPick.exchange (noPick))
     {
+        const auto since = askedAt.load();
         std::vector<std::uint8_t> changed;
-        if (selectProgram (asked, changed, [] (int) { return false; }))
+        if (selectProgram (asked, changed, [&] (int parameter) { return vst3Host.values.editedSince (parameter, since); }))
             for (size_t i = 0; i < changed.size(); ++i)
                 if (changed[i] != 0)
                     vst3Host.values.reportWithNextBlock ((int)i);

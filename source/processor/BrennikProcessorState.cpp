@@ -78,12 +78,17 @@ std::unique_ptr<juce::XmlElement> BrennikProcessor::writeState()
 
     auto xml = vesk::PluginState::write (apvts, routing, current, dpcmSampleManager, steps.data());
     if (xml != nullptr && picked != nullptr)
+    {
+        const auto since = askedAt.load();
         forEachProgramValue (*picked, routing,
-                             [&xml] (juce::RangedAudioParameter& parameter, float normalised)
+                             [&] (juce::RangedAudioParameter& parameter, float normalised)
                              {
+                                 if (vst3Host.values.editedSince (parameter.getParameterIndex(), since))
+                                     return;
                                  if (auto* param = xml->getChildByAttribute ("id", parameter.paramID))
                                      param->setAttribute ("value", parameter.convertFrom0to1 (normalised));
                              });
+    }
     return xml;
 }
 

@@ -1,5 +1,7 @@
 #include "vst3/ValueRecord.h"
 
+#include "processor/ProgramChangeScope.h"
+
 #include <cstring>
 
 namespace vesk
@@ -31,10 +33,10 @@ constexpr std::uint64_t toldMark = 1;
 
 struct ValueRecord::Entry
 {
-    // The host's last value through the controller, and when it set it; when anything else changed the value; when a
-    // report of it last went out.
-    std::atomic<std::uint32_t> hostsValue{0};
-    std::atomic<std::uint64_t> setByHost{0}, changed{0}, reported{0};
+    // The host's last value through the controller, and when it set it; the value as last changed, when anything
+    // changed it, and when anything but a program or a state did; when a report of it last went out.
+    std::atomic<std::uint32_t> hostsValue{0}, value{0};
+    std::atomic<std::uint64_t> setByHost{0}, changed{0}, edited{0}, reported{0};
     // The value last told to the host as the controller's own edit, above a mark; 0 for none since the host's own.
     std::atomic<std::uint64_t> told{0};
     Echoes reports;
@@ -50,9 +52,9 @@ ValueRecord::ValueRecord (juce::AudioProcessor& p, std::uint64_t clockStart)
     // Every time starts as the clock does: nothing happened yet.
     for (int i = 0; i < count; ++i)
     {
-        entries[(size_t)i].setByHost = clockStart;
-        entries[(size_t)i].changed = clockStart;
-        entries[(size_t)i].reported = clockStart;
+        auto& entry = entries[(size_t)i];
+        entry.setByHost = entry.changed = entry.edited = entry.reported = clockStart;
+        entry.value = bitsOf (processor.getParameters().getUnchecked (i)->getValue());
     }
     lastBlockEnded = clockStart;
     for (auto* parameter : processor.getParameters())
@@ -70,15 +72,32 @@ std::uint64_t ValueRecord::tick() noexcept
     return clock.fetch_add (1) + 1;
 }
 
-void ValueRecord::parameterValueChanged (int index, float)
+std::uint64_t ValueRecord::now() noexcept
 {
-    changed (index);
+    return tick();
 }
 
-void ValueRecord::changed (int index) noexcept
+bool ValueRecord::editedSince (int index, std::uint64_t time) const noexcept
 {
-    if (juce::isPositiveAndBelow (index, count))
-        entries[(size_t)index].changed.store (tick());
+    return juce::isPositiveAndBelow (index, count) && after (entries[(size_t)index].edited.load(), time);
+}
+
+void ValueRecord::parameterValueChanged (int index, float value)
+{
+    changed (index, value);
+}
+
+void ValueRecord::changed (int index, float value) noexcept
+{
+    if (!juce::isPositiveAndBelow (index, count))
+        return;
+    auto& entry = entries[(size_t)index];
+    if (entry.value.exchange (bitsOf (value)) == bitsOf (value))
+        return;
+    const auto now = tick();
+    entry.changed.store (now);
+    if (!ProgramChangeScope::activeOnThisThread())
+        entry.edited.store (now);
 }
 
 bool ValueRecord::handedBack (int index, float value) noexcept

@@ -24,9 +24,13 @@ public:
 
     int size() const noexcept { return count; }
 
-    // The processor's value changed otherwise than by the host through the controller. Every change is heard as it is
-    // told to the parameter's listeners; one made without telling them is noted here.
-    void changed (int index) noexcept;
+    // The processor's value changed. Every change is heard as the parameter's listeners are told of it (being told a
+    // value again is no change); one made before they are told is noted here.
+    void changed (int index, float value) noexcept;
+    // The time now, and whether anything but a program or a state set the value since a time (the host, the editor, a
+    // block of its own).
+    std::uint64_t now() noexcept;
+    bool editedSince (int index, std::uint64_t time) const noexcept;
 
     // A value the host sets through the controller. Whether it is one a block reported, which the host hands back now:
     // it is no value of the host's and goes no further.

@@ -92,32 +92,12 @@ LeanVst3Host::LeanVst3Host (const std::string& bundle)
         if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
             factory->createInstance (info.cid, Vst::IComponent_iid, reinterpret_cast<void**> (&component));
     }
-    auto* context = static_cast<Vst::IHostApplication*> (this);
-    TUID controllerClass{};
-    if (component == nullptr || component->initialize (context) != kResultOk ||
-        component->getControllerClassId (controllerClass) != kResultOk ||
-        factory->createInstance (controllerClass, Vst::IEditController_iid, reinterpret_cast<void**> (&edit)) !=
-            kResultOk ||
-        edit->initialize (context) != kResultOk)
+    if (component == nullptr)
         return;
-    edit->setComponentHandler (static_cast<Vst::IComponentHandler*> (this));
-    componentPoint = ask<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
-    controllerPoint = ask<Vst::IConnectionPoint> (edit, Vst::IConnectionPoint_iid);
     processor = ask<Vst::IAudioProcessor> (component, Vst::IAudioProcessor_iid);
-    if (componentPoint == nullptr || controllerPoint == nullptr || processor == nullptr)
+    if (processor == nullptr || component->initialize (static_cast<Vst::IHostApplication*> (this)) != kResultOk ||
+        !makeController())
         return;
-    componentPoint->connect (controllerPoint);
-    controllerPoint->connect (componentPoint);
-    MemoryStream saved;
-    component->getState (&saved);
-    saved.position = 0;
-    edit->setComponentState (&saved);
-
-    if (auto* mapping = ask<Vst::IMidiMapping> (edit, Vst::IMidiMapping_iid))
-    {
-        mapping->getMidiControllerAssignment (0, 0, Vst::kCtrlExpression, expression);
-        mapping->release();
-    }
 
     component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
     component->activateBus (Vst::kEvent, Vst::kInput, 0, true);
@@ -136,6 +116,56 @@ LeanVst3Host::LeanVst3Host (const std::string& bundle)
     events.addEvent (note);
     render();
     events.clear();
+}
+
+bool LeanVst3Host::makeController()
+{
+    TUID controllerClass{};
+    if (component->getControllerClassId (controllerClass) != kResultOk ||
+        factory->createInstance (controllerClass, Vst::IEditController_iid, reinterpret_cast<void**> (&edit)) !=
+            kResultOk ||
+        edit->initialize (static_cast<Vst::IHostApplication*> (this)) != kResultOk)
+        return false;
+    edit->setComponentHandler (static_cast<Vst::IComponentHandler*> (this));
+    componentPoint = ask<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
+    controllerPoint = ask<Vst::IConnectionPoint> (edit, Vst::IConnectionPoint_iid);
+    if (componentPoint == nullptr || controllerPoint == nullptr)
+        return false;
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+    MemoryStream saved;
+    component->getState (&saved);
+    saved.position = 0;
+    edit->setComponentState (&saved);
+
+    if (auto* mapping = ask<Vst::IMidiMapping> (edit, Vst::IMidiMapping_iid))
+    {
+        mapping->getMidiControllerAssignment (0, 0, Vst::kCtrlExpression, expression);
+        mapping->release();
+    }
+    for (int32 i = 0; i < edit->getParameterCount(); ++i)
+        if (Vst::ParameterInfo info{};
+            edit->getParameterInfo (i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            program = info.id;
+    return true;
+}
+
+bool LeanVst3Host::remakeController()
+{
+    controllerPoint->disconnect (componentPoint);
+    componentPoint->disconnect (controllerPoint);
+    componentPoint->release();
+    controllerPoint->release();
+    edit->terminate();
+    edit->release();
+    edit = nullptr;
+    componentPoint = controllerPoint = nullptr;
+    return makeController();
+}
+
+double LeanVst3Host::programValue (int index)
+{
+    return edit->plainParamToNormalized (program, index);
 }
 
 LeanVst3Host::~LeanVst3Host()

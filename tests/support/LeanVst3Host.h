@@ -38,6 +38,12 @@ public:
     vst3test::Vst3ParameterChanges& reported() { return outputs; }
 
     Steinberg::Vst::IEditController& controller() { return *edit; }
+    // The host ends the edit controller and makes another, as a new project may: disconnected both ways, terminated
+    // and released, then the new one initialised, connected and handed the component's state. On the UI thread.
+    bool remakeController();
+    // The Program parameter's id, and its value for a program, by the program's index.
+    Steinberg::Vst::ParamID programParameter() const { return program; }
+    double programValue (int index);
     // The component's state as the host saves it.
     std::vector<char> state();
 
@@ -56,7 +62,10 @@ private:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     bool ready = false;
+    bool makeController();
+
     Steinberg::Vst::ParamID expression = Steinberg::Vst::kNoParamId;
+    Steinberg::Vst::ParamID program = Steinberg::Vst::kNoParamId;
     void* module = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::Vst::IComponent* component = nullptr;

@@ -116,12 +116,24 @@ tresult RecordingComponentHandler::finishGroupEdit()
     return record ("finishGroupEdit", 0, 0.0);
 }
 
+tresult RecordingComponentHandler::notifyUnitSelection (Vst::UnitID unitId)
+{
+    return record ("notifyUnitSelection", 0, unitId);
+}
+
+tresult RecordingComponentHandler::notifyProgramListChange (Vst::ProgramListID listId, int32)
+{
+    return record ("notifyProgramListChange", 0, listId);
+}
+
 tresult RecordingComponentHandler::queryInterface (const TUID iid, void** obj)
 {
     if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
         *obj = static_cast<Vst::IComponentHandler*> (this);
     else if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler2::iid))
         *obj = static_cast<Vst::IComponentHandler2*> (this);
+    else if (FUnknownPrivate::iidEqual (iid, Vst::IUnitHandler::iid))
+        *obj = static_cast<Vst::IUnitHandler*> (this);
     else
     {
         *obj = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <atomic>
 #include <functional>
@@ -15,7 +16,9 @@ namespace vst3test
 // and hands each to the host on the host's UI thread (the thread that made the handler): right away when
 // it came there, else when that thread next runs handlePending(), as a host queues what reaches it from a
 // thread it does not know.
-class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler2
+class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler,
+                                  public Steinberg::Vst::IComponentHandler2,
+                                  public Steinberg::Vst::IUnitHandler
 {
 public:
     struct Call
@@ -56,6 +59,11 @@ public:
     Steinberg::tresult PLUGIN_API requestOpenEditor (Steinberg::FIDString name) override;
     Steinberg::tresult PLUGIN_API startGroupEdit() override;
     Steinberg::tresult PLUGIN_API finishGroupEdit() override;
+
+    Steinberg::tresult PLUGIN_API notifyUnitSelection (Steinberg::Vst::UnitID unitId) override;
+    // The value is the program list's id.
+    Steinberg::tresult PLUGIN_API notifyProgramListChange (Steinberg::Vst::ProgramListID listId,
+                                                           Steinberg::int32 programIndex) override;
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
     // The host owns the handler; it outlives the plug-in.

@@ -32,17 +32,18 @@ HostFamily HostFamily::of (Steinberg::FUnknown* hostContext)
         family.builtOnCarla = isCarla (info.dli_fname);
     }
 
-    if (!family.builtFromArdour)
+    // JUCE's hosting makes one object its application context, its component handler and its unit handler.
+    const auto answers = [hostContext] (const Steinberg::TUID iid)
     {
-        Steinberg::Vst::IComponentHandler* handler = nullptr;
-        if (hostContext->queryInterface (Steinberg::Vst::IComponentHandler::iid, reinterpret_cast<void**> (&handler)) ==
-                Steinberg::kResultOk &&
-            handler != nullptr)
-        {
-            family.builtOnJuceHosting = true;
-            handler->release();
-        }
-    }
+        Steinberg::FUnknown* found = nullptr;
+        if (hostContext->queryInterface (iid, reinterpret_cast<void**> (&found)) != Steinberg::kResultOk ||
+            found == nullptr)
+            return false;
+        found->release();
+        return true;
+    };
+    family.builtOnJuceHosting = !family.builtFromArdour && answers (Steinberg::Vst::IComponentHandler::iid) &&
+                                answers (Steinberg::Vst::IUnitHandler::iid);
     return family;
 }
 

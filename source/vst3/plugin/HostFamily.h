@@ -34,7 +34,7 @@ public:
     // of their parameters). So a program it picks keeps the values it set since the last block, and asked to read
     // every value then, it would write the controller's over the values it has yet to send: it is told each value the
     // pick changed as the controller's own edit instead, and a value it hands over after that, other than the one it
-    // was told, it is told back. Known by its application context, which is also its component handler.
+    // was told, it is told back. Known by its application context, which is also its component and unit handler.
     bool keepsNoReports() const noexcept { return builtOnJuceHosting; }
 
     // JUCE 7.0.1's VST3 hosting, which Carla 2.5 is built on, sets a value in its own copy alone: the controller is

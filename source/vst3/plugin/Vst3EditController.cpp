@@ -225,14 +225,14 @@ tresult PLUGIN_API Vst3EditController::notify (Vst::IMessage* message)
 
 // The framework's controller takes every value of the state, the ones it keeps itself (bypass) included, with the
 // host's handler kept from it: nothing calls the host inside its own call. The host learns the state's values from
-// the answer (Ardour reads them all when the controller says it took the state) and from the next block, which
-// reports every one.
+// the answer (Ardour reads them all when the controller says it took the state; JUCE's hosting reads them whatever
+// the answer) and from the next block, which reports every one to a host that takes reports into its copy.
 tresult PLUGIN_API Vst3EditController::setComponentState (IBStream* state)
 {
     controller->setComponentHandler (nullptr);
     controller->setComponentState (state);
     controller->setComponentHandler (handler);
-    if (auto* p = processor.load())
+    if (auto* p = processor.load(); p != nullptr && !family.keepsNoReports())
         p->vst3().values.reportEveryValueWithNextBlock();
     return kResultOk;
 }
@@ -391,27 +391,28 @@ void Vst3EditController::hostSets (BrennikProcessor& p, int index, float value)
         tell (p, index, value);
 }
 
+// A host that takes the values a block reports into its copy hears of what a pick changed with the next block too: a
+// block's report of an older value, which it may take after it learnt of the pick, never has the last word.
 void Vst3EditController::tellPicked (BrennikProcessor& p, const std::vector<std::uint8_t>& changed,
                                      bool inTheHostsPick)
 {
+    if (family.keepsNoReports())
+    {
+        if (inTheHostsPick)
+            tellEach (p, changed);
+        else if (handler != nullptr)
+            handler->restartComponent (Vst::kParamValuesChanged);
+        return;
+    }
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (changed[i] != 0)
+            p.vst3().values.reportWithNextBlock ((int)i);
     if (family.neverAskToReadEveryValue())
     {
         if (!p.vst3().active())
-        {
             tellEach (p, changed);
-            return;
-        }
-        for (size_t i = 0; i < changed.size(); ++i)
-            if (changed[i] != 0)
-                p.vst3().values.reportWithNextBlock ((int)i);
-        return;
     }
-    if (family.keepsNoReports() && inTheHostsPick)
-    {
-        tellEach (p, changed);
-        return;
-    }
-    if (handler != nullptr)
+    else if (handler != nullptr)
         handler->restartComponent (Vst::kParamValuesChanged);
 }
 

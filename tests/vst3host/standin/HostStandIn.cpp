@@ -8,6 +8,7 @@
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <atomic>
 
@@ -48,7 +49,8 @@ public:
             return kResultOk;
         }
         if (componentHandler != nullptr && (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler_iid) ||
-                                            FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler2_iid)))
+                                            FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler2_iid) ||
+                                            FUnknownPrivate::iidEqual (iid, Vst::IUnitHandler_iid)))
             return componentHandler->queryInterface (iid, obj);
         return inner->queryInterface (iid, obj);
     }
