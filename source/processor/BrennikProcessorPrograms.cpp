@@ -9,7 +9,58 @@
 //==============================================================================
 // Programs: the host's program list and the selection of a program, from the host or the editor.
 //
-// VST3_PROGRAM_TABLE
+// The editor's picks, the CLAP host's and the framework's go through setCurrentProgram: selected right there under
+// programLock (a pick inside a block is asked for and applied at the next block's start). A VST3 host's picks go
+// through the module's edit controller and component (source/vst3/plugin), as the table below says.
+//
+// What a VST3 host may do with a program, and what holds. The host sends the program through the edit controller's
+// program parameter (C), in a block's input queue (Q), or both; values before it or after it, in the same turn or
+// later; on its UI thread, an audio thread or a third; blocks running or not. The rule each row follows, then the test
+// that plays it (tests/vst3host; the project's test host plays JUCE 7.0.1's hand-over and Ardour's ways as well).
+//
+//   C on the UI thread                 selectForHost: selected there, told there once (a re-read, or each value as the
+//                                      controller's own edit where the host's family asks), and with the next block to
+//                                      a host that takes reports.
+//                                        Vst3HostPicks.APickOnTheUiThreadIsToldThereWithTheHandlerSetBeforeOrAfter...
+//                                        Vst3HostPicks.EachPickAsksTheHostToReadEveryValueOnceAtMost
+//   C, then values, same turn          the values come after the program: they stay (through the controller at once
+//                                      while the transport stands, with the next block while it plays; the controller
+//                                      shows them meanwhile).
+//                                        Vst3HostPicks.ValuesSetRightAfterAPickKeepTheHostsValues
+//   values, then C, same turn          the program's values win; but JUCE's hosting, which sends every value it set
+//                                      since the last block with its next one, keeps those (its 7.0.1 hands the
+//                                      controller values it set after a program before that program).
+//                                        Vst3Programs.TwoValuesSetRightAfterAProgramPickedFromTheHostsListAreKept...
+//                                        Vst3Programs.ValuesSetOffTheMessageThreadRightBeforeAPickThereAre...
+//   C on an audio thread, before a     askForPick: nothing allocates or waits; the block applies it at its arrival,
+//   block (a MIDI program change), or  before its queue's values; the next UI-thread call selects it if no block comes;
+//   on a third thread                  values set since it was asked for stay.
+//                                        Vst3HostPicks.AProgramSetOnTheAudioThreadBeforeABlockIsAppliedThere...
+//                                        Vst3HostPicks.AProgramPickedOnAnAudioThreadBeforeItsFirstBlockOfThePlugIn...
+//                                        Vst3HostPicks.AProgramPickedOnAThirdThreadIsInTheControllerWhenThePickReturns
+//   Q alone                            blockArrives: applied at that block's start, before the queue's values, which
+//                                      stay; the block's report of each is the value it leaves.
+//                                        Vst3HostPicks.AProgramInABlocksInputQueueIsAppliedAtItsStartUnderTheQueue...
+//   C and Q, Q the echo, late or not   the echo changes nothing, each once, with the echoes of older picks.
+//                                        Vst3HostPicks.AnOlderPicksEchoInALateBlockUndoesNoNewerPick
+//   Q, then C late after the block     the program already current changes nothing; values handed over with it are the
+//   (JUCE 7.0.1's dispatcher, by       host's; a report it hands back goes no further, and JUCE 7.0.1 is told none of
+//   index), or while the block         them as the controller's own edit (it would take the place of values it set
+//   applies it                         since).
+//                                        Vst3HostPicks.AProgramQueuedAfterTwoValuesAndHandedToTheControllerLater...
+//                                        Vst3HostPicks.TwoValuesSetRightAfterAProgramInJuce701sHostingStayThough...
+//   C, then edits while a block        an edit after a report of its value is reported again once the processor holds
+//   reports the pick (Ardour's family, it; a report waits while the host's own value is on its way.
+//   a host of no family)                 Vst3HostPicks.EditsRightAfterAPickStayWhileABlockReportsWhatThePickChanged
+//                                        Vst3HostPicks.AHostOfArdoursFamilyFindsEveryEditKeptAroundAPickWhatever...
+//   C or a state while no blocks run   held by the processor and the controller at once; saved; Ardour's family told
+//                                      each value (a program) or answered that the controller took it (a state).
+//                                        Vst3Programs.ProgramsPickedWhileNoBlocksRunReachTheHostsOwnCopy
+//                                        Vst3HostPicks.AHostOfArdoursFamilyLearnsAPickOrAStateWhileThePluginIsInactive
+//   picks on two threads, saves on a   a save never holds half of a program (picksApplied), and the last pick wins.
+//   third                                Vst3HostPicks.SavesNeverMixTwoPrograms
+//   a controller made again            it reads what plays; nothing of the one that ended is reached again.
+//                                        Vst3Hosts.AControllerMadeAgainStartsFromWhatPlays
 
 int BrennikProcessor::getNumPrograms()
 {

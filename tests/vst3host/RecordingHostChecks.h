@@ -4,11 +4,16 @@
 #include "Vst3TestHost.h"
 
 #include "support/ParameterTreeHost.h"
+#include "support/TryLockPause.h"
+#include "HostedEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <thread>
 
 // What a test of RecordingVst3Host compares: the state the plug-in saves, the edit controller's values and the host's
 // own copy of them, and the calls the plug-in made into the host.
@@ -237,6 +242,27 @@ juce::StringArray callsWhere (const RecordingVst3Host& host, size_t first, Match
         if (matches (calls[i]))
             lines.add (describe (calls[i], host));
     return lines;
+}
+
+// One block on the host's audio thread, held at its first try of a lock that never waits (an audio thread telling the
+// framework's listeners) while `meanwhile` runs on this thread, as a loaded machine may hold it there. Whether it was
+// held (a block that tries no such lock renders through before `meanwhile`).
+inline bool renderHeldAtItsFirstTry (RecordingVst3Host& host, const std::function<void()>& meanwhile)
+{
+    testsupport::TryLockPause::arm (RecordingVst3Host::audioThreadName);
+    std::atomic<bool> rendered{false};
+    std::thread block (
+        [&]
+        {
+            host.renderBlock();
+            rendered = true;
+        });
+    hosted::waitFor ([&] { return testsupport::TryLockPause::holds() || rendered.load(); }, [] {});
+    const bool held = testsupport::TryLockPause::holds();
+    meanwhile();
+    testsupport::TryLockPause::release();
+    block.join();
+    return held;
 }
 
 // The state the plug-in saves holds `expected` and names `program`; the host's copy and the edit controller (read

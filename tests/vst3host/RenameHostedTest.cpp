@@ -4,6 +4,7 @@
 // the copy, chosen from the preset box, plays as its file holds it. Each test has a user library of
 // its own, holding one preset the musician made earlier when the plug-in first reads it.
 #include "HostedDeliverable.h"
+#include "HostedHome.h"
 #include "Vst3TestHost.h"
 #include "services/LocalServer.h"
 #include "support/ParameterTreeHost.h"
@@ -47,28 +48,14 @@ constexpr int presetBoxX = 246;
 constexpr int userPresetsX = 200, userPresetsY = 112;
 constexpr int secondUserPresetX = 440, secondUserPresetY = 129;
 
-// A normalised value as the plug-in shows it, "none" for a value that is not there.
-juce::String plain (juce::RangedAudioParameter& parameter, float normalised)
-{
-    return std::isnan (normalised) ? juce::String ("none") : juce::String (parameter.convertFrom0to1 (normalised));
-}
-
-juce::String currentPresetIn (const juce::XmlElement* state)
-{
-    const auto* current = state != nullptr ? state->getChildByName ("CurrentPreset") : nullptr;
-    return current != nullptr ? current->getStringAttribute ("name") : juce::String();
-}
-
 // Brennik.vst3's editor in a host's window, on the screen with a fresh home (settings and user
 // library) of the test's own, the host rendering a block of audio whenever it idles.
 struct HostedRename : testing::Test
 {
     void SetUp() override
     {
-        home = freshTempFolder ("brennik-rename-home");
-        ASSERT_NE (home, juce::File());
-        homeVariable = std::make_unique<hosted::ScopedVariable> ("HOME", home.getFullPathName());
-        configVariable = std::make_unique<hosted::ScopedVariable> ("XDG_CONFIG_HOME", config().getFullPathName());
+        home = std::make_unique<hosted::FreshHome> ("brennik-rename-home");
+        ASSERT_TRUE (home->isReady());
         ASSERT_TRUE (writeMadeEarlier());
         w = std::make_unique<HostedDeliverable> (Format::vst3);
         if (!w->screen.isOpen())
@@ -79,14 +66,11 @@ struct HostedRename : testing::Test
     void TearDown() override
     {
         w.reset();
-        configVariable.reset();
-        homeVariable.reset();
-        if (home != juce::File())
-            home.deleteRecursively();
+        home.reset();
     }
 
-    juce::File config() const { return home.getChildFile (".config"); }
-    juce::File library() const { return config().getChildFile ("Brennik").getChildFile ("Presets"); }
+    juce::File library() const { return home->library(); }
+    juce::StringArray libraryFiles() const { return home->libraryFiles(); }
     juce::File presetFile (const juce::String& name) const { return library().getChildFile (name + ".xml"); }
 
     // The preset the musician saved in an earlier session, in the user library.
@@ -101,16 +85,6 @@ struct HostedRename : testing::Test
             param->setAttribute ("value", value);
         }
         return library().createDirectory().wasOk() && root.writeTo (presetFile (madeEarlier));
-    }
-
-    // The files in the user library, by their path inside it.
-    juce::StringArray libraryFiles() const
-    {
-        juce::StringArray names;
-        for (const auto& file : library().findChildFiles (juce::File::findFiles, true))
-            names.add (file.getRelativePathFrom (library()));
-        names.sort (true);
-        return names;
     }
 
     // The host's turn while it idles: its messages, and a block of audio.
@@ -203,11 +177,11 @@ struct HostedRename : testing::Test
             constexpr float tolerance = 1.0e-4f;
             if (!(std::abs (inState - expected) <= tolerance) || !(std::abs (inHost - expected) <= tolerance))
                 problems.add (id + ": file " + param->getStringAttribute ("value") + ", state " +
-                              plain (*own, inState) + ", host " + plain (*own, inHost));
+                              hosted::plain (*own, inState) + ", host " + hosted::plain (*own, inHost));
         }
         if (values == 0)
             problems.add ("the file holds no values");
-        if (const auto current = currentPresetIn (saved.get()); current != name)
+        if (const auto current = hosted::currentPresetIn (saved.get()); current != name)
             problems.add ("the state's current preset is \"" + current + "\"");
         if (auto* program = programParameter(); program == nullptr)
             problems.add ("the host has no Program parameter");
@@ -216,8 +190,7 @@ struct HostedRename : testing::Test
         return problems.joinIntoString ("\n");
     }
 
-    juce::File home;
-    std::unique_ptr<hosted::ScopedVariable> homeVariable, configVariable;
+    std::unique_ptr<hosted::FreshHome> home;
     std::unique_ptr<HostedDeliverable> w;
     testsupport::ParameterTreeHost ranges;
     int firstUserProgram = -1; // where the host first listed the preset made earlier

@@ -4,6 +4,7 @@
 // save and when chosen again from the preset box, and saving over it writes what plays. Each test
 // has a user library of its own, empty when the plug-in first reads it.
 #include "HostedDeliverable.h"
+#include "HostedHome.h"
 #include "Vst3TestHost.h"
 #include "services/LocalServer.h"
 #include "support/ParameterTreeHost.h"
@@ -146,18 +147,6 @@ struct SavingWindow : HostedDeliverable
     };
 };
 
-// A normalised value as the plug-in shows it, "none" for a value that is not there.
-juce::String plain (juce::RangedAudioParameter& parameter, float normalised)
-{
-    return std::isnan (normalised) ? juce::String ("none") : juce::String (parameter.convertFrom0to1 (normalised));
-}
-
-juce::String currentPresetIn (const juce::XmlElement* state)
-{
-    const auto* current = state != nullptr ? state->getChildByName ("CurrentPreset") : nullptr;
-    return current != nullptr ? current->getStringAttribute ("name") : juce::String();
-}
-
 // Brennik.clap's editor for the tests whose name starts with "Clap", Brennik.vst3's for the others,
 // on the screen with a fresh home (settings and user library) of the test's own.
 struct HostedSave : testing::Test
@@ -167,10 +156,8 @@ struct HostedSave : testing::Test
         const auto format = formatOfThisTest();
         if (!isBuilt (format))
             GTEST_SKIP() << "built without Brennik.clap";
-        home = freshTempFolder ("brennik-save-home");
-        ASSERT_NE (home, juce::File());
-        homeVariable = std::make_unique<hosted::ScopedVariable> ("HOME", home.getFullPathName());
-        configVariable = std::make_unique<hosted::ScopedVariable> ("XDG_CONFIG_HOME", config().getFullPathName());
+        home = std::make_unique<hosted::FreshHome> ("brennik-save-home");
+        ASSERT_TRUE (home->isReady());
         w = std::make_unique<SavingWindow> (format);
         if (!w->screen.isOpen())
             GTEST_SKIP() << "no X display (run under xvfb-run)";
@@ -180,24 +167,11 @@ struct HostedSave : testing::Test
     void TearDown() override
     {
         w.reset();
-        configVariable.reset();
-        homeVariable.reset();
-        if (home != juce::File())
-            home.deleteRecursively();
+        home.reset();
     }
 
-    juce::File config() const { return home.getChildFile (".config"); }
-    juce::File library() const { return config().getChildFile ("Brennik").getChildFile ("Presets"); }
-
-    // The files in the user library, by their path inside it.
-    juce::StringArray libraryFiles() const
-    {
-        juce::StringArray names;
-        for (const auto& file : library().findChildFiles (juce::File::findFiles, true))
-            names.add (file.getRelativePathFrom (library()));
-        names.sort (true);
-        return names;
-    }
+    juce::File library() const { return home->library(); }
+    juce::StringArray libraryFiles() const { return home->libraryFiles(); }
 
     juce::File savedFile() const { return library().getChildFile (savedName + ".xml"); }
 
@@ -246,8 +220,8 @@ struct HostedSave : testing::Test
             const auto inHost = w->hostValue (*own);
             constexpr float tolerance = 1.0e-4f;
             if (!(std::abs (inState - expected) <= tolerance) || !(std::abs (inHost - expected) <= tolerance))
-                wrong.add (id + ": file " + juce::String (saved) + ", state " + plain (*own, inState) + ", host " +
-                           plain (*own, inHost));
+                wrong.add (id + ": file " + juce::String (saved) + ", state " + hosted::plain (*own, inState) + ", host " +
+                           hosted::plain (*own, inHost));
         }
 
         juce::StringArray problems;
@@ -256,7 +230,7 @@ struct HostedSave : testing::Test
         if (!wrong.isEmpty())
             problems.add (juce::String (wrong.size()) + " of " + juce::String (values) +
                           " values differ from the file:\n  " + wrong.joinIntoString ("\n  "));
-        if (const auto current = currentPresetIn (state.get()); current != savedName)
+        if (const auto current = hosted::currentPresetIn (state.get()); current != savedName)
             problems.add ("the state's current preset is \"" + current + "\"");
         if (w->host != nullptr)
         {
@@ -304,8 +278,7 @@ struct HostedSave : testing::Test
         return w->screen.click (box, at.x, at.y, w->idle);
     }
 
-    juce::File home;
-    std::unique_ptr<hosted::ScopedVariable> homeVariable, configVariable;
+    std::unique_ptr<hosted::FreshHome> home;
     std::unique_ptr<SavingWindow> w;
     testsupport::ParameterTreeHost ranges;
 };
@@ -353,11 +326,11 @@ void saveChooseAndSaveOver (HostedSave& t)
     ASSERT_TRUE (hosted::waitFor (
         [&]
         {
-            const auto current = currentPresetIn (w.state().get());
+            const auto current = hosted::currentPresetIn (w.state().get());
             return current.isNotEmpty() && current != savedName;
         },
         w.idle))
-        << "\"<\" leaves the preset at \"" << currentPresetIn (w.state().get()) << "\"";
+        << "\"<\" leaves the preset at \"" << hosted::currentPresetIn (w.state().get()) << "\"";
     ASSERT_TRUE (w.click (presetBoxX, hosted::libraryButtonsY));
     ASSERT_TRUE (hosted::waitFor ([&] { return screen.menuWindowShown(); }, w.idle)) << "the preset box's menu";
     ASSERT_TRUE (screen.chooseMenuEntry (w.window(), userPresetsX, userPresetsY, w.idle))

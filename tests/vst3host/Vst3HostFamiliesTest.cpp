@@ -1,14 +1,10 @@
-#include "HostedEditor.h"
 #include "RecordingHostChecks.h"
 #include "Vst3TestHost.h"
-#include "support/TryLockPause.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <random>
-#include <thread>
 
 // Hosts whose own ways ask for behaviour of their own (source/vst3/HostFamily.h), as stand-ins of the tests' own: a
 // host built from Ardour's source, known by the library its application object comes from, and Qtractor, known by the
@@ -160,23 +156,16 @@ TEST (Vst3HostPicks, EditsRightAfterAPickStayWhileABlockReportsWhatThePickChange
         blocksAndTurns (host, 4);
 
         host.asOneCall ([&] { host.setParameter (host.programParameter(), pick); });
-        testsupport::TryLockPause::arm (RecordingVst3Host::audioThreadName);
-        std::atomic<bool> rendered{false};
-        std::thread block (
-            [&]
-            {
-                host.renderBlock();
-                rendered = true;
-            });
-        hosted::waitFor ([&] { return testsupport::TryLockPause::holds() || rendered.load(); }, [] {});
-        host.asOneCall (
-            [&]
-            {
-                host.setParameter (vst3Id ("masterVolume"), hostsVolume);
-                host.setParameter (vst3Id ("rvMix"), hostsReverb);
-            });
-        testsupport::TryLockPause::release();
-        block.join();
+        renderHeldAtItsFirstTry (host,
+                                 [&]
+                                 {
+                                     host.asOneCall (
+                                         [&]
+                                         {
+                                             host.setParameter (vst3Id ("masterVolume"), hostsVolume);
+                                             host.setParameter (vst3Id ("rvMix"), hostsReverb);
+                                         });
+                                 });
         blocksAndTurns (host, 6);
 
         expectEveryoneHolding (host, program, expected,

@@ -1,13 +1,10 @@
 #include "HostedEditor.h"
 #include "LockTakers.h"
 #include "RecordingHostChecks.h"
-#include "support/TryLockPause.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
-#include <thread>
 
 // Programs that reach Brennik.vst3 with a block: in the block's input queue beside the host's automation, or set on
 // the edit controller on the host's audio thread right before the block, as a host turns a MIDI program change into
@@ -178,20 +175,7 @@ TEST (Vst3HostPicks, AProgramQueuedAfterTwoValuesAndHandedToTheControllerLaterKe
         {
             // The block tells the framework's listeners of each value the program sets, trying their locks: it is
             // held at the first of those tries while the controller takes the three.
-            testsupport::TryLockPause::arm (RecordingVst3Host::audioThreadName);
-            std::atomic<bool> rendered{false};
-            std::thread block (
-                [&]
-                {
-                    host.renderBlock();
-                    rendered = true;
-                });
-            hosted::waitFor ([&] { return testsupport::TryLockPause::holds() || rendered.load(); }, [] {});
-            const bool held = testsupport::TryLockPause::holds();
-            if (held)
-                host.handToController (inIndexOrder);
-            testsupport::TryLockPause::release();
-            block.join();
+            const bool held = renderHeldAtItsFirstTry (host, [&] { host.handToController (inIndexOrder); });
             ASSERT_TRUE (held) << "the block never told a listener";
             host.pump();
         }

@@ -6,22 +6,11 @@ namespace vesk
 {
 using namespace Steinberg;
 
-namespace
-{
-template <typename Interface> IPtr<Interface> ask (FUnknown& from)
-{
-    Interface* found = nullptr;
-    if (from.queryInterface (Interface::iid, reinterpret_cast<void**> (&found)) != kResultOk)
-        return {};
-    return owned (found);
-}
-} // namespace
-
 Vst3Component::Vst3Component (FUnknown& f, BrennikProcessor& p)
-    : framework (&f)
+    : ForwardedUnitInfo (ask<Vst::IUnitInfo> (f))
+    , framework (&f)
     , component (ask<Vst::IComponent> (f))
     , audio (ask<Vst::IAudioProcessor> (f))
-    , units (ask<Vst::IUnitInfo> (f))
     , point (ask<Vst::IConnectionPoint> (f))
     , requirements (ask<Vst::IProcessContextRequirements> (f))
     , processor (p)
@@ -32,28 +21,17 @@ Vst3Component::~Vst3Component() = default;
 
 tresult PLUGIN_API Vst3Component::queryInterface (const TUID iid, void** obj)
 {
-    const auto answer = [&] (auto* face, bool has)
-    {
-        if (!has)
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        *obj = face;
-        addRef();
-        return kResultOk;
-    };
     if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginBase::iid) ||
         FUnknownPrivate::iidEqual (iid, Vst::IComponent::iid))
-        return answer (static_cast<Vst::IComponent*> (this), component != nullptr);
+        return answerWith (static_cast<Vst::IComponent*> (this), component != nullptr, obj);
     if (FUnknownPrivate::iidEqual (iid, Vst::IAudioProcessor::iid))
-        return answer (static_cast<Vst::IAudioProcessor*> (this), audio != nullptr);
+        return answerWith (static_cast<Vst::IAudioProcessor*> (this), audio != nullptr, obj);
     if (FUnknownPrivate::iidEqual (iid, Vst::IUnitInfo::iid))
-        return answer (static_cast<Vst::IUnitInfo*> (this), units != nullptr);
+        return answerWith (static_cast<Vst::IUnitInfo*> (this), hasUnitInfo(), obj);
     if (FUnknownPrivate::iidEqual (iid, Vst::IConnectionPoint::iid))
-        return answer (static_cast<Vst::IConnectionPoint*> (this), point != nullptr);
+        return answerWith (static_cast<Vst::IConnectionPoint*> (this), point != nullptr, obj);
     if (FUnknownPrivate::iidEqual (iid, Vst::IProcessContextRequirements::iid))
-        return answer (static_cast<Vst::IProcessContextRequirements*> (this), requirements != nullptr);
+        return answerWith (static_cast<Vst::IProcessContextRequirements*> (this), requirements != nullptr, obj);
     // The framework's own interfaces, which its edit controller asks the component for as the two connect.
     return framework->queryInterface (iid, obj);
 }
@@ -173,70 +151,6 @@ tresult PLUGIN_API Vst3Component::process (Vst::ProcessData& data)
 uint32 PLUGIN_API Vst3Component::getTailSamples()
 {
     return audio->getTailSamples();
-}
-
-int32 PLUGIN_API Vst3Component::getUnitCount()
-{
-    return units->getUnitCount();
-}
-
-tresult PLUGIN_API Vst3Component::getUnitInfo (int32 unitIndex, Vst::UnitInfo& info)
-{
-    return units->getUnitInfo (unitIndex, info);
-}
-
-int32 PLUGIN_API Vst3Component::getProgramListCount()
-{
-    return units->getProgramListCount();
-}
-
-tresult PLUGIN_API Vst3Component::getProgramListInfo (int32 listIndex, Vst::ProgramListInfo& info)
-{
-    return units->getProgramListInfo (listIndex, info);
-}
-
-tresult PLUGIN_API Vst3Component::getProgramName (Vst::ProgramListID listId, int32 programIndex,
-                                                  Vst::String128 name)
-{
-    return units->getProgramName (listId, programIndex, name);
-}
-
-tresult PLUGIN_API Vst3Component::getProgramInfo (Vst::ProgramListID listId, int32 programIndex,
-                                                  Vst::CString attributeId, Vst::String128 attributeValue)
-{
-    return units->getProgramInfo (listId, programIndex, attributeId, attributeValue);
-}
-
-tresult PLUGIN_API Vst3Component::hasProgramPitchNames (Vst::ProgramListID listId, int32 programIndex)
-{
-    return units->hasProgramPitchNames (listId, programIndex);
-}
-
-tresult PLUGIN_API Vst3Component::getProgramPitchName (Vst::ProgramListID listId, int32 programIndex,
-                                                       int16 midiPitch, Vst::String128 name)
-{
-    return units->getProgramPitchName (listId, programIndex, midiPitch, name);
-}
-
-Vst::UnitID PLUGIN_API Vst3Component::getSelectedUnit()
-{
-    return units->getSelectedUnit();
-}
-
-tresult PLUGIN_API Vst3Component::selectUnit (Vst::UnitID unitId)
-{
-    return units->selectUnit (unitId);
-}
-
-tresult PLUGIN_API Vst3Component::getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
-                                                int32 channel, Vst::UnitID& unitId)
-{
-    return units->getUnitByBus (type, dir, busIndex, channel, unitId);
-}
-
-tresult PLUGIN_API Vst3Component::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
-{
-    return units->setUnitProgramData (listOrUnitId, programIndex, data);
 }
 
 tresult PLUGIN_API Vst3Component::connect (Vst::IConnectionPoint* other)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vst3/plugin/Vst3Sdk.h"
+#include "vst3/plugin/ForwardedUnitInfo.h"
 
 #include <atomic>
 
@@ -13,7 +13,7 @@ namespace vesk
 // processor learns whether blocks run and whether the host's transport plays.
 class Vst3Component : public Steinberg::Vst::IComponent,
                       public Steinberg::Vst::IAudioProcessor,
-                      public Steinberg::Vst::IUnitInfo,
+                      public ForwardedUnitInfo,
                       public Steinberg::Vst::IConnectionPoint,
                       public Steinberg::Vst::IProcessContextRequirements
 {
@@ -55,28 +55,6 @@ public:
     Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
-    Steinberg::int32 PLUGIN_API getUnitCount() override;
-    Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
-    Steinberg::int32 PLUGIN_API getProgramListCount() override;
-    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 listIndex,
-                                                      Steinberg::Vst::ProgramListInfo& info) override;
-    Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                  Steinberg::Vst::String128 name) override;
-    Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                  Steinberg::Vst::CString attributeId,
-                                                  Steinberg::Vst::String128 attributeValue) override;
-    Steinberg::tresult PLUGIN_API hasProgramPitchNames (Steinberg::Vst::ProgramListID listId,
-                                                        Steinberg::int32 programIndex) override;
-    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID listId,
-                                                       Steinberg::int32 programIndex, Steinberg::int16 midiPitch,
-                                                       Steinberg::Vst::String128 name) override;
-    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
-    Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unitId) override;
-    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
-                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
-                                                Steinberg::Vst::UnitID& unitId) override;
-    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
-                                                      Steinberg::IBStream* data) override;
 
     Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override;
     Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override;
@@ -88,7 +66,6 @@ private:
     Steinberg::IPtr<Steinberg::FUnknown> framework;
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> audio;
-    Steinberg::IPtr<Steinberg::Vst::IUnitInfo> units;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> point;
     Steinberg::IPtr<Steinberg::Vst::IProcessContextRequirements> requirements;
     // Alive while the framework's component is: it owns it.

@@ -8,14 +8,6 @@ using namespace Steinberg;
 
 namespace
 {
-template <typename Interface> IPtr<Interface> ask (FUnknown& from)
-{
-    Interface* found = nullptr;
-    if (from.queryInterface (Interface::iid, reinterpret_cast<void**> (&found)) != kResultOk)
-        return {};
-    return owned (found);
-}
-
 void copyText (const juce::String& from, Vst::String128 to)
 {
     from.copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (to), sizeof (Vst::String128));
@@ -104,12 +96,12 @@ private:
 };
 
 Vst3EditController::Vst3EditController (FUnknown& f)
-    : framework (&f)
+    : ForwardedUnitInfo (ask<Vst::IUnitInfo> (f))
+    , framework (&f)
     , controller (ask<Vst::IEditController> (f))
     , controller2 (ask<Vst::IEditController2> (f))
     , point (ask<Vst::IConnectionPoint> (f))
     , midiMapping (ask<Vst::IMidiMapping> (f))
-    , units (ask<Vst::IUnitInfo> (f))
     , channelInfo (ask<Vst::ChannelContext::IInfoListener> (f))
 {
 }
@@ -123,30 +115,19 @@ Vst3EditController::~Vst3EditController()
 
 tresult PLUGIN_API Vst3EditController::queryInterface (const TUID iid, void** obj)
 {
-    const auto answer = [&] (auto* face, bool has)
-    {
-        if (!has)
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        *obj = face;
-        addRef();
-        return kResultOk;
-    };
     if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginBase::iid) ||
         FUnknownPrivate::iidEqual (iid, Vst::IEditController::iid))
-        return answer (static_cast<Vst::IEditController*> (this), controller != nullptr);
+        return answerWith (static_cast<Vst::IEditController*> (this), controller != nullptr, obj);
     if (FUnknownPrivate::iidEqual (iid, Vst::IEditController2::iid))
-        return answer (static_cast<Vst::IEditController2*> (this), controller2 != nullptr);
+        return answerWith (static_cast<Vst::IEditController2*> (this), controller2 != nullptr, obj);
     if (FUnknownPrivate::iidEqual (iid, Vst::IConnectionPoint::iid))
-        return answer (static_cast<Vst::IConnectionPoint*> (this), point != nullptr);
+        return answerWith (static_cast<Vst::IConnectionPoint*> (this), point != nullptr, obj);
     if (FUnknownPrivate::iidEqual (iid, Vst::IMidiMapping::iid))
-        return answer (static_cast<Vst::IMidiMapping*> (this), midiMapping != nullptr);
+        return answerWith (static_cast<Vst::IMidiMapping*> (this), midiMapping != nullptr, obj);
     if (FUnknownPrivate::iidEqual (iid, Vst::IUnitInfo::iid))
-        return answer (static_cast<Vst::IUnitInfo*> (this), units != nullptr);
+        return answerWith (static_cast<Vst::IUnitInfo*> (this), hasUnitInfo(), obj);
     if (FUnknownPrivate::iidEqual (iid, Vst::ChannelContext::IInfoListener::iid))
-        return answer (static_cast<Vst::ChannelContext::IInfoListener*> (this), channelInfo != nullptr);
+        return answerWith (static_cast<Vst::ChannelContext::IInfoListener*> (this), channelInfo != nullptr, obj);
     // The framework's own interfaces, which its component asks the controller for as the two connect.
     return framework->queryInterface (iid, obj);
 }
@@ -493,70 +474,6 @@ tresult PLUGIN_API Vst3EditController::getMidiControllerAssignment (int32 busInd
                                                                     Vst::ParamID& id)
 {
     return midiMapping->getMidiControllerAssignment (busIndex, channel, midiControllerNumber, id);
-}
-
-int32 PLUGIN_API Vst3EditController::getUnitCount()
-{
-    return units->getUnitCount();
-}
-
-tresult PLUGIN_API Vst3EditController::getUnitInfo (int32 unitIndex, Vst::UnitInfo& info)
-{
-    return units->getUnitInfo (unitIndex, info);
-}
-
-int32 PLUGIN_API Vst3EditController::getProgramListCount()
-{
-    return units->getProgramListCount();
-}
-
-tresult PLUGIN_API Vst3EditController::getProgramListInfo (int32 listIndex, Vst::ProgramListInfo& info)
-{
-    return units->getProgramListInfo (listIndex, info);
-}
-
-tresult PLUGIN_API Vst3EditController::getProgramName (Vst::ProgramListID listId, int32 programIndex,
-                                                       Vst::String128 name)
-{
-    return units->getProgramName (listId, programIndex, name);
-}
-
-tresult PLUGIN_API Vst3EditController::getProgramInfo (Vst::ProgramListID listId, int32 programIndex,
-                                                       Vst::CString attributeId, Vst::String128 attributeValue)
-{
-    return units->getProgramInfo (listId, programIndex, attributeId, attributeValue);
-}
-
-tresult PLUGIN_API Vst3EditController::hasProgramPitchNames (Vst::ProgramListID listId, int32 programIndex)
-{
-    return units->hasProgramPitchNames (listId, programIndex);
-}
-
-tresult PLUGIN_API Vst3EditController::getProgramPitchName (Vst::ProgramListID listId, int32 programIndex,
-                                                            int16 midiPitch, Vst::String128 name)
-{
-    return units->getProgramPitchName (listId, programIndex, midiPitch, name);
-}
-
-Vst::UnitID PLUGIN_API Vst3EditController::getSelectedUnit()
-{
-    return units->getSelectedUnit();
-}
-
-tresult PLUGIN_API Vst3EditController::selectUnit (Vst::UnitID unitId)
-{
-    return units->selectUnit (unitId);
-}
-
-tresult PLUGIN_API Vst3EditController::getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
-                                                     int32 channel, Vst::UnitID& unitId)
-{
-    return units->getUnitByBus (type, dir, busIndex, channel, unitId);
-}
-
-tresult PLUGIN_API Vst3EditController::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
-{
-    return units->setUnitProgramData (listOrUnitId, programIndex, data);
 }
 
 tresult PLUGIN_API Vst3EditController::setChannelContextInfos (Vst::IAttributeList* list)

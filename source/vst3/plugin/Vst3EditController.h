@@ -1,8 +1,8 @@
 #pragma once
 
+#include "vst3/HostFamily.h"
 #include "vst3/Vst3Host.h"
-#include "vst3/plugin/HostFamily.h"
-#include "vst3/plugin/Vst3Sdk.h"
+#include "vst3/plugin/ForwardedUnitInfo.h"
 
 #include <atomic>
 #include <vector>
@@ -20,7 +20,7 @@ class Vst3EditController : public Steinberg::Vst::IEditController,
                            public Steinberg::Vst::IEditController2,
                            public Steinberg::Vst::IConnectionPoint,
                            public Steinberg::Vst::IMidiMapping,
-                           public Steinberg::Vst::IUnitInfo,
+                           public ForwardedUnitInfo,
                            public Steinberg::Vst::ChannelContext::IInfoListener,
                            private Vst3Host::Controller
 {
@@ -68,28 +68,6 @@ public:
                                                                Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                                Steinberg::Vst::ParamID& id) override;
 
-    Steinberg::int32 PLUGIN_API getUnitCount() override;
-    Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
-    Steinberg::int32 PLUGIN_API getProgramListCount() override;
-    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 listIndex,
-                                                      Steinberg::Vst::ProgramListInfo& info) override;
-    Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                  Steinberg::Vst::String128 name) override;
-    Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                  Steinberg::Vst::CString attributeId,
-                                                  Steinberg::Vst::String128 attributeValue) override;
-    Steinberg::tresult PLUGIN_API hasProgramPitchNames (Steinberg::Vst::ProgramListID listId,
-                                                        Steinberg::int32 programIndex) override;
-    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID listId,
-                                                       Steinberg::int32 programIndex, Steinberg::int16 midiPitch,
-                                                       Steinberg::Vst::String128 name) override;
-    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
-    Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unitId) override;
-    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
-                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
-                                                Steinberg::Vst::UnitID& unitId) override;
-    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
-                                                      Steinberg::IBStream* data) override;
 
     Steinberg::tresult PLUGIN_API setChannelContextInfos (Steinberg::Vst::IAttributeList* list) override;
 
@@ -118,7 +96,6 @@ private:
     Steinberg::IPtr<Steinberg::Vst::IEditController2> controller2;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> point;
     Steinberg::IPtr<Steinberg::Vst::IMidiMapping> midiMapping;
-    Steinberg::IPtr<Steinberg::Vst::IUnitInfo> units;
     Steinberg::IPtr<Steinberg::Vst::ChannelContext::IInfoListener> channelInfo;
 
     Steinberg::IPtr<Context> context;

@@ -18,14 +18,6 @@ namespace
 {
 std::mutex factoryLock;
 Vst3Factory* theFactory = nullptr;
-
-template <typename Interface> IPtr<Interface> ask (FUnknown& from)
-{
-    Interface* found = nullptr;
-    if (from.queryInterface (Interface::iid, reinterpret_cast<void**> (&found)) != kResultOk)
-        return {};
-    return owned (found);
-}
 } // namespace
 
 IPluginFactory* Vst3Factory::get()

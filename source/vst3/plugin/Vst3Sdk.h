@@ -22,3 +22,28 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-a
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+namespace vesk
+{
+// The interface an object answers for, or null.
+template <typename Interface> Steinberg::IPtr<Interface> ask (Steinberg::FUnknown& from)
+{
+    Interface* found = nullptr;
+    if (from.queryInterface (Interface::iid, reinterpret_cast<void**> (&found)) != Steinberg::kResultOk)
+        return {};
+    return Steinberg::owned (found);
+}
+
+// What queryInterface answers with one of an object's faces: the face, with a reference more, where the object has it.
+template <typename Face> Steinberg::tresult answerWith (Face* face, bool has, void** obj)
+{
+    if (!has)
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    face->addRef();
+    *obj = face;
+    return Steinberg::kResultOk;
+}
+} // namespace vesk

@@ -1,6 +1,13 @@
-#include "vst3/plugin/HostFamily.h"
+#include "vst3/HostFamily.h"
 
-#include "vst3/plugin/Vst3Sdk.h"
+#include <juce_core/juce_core.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant",
+                                     "-Wold-style-cast", "-Wunused-parameter", "-Wextra-semi", "-Wsign-conversion",
+                                     "-Wcast-align", "-Wconversion", "-Wfloat-equal", "-Wpedantic")
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cstring>
 #include <dlfcn.h>
@@ -42,8 +49,8 @@ HostFamily HostFamily::of (Steinberg::FUnknown* hostContext)
         found->release();
         return true;
     };
-    family.builtOnJuceHosting = !family.builtFromArdour && answers (Steinberg::Vst::IComponentHandler::iid) &&
-                                answers (Steinberg::Vst::IUnitHandler::iid);
+    family.builtOnJuceHosting = !family.builtFromArdour && answers (Steinberg::Vst::IComponentHandler_iid) &&
+                                answers (Steinberg::Vst::IUnitHandler_iid);
     return family;
 }
 
