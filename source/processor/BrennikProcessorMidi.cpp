@@ -165,8 +165,7 @@ void BrennikProcessor::reportWhatTheBlockChanged() noexcept
         });
 
     if (std::exchange (pickedInThisBlock, false))
-        vst3Host.forEachQueued ([&] (int index)
-                                { tellWithoutWaiting (*parameters.getUnchecked (index), index); });
+        vst3Host.forEachQueued ([&] (int index) { tellWithoutWaiting (*parameters.getUnchecked (index), index); });
     vst3Host.values.blockEnded();
 }
 

@@ -163,15 +163,14 @@ std::vector<std::uint8_t> BrennikProcessor::selectForHost (int index, bool keepV
     const std::lock_guard<std::recursive_mutex> guard (programLock);
     const HostApplying applying (*this);
     selectProgram (index, changed,
-                   [&] (int parameter)
-                   {
-                       return keepValuesSetSinceTheLastBlock &&
-                              vst3Host.values.setByHostSinceTheLastBlock (parameter);
+                   [&] (int parameter) {
+                       return keepValuesSetSinceTheLastBlock && vst3Host.values.setByHostSinceTheLastBlock (parameter);
                    });
     return changed;
 }
 
-template <typename Keep> bool BrennikProcessor::selectProgram (int index, std::vector<std::uint8_t>& changed, Keep&& keep)
+template <typename Keep>
+bool BrennikProcessor::selectProgram (int index, std::vector<std::uint8_t>& changed, Keep&& keep)
 {
     const auto list = presetManager.programs();
     if (index < 0 || (size_t)index >= list->size())
@@ -305,7 +304,8 @@ void BrennikProcessor::selectAskedMeanwhile()
     {
         const auto since = askedAt.load();
         std::vector<std::uint8_t> changed;
-        if (selectProgram (asked, changed, [&] (int parameter) { return vst3Host.values.editedSince (parameter, since); }))
+        if (selectProgram (asked, changed,
+                           [&] (int parameter) { return vst3Host.values.editedSince (parameter, since); }))
             for (size_t i = 0; i < changed.size(); ++i)
                 if (changed[i] != 0)
                     vst3Host.values.reportWithNextBlock ((int)i);

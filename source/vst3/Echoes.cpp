@@ -9,7 +9,7 @@ constexpr std::uint32_t placeMask = 0x7fffffffu;
 
 std::uint32_t valueOf (std::uint64_t slot) noexcept
 {
-    return (std::uint32_t)(slot >> 32);
+    return (std::uint32_t) (slot >> 32);
 }
 
 std::uint32_t placeOf (std::uint64_t slot) noexcept

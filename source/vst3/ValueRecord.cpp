@@ -25,7 +25,7 @@ float valueOf (std::uint32_t bits) noexcept
 // Whether time a comes after time b.
 bool after (std::uint64_t a, std::uint64_t b) noexcept
 {
-    return (std::int64_t)(a - b) > 0;
+    return (std::int64_t) (a - b) > 0;
 }
 
 constexpr std::uint64_t toldMark = 1;
@@ -148,7 +148,7 @@ bool ValueRecord::toldOtherThan (int index, float value) noexcept
     if (!juce::isPositiveAndBelow (index, count))
         return false;
     const auto told = entries[(size_t)index].told.exchange (0);
-    return told != 0 && (std::uint32_t)(told >> 32) != bitsOf (value);
+    return told != 0 && (std::uint32_t) (told >> 32) != bitsOf (value);
 }
 
 void ValueRecord::reportWithNextBlock (int index) noexcept

@@ -1,6 +1,6 @@
+#include "vst3/ValueRecord.h"
 #include "support/ParameterTreeHost.h"
 #include "vst3/Echoes.h"
-#include "vst3/ValueRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ std::vector<std::string> session (std::uint64_t clockStart)
             });
         answers.push_back (std::string (step) + ": shown " + std::to_string (record.shown (0, parameter.getValue())) +
                            (record.hostsValueOnItsWay (0) ? ", on its way" : "") +
-                           (record.setByHostSinceTheLastBlock (0) ? ", set since the block" : "") +
-                           ", due " + std::to_string (due.size()));
+                           (record.setByHostSinceTheLastBlock (0) ? ", set since the block" : "") + ", due " +
+                           std::to_string (due.size()));
     };
 
     parameter.setValueNotifyingHost (0.8f);

@@ -3,9 +3,9 @@
 #include "RecordingVst3Host.h"
 #include "Vst3TestHost.h"
 
+#include "HostedEditor.h"
 #include "support/ParameterTreeHost.h"
 #include "support/TryLockPause.h"
-#include "HostedEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -220,8 +220,8 @@ struct HostedSave : testing::Test
             const auto inHost = w->hostValue (*own);
             constexpr float tolerance = 1.0e-4f;
             if (!(std::abs (inState - expected) <= tolerance) || !(std::abs (inHost - expected) <= tolerance))
-                wrong.add (id + ": file " + juce::String (saved) + ", state " + hosted::plain (*own, inState) + ", host " +
-                           hosted::plain (*own, inHost));
+                wrong.add (id + ": file " + juce::String (saved) + ", state " + hosted::plain (*own, inState) +
+                           ", host " + hosted::plain (*own, inHost));
         }
 
         juce::StringArray problems;

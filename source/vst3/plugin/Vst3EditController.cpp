@@ -275,8 +275,7 @@ tresult PLUGIN_API Vst3EditController::getParamValueByString (Vst::ParamID id, V
     return kResultFalse;
 }
 
-Vst::ParamValue PLUGIN_API Vst3EditController::normalizedParamToPlain (Vst::ParamID id,
-                                                                       Vst::ParamValue valueNormalized)
+Vst::ParamValue PLUGIN_API Vst3EditController::normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue valueNormalized)
 {
     auto* p = processor.load();
     if (p == nullptr || id != Vst3Host::programId)
@@ -374,8 +373,7 @@ void Vst3EditController::hostSets (BrennikProcessor& p, int index, float value)
 
 // A host that takes the values a block reports into its copy hears of what a pick changed with the next block too: a
 // block's report of an older value, which it may take after it learnt of the pick, never has the last word.
-void Vst3EditController::tellPicked (BrennikProcessor& p, const std::vector<std::uint8_t>& changed,
-                                     bool inTheHostsPick)
+void Vst3EditController::tellPicked (BrennikProcessor& p, const std::vector<std::uint8_t>& changed, bool inTheHostsPick)
 {
     if (family.keepsNoReports())
     {

@@ -118,7 +118,8 @@ tresult PLUGIN_API Vst3Factory::createInstance (FIDString cid, FIDString interfa
 
     std::string category;
     for (int32 i = 0; i < factory->countClasses(); ++i)
-        if (PClassInfo info{}; factory->getClassInfo (i, &info) == kResultOk && std::memcmp (info.cid, cid, sizeof (TUID)) == 0)
+        if (PClassInfo info{};
+            factory->getClassInfo (i, &info) == kResultOk && std::memcmp (info.cid, cid, sizeof (TUID)) == 0)
             category = info.category;
     const bool isComponent = category == kVstAudioEffectClass;
     if (!isComponent && category != kVstComponentControllerClass)
