@@ -89,6 +89,7 @@ public:
     std::shared_ptr<const PresetList> programs() const;
     // The list as the library last changed it, for the audio thread (PublishedPresets).
     PublishedPresets& publishedPrograms() noexcept { return published; }
+    const PublishedPresets& publishedPrograms() const noexcept { return published; }
     // The file that saving name into group writes.
     juce::File userPresetFile (const juce::String& name, const juce::String& group) const;
     bool userPresetExists (const juce::String& name, const juce::String& group) const;

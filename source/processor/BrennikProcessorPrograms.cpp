@@ -70,7 +70,7 @@ int BrennikProcessor::getNumPrograms()
 
 int BrennikProcessor::numProgramsForHost() const noexcept
 {
-    return juce::jmax (1, const_cast<BrennikProcessor*> (this)->presetManager.publishedPrograms().size());
+    return juce::jmax (1, presetManager.publishedPrograms().size());
 }
 
 const juce::String BrennikProcessor::getProgramName (int index)

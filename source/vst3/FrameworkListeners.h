@@ -9,10 +9,10 @@ namespace vesk
 class FrameworkListeners
 {
 public:
-    // Where nothing may wait (an audio thread, a pick off the host's UI thread): the parameter's own listeners (the
-    // parameter tree, the editor's controls), then the processor's (the format wrappers, which report the value to the
-    // host with the block), hear that the parameter now holds `normalised`, each list if it can be had at once. False
-    // when one was busy: tell them again later.
+    // On the audio thread, where nothing may wait: the parameter's own listeners (the parameter tree, the editor's
+    // controls), then the processor's (the format wrappers, which report the value to the host with the block), hear
+    // that the parameter now holds `normalised`, each list if it can be had at once. False when one was busy: tell
+    // them again later.
     static bool tryTell (juce::AudioProcessor& processor, juce::AudioProcessorParameter& parameter,
                          float normalised) noexcept;
 
