@@ -136,6 +136,7 @@ bool BrennikProcessor::restoreState (const void* data, int sizeInBytes)
 
         apvts.replaceState (vesk::PluginState::readParameters (*xml, apvts));
         repairNonFiniteParameters (false);
+        vst3Host.values.stateTookEveryValue();
 
         abCompare.storeInBoth (apvts.copyState(), steps);
         requestResetWithFade();

@@ -77,6 +77,12 @@ std::uint64_t ValueRecord::now() noexcept
     return tick();
 }
 
+void ValueRecord::stateTookEveryValue() noexcept
+{
+    for (int i = 0; i < count; ++i)
+        entries[(size_t)i].changed.store (tick());
+}
+
 bool ValueRecord::editedSince (int index, std::uint64_t time) const noexcept
 {
     return juce::isPositiveAndBelow (index, count) && after (entries[(size_t)index].edited.load(), time);

@@ -27,6 +27,8 @@ public:
     // The processor's value changed. Every change is heard as the parameter's listeners are told of it (being told a
     // value again is no change); one made before they are told is noted here.
     void changed (int index, float value) noexcept;
+    // A state replaced every value: a value of the host's still on its way to the processor is none now.
+    void stateTookEveryValue() noexcept;
     // The time now, and whether anything but a program or a state set the value since a time (the host, the editor, a
     // block of its own).
     std::uint64_t now() noexcept;

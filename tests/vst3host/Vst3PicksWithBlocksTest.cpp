@@ -307,3 +307,26 @@ TEST (Vst3HostPicks, AProgramPickedOnAnAudioThreadBeforeItsFirstBlockOfThePlugIn
     expectEveryoneHolding (host, program, valuesOfProgram (program));
     host.close();
 }
+
+// While its transport plays, a host sets values through the controller (they reach the processor with its next block),
+// then loads a state before any block comes, as pluginval's state restoration test does on a plug-in it has played: the
+// controller holds the state's values, not the host's values the state replaced, whether the state holds another value
+// or the one the processor held.
+TEST (Vst3HostPicks, AStateTheHostLoadsReplacesItsValuesStillOnTheirWay)
+{
+    RecordingVst3Host host;
+    ASSERT_TRUE (host.isOpen()) << host.error();
+    playAFewBlocks (host);
+    const auto saved = host.componentState();
+    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int)saved.getSize());
+    ASSERT_NE (state, nullptr);
+    const auto values = valuesIn (*state);
+
+    const juce::StringArray set{"region", "p1Enabled", "masterVolume", "rvMix"};
+    for (const auto& id : set)
+        host.setParameter (vst3Id (id), values.at (id) < 0.5 ? 0.7 : 0.2);
+    ASSERT_TRUE (host.restoreComponentState (saved));
+    for (const auto& id : set)
+        EXPECT_NEAR (host.controllerValue (vst3Id (id)), values.at (id), sameValue) << id;
+    host.close();
+}
