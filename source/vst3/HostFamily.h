@@ -45,12 +45,13 @@ public:
     // Known by Carla's shared objects, which hold its host's classes.
     bool handsItsValuesOverLate() const noexcept { return builtOnCarla; }
 
-    // Qtractor 0.9.31 saves every parameter it may automate, reading it from the edit controller, one with more than
-    // two steps rounded down to a whole number of its normalised value (so 0 for nearly every value), and sets them all
-    // back as it reopens the project, after the plug-in's state: through the program parameter that would pick the
-    // first program again, over the values it restores. So for Qtractor the program parameter is none it may automate.
-    // Known by the program that holds its host's classes.
-    bool automatesNoPrograms() const noexcept { return builtOnQtractor; }
+    // Qtractor 0.9.31 takes a parameter of more than two steps for a whole number on its normalised scale (0 to 1):
+    // every value it sets there, from the plug-in's own edit or from the project it reopens, it truncates, to 0 for
+    // nearly every one. It saves every parameter it may automate, read from the edit controller, and sets them all back
+    // as it reopens the project, after the plug-in's state: the program parameter would pick the first program again,
+    // every other stepped value would go to its first step. So for Qtractor the program parameter is none it may
+    // automate, and every other one is described without steps. Known by the program that holds its host's classes.
+    bool truncatesSteppedValues() const noexcept { return builtOnQtractor; }
 
     // Whether the file holds the code of Ardour's host, of Qtractor's or of Carla's.
     static bool isArdoursCoreLibrary (const char* path) noexcept;

@@ -140,7 +140,9 @@ bool LeanVst3Host::makeController()
 
     if (auto* mapping = ask<Vst::IMidiMapping> (edit, Vst::IMidiMapping_iid))
     {
-        mapping->getMidiControllerAssignment (0, 0, Vst::kCtrlExpression, expression);
+        Vst::ParamID mapped = Vst::kNoParamId;
+        mapping->getMidiControllerAssignment (0, 0, Vst::kCtrlExpression, mapped);
+        expression.store (mapped);
         mapping->release();
     }
     for (int32 i = 0; i < edit->getParameterCount(); ++i)
@@ -206,10 +208,10 @@ LeanVst3Host::~LeanVst3Host()
 void LeanVst3Host::render (double expressionValue)
 {
     changes.clear();
-    if (expressionValue >= 0.0 && expression != Vst::kNoParamId)
+    if (const auto mapped = expression.load(); expressionValue >= 0.0 && mapped != Vst::kNoParamId)
     {
         int32 index = 0;
-        if (auto* queue = changes.addParameterData (expression, index))
+        if (auto* queue = changes.addParameterData (mapped, index))
             queue->addPoint (0, expressionValue, index);
     }
     outputs.clear();

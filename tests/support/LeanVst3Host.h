@@ -11,6 +11,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@ private:
     bool ready = false;
     bool makeController();
 
-    Steinberg::Vst::ParamID expression = Steinberg::Vst::kNoParamId;
+    // Asked of every controller the host makes, read by its audio thread.
+    std::atomic<Steinberg::Vst::ParamID> expression{Steinberg::Vst::kNoParamId};
     Steinberg::Vst::ParamID program = Steinberg::Vst::kNoParamId;
     void* module = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;

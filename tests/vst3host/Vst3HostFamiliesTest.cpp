@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 // Hosts whose own ways ask for behaviour of their own (source/vst3/HostFamily.h), as stand-ins of the tests' own: a
@@ -274,7 +275,8 @@ bool programIsAutomatable (RecordingVst3Host& host)
 }
 
 // What Qtractor 0.9.31 keeps of a plug-in as it saves a project: every parameter it may automate (kCanAutomate and not
-// kIsReadOnly), read from the edit controller, then the component's state; and the program, as its own.
+// kIsReadOnly), read from the edit controller as it holds it, then the component's state; and the program, as its own.
+// It holds a parameter of one step as 0 or 1, one of more steps as a whole number on the normalised scale.
 struct QtractorSave
 {
     explicit QtractorSave (RecordingVst3Host& host)
@@ -282,7 +284,12 @@ struct QtractorSave
         for (const auto& info : host.parameterInfos())
             if ((info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate) != 0 &&
                 (info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) == 0)
-                values.emplace_back (info.id, host.controllerValue (info.id));
+            {
+                const auto value = host.controllerValue (info.id);
+                values.emplace_back (info.id, info.stepCount == 1  ? (value > 0.5 ? 1.0 : 0.0)
+                                              : info.stepCount > 1 ? std::trunc (value)
+                                                                   : value);
+            }
         state = host.componentState();
         if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize()))
         {

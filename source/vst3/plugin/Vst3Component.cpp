@@ -2,6 +2,8 @@
 
 #include "processor/BrennikProcessor.h"
 
+#include <cstring>
+
 namespace vesk
 {
 using namespace Steinberg;
@@ -56,6 +58,11 @@ tresult PLUGIN_API Vst3Component::initialize (FUnknown* context)
 
 tresult PLUGIN_API Vst3Component::terminate()
 {
+    {
+        const std::lock_guard<std::mutex> guard (connecting);
+        active = false;
+        joinWhileNoBlockRuns();
+    }
     return component->terminate();
 }
 
@@ -92,7 +99,10 @@ tresult PLUGIN_API Vst3Component::activateBus (Vst::MediaType type, Vst::BusDire
 
 tresult PLUGIN_API Vst3Component::setActive (TBool state)
 {
-    processor.vst3().activated (state != 0);
+    const std::lock_guard<std::mutex> guard (connecting);
+    joinWhileNoBlockRuns();
+    active = state != 0;
+    processor.vst3().activated (active);
     return component->setActive (state);
 }
 
@@ -155,16 +165,61 @@ uint32 PLUGIN_API Vst3Component::getTailSamples()
 
 tresult PLUGIN_API Vst3Component::connect (Vst::IConnectionPoint* other)
 {
-    return point->connect (other);
+    const std::lock_guard<std::mutex> guard (connecting);
+    if (other != nullptr && other != wanted.get())
+    {
+        wanted = other;
+        introduction = nullptr;
+    }
+    // The first connection sets what no block has read yet, as the framework's own would.
+    if (!active || joined == nullptr)
+        joinWhileNoBlockRuns();
+    return kResultTrue;
 }
 
 tresult PLUGIN_API Vst3Component::disconnect (Vst::IConnectionPoint* other)
 {
-    return point->disconnect (other);
+    const std::lock_guard<std::mutex> guard (connecting);
+    if (other == nullptr || other == wanted.get())
+    {
+        wanted = nullptr;
+        introduction = nullptr;
+    }
+    if (!active)
+        joinWhileNoBlockRuns();
+    return kResultTrue;
 }
 
+void Vst3Component::joinWhileNoBlockRuns()
+{
+    if (joined == wanted)
+        return;
+    if (joined != nullptr)
+        point->disconnect (joined);
+    joined = nullptr;
+    if (wanted != nullptr && point->connect (wanted) == kResultTrue)
+    {
+        joined = wanted;
+        if (introduction != nullptr)
+            point->notify (introduction);
+    }
+    introduction = nullptr;
+}
+
+// A controller connected through the host's proxies introduces itself by a message, which the framework's component
+// takes only while it holds no controller: one that comes while blocks run waits with its connection (and goes with
+// it: the message names the controller by address).
 tresult PLUGIN_API Vst3Component::notify (Vst::IMessage* message)
 {
+    {
+        const std::lock_guard<std::mutex> guard (connecting);
+        if (message != nullptr && active && joined != wanted && wanted != nullptr &&
+            std::strcmp (message->getMessageID(), "JuceVST3EditController") == 0)
+        {
+            introduction = message;
+            return kResultTrue;
+        }
+    }
     return point->notify (message);
 }
 

@@ -3,6 +3,7 @@
 #include "vst3/plugin/ForwardedUnitInfo.h"
 
 #include <atomic>
+#include <mutex>
 
 class BrennikProcessor;
 
@@ -62,6 +63,9 @@ public:
     Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
 
 private:
+    // With no block able to run: the framework's component takes up the connection the host made last.
+    void joinWhileNoBlockRuns();
+
     Steinberg::IPtr<Steinberg::FUnknown> framework;
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> audio;
@@ -69,6 +73,14 @@ private:
     Steinberg::IPtr<Steinberg::Vst::IProcessContextRequirements> requirements;
     // Alive while the framework's component is: it owns it.
     BrennikProcessor& processor;
+    // The framework's component reads the edit controller it is connected to in every block, twice for a mapped MIDI
+    // controller, and does not expect it to change meanwhile: once it holds one, it is connected and disconnected only
+    // while the plug-in is inactive. A controller the host ends and makes again while blocks run waits till then; the
+    // framework's component goes on reading the ended one, which its own reference keeps.
+    std::mutex connecting;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> wanted, joined;
+    Steinberg::IPtr<Steinberg::Vst::IMessage> introduction;
+    bool active = false;
     std::atomic<Steinberg::uint32> references{1};
 
     JUCE_DECLARE_NON_COPYABLE (Vst3Component)

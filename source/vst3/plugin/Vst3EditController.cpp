@@ -236,15 +236,21 @@ int32 PLUGIN_API Vst3EditController::getParameterCount()
 tresult PLUGIN_API Vst3EditController::getParameterInfo (int32 paramIndex, Vst::ParameterInfo& info)
 {
     const auto result = controller->getParameterInfo (paramIndex, info);
-    if (result == kResultOk && info.id == Vst3Host::programId)
-        if (auto* p = processor.load())
-        {
-            // One step per program the library holds now, however long it was when the framework made its own.
-            info.stepCount = juce::jmax (1, p->numProgramsForHost() - 1);
-            info.defaultNormalizedValue = 0.0;
-            if (family.automatesNoPrograms())
-                info.flags &= ~Vst::ParameterInfo::kCanAutomate;
-        }
+    if (result != kResultOk)
+        return result;
+    if (info.id != Vst3Host::programId)
+    {
+        if (family.truncatesSteppedValues() && info.stepCount > 1)
+            info.stepCount = 0;
+    }
+    else if (auto* p = processor.load())
+    {
+        // One step per program the library holds now, however long it was when the framework made its own.
+        info.stepCount = juce::jmax (1, p->numProgramsForHost() - 1);
+        info.defaultNormalizedValue = 0.0;
+        if (family.truncatesSteppedValues())
+            info.flags &= ~Vst::ParameterInfo::kCanAutomate;
+    }
     return result;
 }
 

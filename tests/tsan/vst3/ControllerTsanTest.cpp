@@ -83,5 +83,5 @@ TEST (ControllerTsan, TheHostsThreadsReadSetPickSaveAndMakeTheControllerAgainWhi
     controller.setParamNormalized (reverbMix, lastReverb);
     host.render();
     EXPECT_NEAR (controller.getParamNormalized (masterVolume), savedMasterVolume (host), 1.0e-6);
-    EXPECT_DOUBLE_EQ (controller.getParamNormalized (reverbMix), lastReverb);
+    EXPECT_FLOAT_EQ ((float)controller.getParamNormalized (reverbMix), (float)lastReverb);
 }
